@@ -1,0 +1,34 @@
+// What the converter shows while it runs. The main flow talks only to this
+// interface: a full-screen panel on a terminal, or plain lines when the
+// output is a pipe, a file or a small terminal.
+#ifndef CONVERTER_DISPLAY_H_
+#define CONVERTER_DISPLAY_H_
+
+#include <cstdint>
+#include <string>
+
+namespace converter {
+
+class Display {
+ public:
+  virtual ~Display() = default;
+
+  // Draws the panel and writes the two (upper-cased) identifiers into it.
+  virtual void Start(const std::string& input_id,
+                     const std::string& output_id) = 0;
+  // The number of the input message being copied.
+  virtual void ShowNumber(int32_t number) = 0;
+  // A failure message, at column 1 of row 25 on the panel; ends the line
+  // and restores the text attribute found at start.
+  virtual void Fail(const std::string& message) = 0;
+  // A normal end: restores the attribute and leaves the cursor at column 1
+  // of row 25. `copied` is the number of messages stored.
+  virtual void Finish(int32_t copied) = 0;
+  // Leaves the terminal usable (attributes reset, cursor shown). Safe to
+  // call more than once and from the program's exit path.
+  virtual void Restore() = 0;
+};
+
+}  // namespace converter
+
+#endif  // CONVERTER_DISPLAY_H_

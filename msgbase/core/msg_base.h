@@ -1,0 +1,161 @@
+// MsgBase: the one interface through which the programs read, write and
+// create a message area, whatever its on-disk format.
+//
+// An open area has three cursors: the current message (moved by the seeks),
+// the text position inside the current message's text, and the header in
+// hand, which LoadHeader fills and StartNewMessage clears; setters write it
+// and getters read it.
+//
+// Texts are byte strings of 0 to 255 single-byte characters. Only OpenBase,
+// CloseBase, CreateBase and WriteMessage report failure; every other
+// operation completes silently, keeps its file error in the driver, and then
+// yields empty texts, zeros and false. No exception leaves this interface.
+#ifndef MSGBASE_CORE_MSG_BASE_H_
+#define MSGBASE_CORE_MSG_BASE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "msgbase/core/net_addr.h"
+
+namespace msgbase {
+
+// 0 is success; otherwise a DOS error code (2, 3, 4, 5, 6, 33, 100, 101) or
+// a code of the driver's own.
+using Status = uint16_t;
+
+enum MailKind : uint8_t { LocalMail = 0, EchoMail = 1, NetMail = 2 };
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kSoftCr = 0x8D;
+constexpr uint8_t kKludgeMark = 1;  // first byte of a control line
+
+class MsgBase {
+ public:
+  MsgBase() = default;
+  MsgBase(const MsgBase&) = delete;
+  MsgBase& operator=(const MsgBase&) = delete;
+  // Releases everything the driver holds.
+  virtual ~MsgBase();
+
+  // --- the area ---
+  // Takes the area identifier without its letter and derives the driver's
+  // file names from it; opens nothing.
+  virtual void SetBasePath(const std::string& path) = 0;
+  virtual Status OpenBase() = 0;
+  virtual Status CloseBase() = 0;
+  virtual Status CreateBase(uint16_t max_msgs, uint16_t days) = 0;
+  // Performs no check and reports true, so that opening for output never
+  // starts an empty base over an existing one; drivers that can tell
+  // override it.
+  virtual bool BaseExists();
+  virtual bool LockBase();    // default: does nothing, false
+  virtual bool UnlockBase();  // default: does nothing, false
+
+  // --- setters of the header in hand ---
+  virtual void SetDestAddr(const NetAddr& addr) = 0;
+  virtual void SetOrigAddr(const NetAddr& addr) = 0;
+  virtual void SetFromName(const std::string& name) = 0;
+  virtual void SetToName(const std::string& name) = 0;
+  virtual void SetSubject(const std::string& subject) = 0;
+  virtual void SetCost(uint16_t cost);  // default: does nothing
+  virtual void SetReplyTo(int32_t number) = 0;
+  virtual void SetNextReply(int32_t number) = 0;
+  virtual void SetDateText(const std::string& date) = 0;  // "MM-DD-YY"
+  virtual void SetTimeText(const std::string& time) = 0;  // "HH:MM"
+  virtual void SetLocalFlag(bool on) = 0;
+  virtual void SetReceivedFlag(bool on) = 0;
+  virtual void SetPrivateFlag(bool on) = 0;
+  virtual void SetCrashFlag(bool on) = 0;
+  virtual void SetKillSentFlag(bool on) = 0;
+  virtual void SetSentFlag(bool on) = 0;
+  virtual void SetFileAttachFlag(bool on) = 0;
+  virtual void SetReceiptReqFlag(bool on) = 0;
+  virtual void SetAuditReqFlag(bool on) = 0;
+  virtual void SetIsReceiptFlag(bool on) = 0;
+  virtual void SetFileReqFlag(bool on) = 0;
+
+  // --- composing the text ---
+  // PutChar of each character.
+  virtual void PutText(const std::string& text);
+  virtual void PutChar(uint8_t c) = 0;
+  // PutText, then a carriage return.
+  virtual void PutLine(const std::string& text);
+  // Adds a control line (it still begins with byte 1); default: PutLine.
+  virtual void PutKludgeLine(const std::string& line);
+  virtual Status WriteMessage() = 0;
+
+  // --- reading the text ---
+  // The character at the text position, which advances; 0 and AtTextEnd
+  // once no character is left.
+  virtual uint8_t NextChar() = 0;
+  virtual bool AtTextEnd() = 0;
+  // The next line of at most max_len characters, cut after a blank when it
+  // is too long; sets or clears the last-line-wrapped flag. Default: the
+  // wrapped-line reader below.
+  virtual std::string NextLine(uint16_t max_len);
+  virtual bool LastLineWrapped() = 0;
+
+  // --- getters of the header in hand ---
+  virtual std::string GetFromName() = 0;
+  virtual std::string GetToName() = 0;
+  virtual std::string GetSubject() = 0;
+  virtual uint16_t GetCost();  // default: 0
+  virtual std::string GetDateText() = 0;
+  virtual std::string GetTimeText() = 0;
+  virtual int32_t GetReplyTo() = 0;
+  virtual int32_t GetNextReply() = 0;
+  virtual int32_t CurrentNumber() = 0;
+  virtual void GetOrigAddr(NetAddr& addr) = 0;
+  virtual void GetDestAddr(NetAddr& addr) = 0;
+  virtual bool IsLocal() = 0;
+  virtual bool IsCrash() = 0;
+  virtual bool IsKillSent() = 0;
+  virtual bool IsSent() = 0;
+  virtual bool IsFileAttach() = 0;
+  virtual bool IsReceiptReq() = 0;
+  virtual bool IsAuditReq() = 0;
+  virtual bool IsReceipt() = 0;
+  virtual bool IsFileReq() = 0;
+  virtual bool IsReceived() = 0;
+  virtual bool IsPrivate() = 0;
+  virtual bool IsDeleted() = 0;
+  virtual bool IsEchoPending() = 0;
+
+  // --- navigation ---
+  virtual int32_t GetPosition() = 0;
+  virtual void SetPosition(int32_t position) = 0;
+  virtual void LoadHeader() = 0;
+  virtual void RewindText() = 0;
+  virtual void StartNewMessage() = 0;
+  virtual void SeekFirst(int32_t number) = 0;
+  virtual void SeekNext() = 0;
+  virtual void SeekPrior() = 0;
+  virtual bool SeekFound() = 0;
+  virtual void FindFirstTo(const std::string& name1,
+                           const std::string& name2) = 0;
+  virtual void FindNextTo() = 0;
+  virtual bool FoundTo() = 0;
+  virtual int32_t HighestNumber() = 0;
+  virtual void SetMailKind(MailKind kind) = 0;
+  virtual uint16_t AreaNumber() = 0;
+  virtual void RewriteHeader() = 0;
+  virtual void DeleteCurrent() = 0;
+  virtual void SetEchoPending(bool on);  // default: does nothing
+  virtual int32_t ActiveCount() = 0;
+  virtual int32_t GetLastRead(int32_t user) = 0;
+  virtual void SetLastRead(int32_t user, int32_t number) = 0;
+  virtual int32_t ShownNumber();  // default: CurrentNumber
+  virtual int32_t GetTextPosition() = 0;
+  virtual void SetTextPosition(int32_t position) = 0;
+
+ protected:
+  // True when the line last returned by NextLine was cut rather than ended
+  // by a carriage return.
+  bool LastWrapped = false;
+};
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_CORE_MSG_BASE_H_

@@ -1,0 +1,33 @@
+// Network addresses zone:net/node.point and their text form.
+#ifndef MSGBASE_CORE_NET_ADDR_H_
+#define MSGBASE_CORE_NET_ADDR_H_
+
+#include <cstdint>
+#include <string>
+
+namespace msgbase {
+
+struct NetAddr {
+  uint16_t Zone = 0;
+  uint16_t Net = 0;
+  uint16_t Node = 0;
+  uint16_t Point = 0;  // 0: no point
+
+  bool operator==(const NetAddr& o) const {
+    return Zone == o.Zone && Net == o.Net && Node == o.Node && Point == o.Point;
+  }
+  bool operator!=(const NetAddr& o) const { return !(*this == o); }
+};
+
+// "zone:net/node", with ".point" when the point is not 0.
+std::string FormatNetAddr(const NetAddr& addr);
+
+// Reads an address; parts the text leaves out come from `def` (the point is
+// 0 unless given). A trailing "@domain" is ignored. Returns false when a
+// zone, net or node part is present but not a valid number; *addr is
+// written in every case.
+bool ParseNetAddr(const std::string& text, const NetAddr& def, NetAddr* addr);
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_CORE_NET_ADDR_H_

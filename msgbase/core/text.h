@@ -1,0 +1,46 @@
+// Pure helpers on texts (byte strings of at most 255 characters) and
+// numbers. Case conversion touches A-Z and a-z only.
+#ifndef MSGBASE_CORE_TEXT_H_
+#define MSGBASE_CORE_TEXT_H_
+
+#include <cstdint>
+#include <string>
+
+namespace msgbase {
+
+char LowerChar(char c);
+char UpperChar(char c);
+std::string UpperText(const std::string& s);
+// First letter of every word upper case, the rest lower; any non-letter
+// starts a new word.
+std::string ProperCase(const std::string& s);
+
+std::string PadLeft(const std::string& s, char fill, uint16_t width);
+std::string PadRight(const std::string& s, char fill, uint16_t width);
+std::string StripLeading(const std::string& s, char c);
+std::string StripTrailing(const std::string& s, char c);
+std::string StripBoth(const std::string& s, char c);
+// The n-th word (from 1); words are separated by blank, tab and ';'. A word
+// directly preceded by ';' comes back with that ';' in front.
+std::string NthWord(const std::string& s, uint16_t n);
+void AddBackslash(std::string& s);
+std::string WithBackslash(const std::string& s);
+
+std::string LongToText(int32_t n);
+// Strict conversion: optional sign and decimal digits, or '$' and hex
+// digits, fitting a signed 32-bit number, blanks around allowed. Returns
+// false (and 0) otherwise.
+bool ParseLong(const std::string& s, int32_t* value);
+// ParseLong, with 0 for anything invalid.
+int32_t TextToLong(const std::string& s);
+
+// The bytes of a fixed NUL-terminated field, up to the first NUL among the
+// first `size` bytes.
+std::string FieldToText(const uint8_t* field, uint8_t size);
+// Writes s and a NUL when it fits, else its first size-1 characters and a
+// NUL in the last byte. The rest of the field is left as it was.
+void TextToField(const std::string& s, uint8_t size, uint8_t* field);
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_CORE_TEXT_H_

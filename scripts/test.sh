@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test. With --sanitize the build uses
+# AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of its own.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build
+flags=()
+if [ "${1:-}" = "--sanitize" ]; then
+  build=build-sanitize
+  flags=(-DMSGBASE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B "$build" "${flags[@]}" >/dev/null
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
