@@ -19,7 +19,8 @@ std::string NativeSeparators(const std::string& name);
 // Resolves `name` to the spelling on disk. Returns kOk and the existing path
 // when it exists; otherwise *path is the name with its directory resolved and
 // its last part as given (the name to create), and the result is
-// kFileNotFound (directory found, file not) or kPathNotFound.
+// kFileNotFound (directory found, file not) or kPathNotFound; kAccessDenied
+// when a directory on the way may not be searched.
 Status ResolvePath(const std::string& name, std::string* path);
 
 // DOS attribute bits of a directory entry.
@@ -50,7 +51,8 @@ class DirSearch {
   // kPathNotFound when the directory does not exist.
   Status First(const std::string& pattern, uint8_t attr_mask);
   Status Next();
-  const DirEntry& entry() const { return entries_[pos_]; }
+  // The current entry; an empty one when the search found nothing.
+  const DirEntry& entry() const;
   // The directory part of the pattern as given, ending in a separator
   // (empty for the current directory).
   const std::string& dir() const { return dir_; }
