@@ -1,0 +1,196 @@
+#include "converter/converter.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "msgbase/core/msg_base.h"
+#include "msgbase/core/text.h"
+
+namespace converter {
+namespace {
+
+using msgbase::MsgBase;
+
+const char* const kUsageLines[] = {
+    "Proper syntax is:",
+    "Ferrit MsgAreaId(Input) MsgAreaId(Output)",
+    "",
+    "   Squish MsgAreaId Example = SC:\\Max\\Msg\\Muffin",
+    "   Hudson MsgAreaId Example = H042C:\\TW\\MsgBase",
+    "   *.Msg  MsgAreaId Example = FC:\\Mail",
+    "   Ezy    MsgAreaId Example = E0001C:\\Ezy\\MsgBase",
+    "   Jam    MsgAreaId Example = JC:\\Msg\\General",
+    "",
+    "Example:",
+    "   Ferrit H042C:\\RA  JC:\\MSG\\GENERAL",
+    "",
+};
+
+const char kNoInputMessage[] = "Unable to open input message base";
+const char kNoOutputMessage[] = "Unable to open/create output message base";
+const char kNotSavedMessage[] = "Error: Unable to save message";
+
+// The identifier as the panel shows it. Only the shown text is upper-cased:
+// the area is opened with the argument as typed, since Linux paths are
+// case-sensitive.
+std::string ShownIdentifier(const std::string& arg) {
+  std::string shown = arg;
+  for (char& c : shown) c = msgbase::UpperChar(c);
+  return shown;
+}
+
+int SignalNumber(const volatile std::sig_atomic_t* stop_signal) {
+  return stop_signal == nullptr ? 0 : static_cast<int>(*stop_signal);
+}
+
+// Every header value the output can take, read from the header in hand of
+// the input. The audit-request attribute stays as StartNewMessage left it;
+// the deleted and echo-pending marks are the output's defaults; reply
+// numbers are copied as numbers of the input area.
+void CopyHeader(MsgBase& in, MsgBase& out) {
+  msgbase::NetAddr addr;
+  in.GetDestAddr(addr);
+  out.SetDestAddr(addr);
+  addr = msgbase::NetAddr();
+  in.GetOrigAddr(addr);
+  out.SetOrigAddr(addr);
+  out.SetFromName(in.GetFromName());
+  out.SetToName(in.GetToName());
+  out.SetSubject(in.GetSubject());
+  out.SetCost(in.GetCost());
+  out.SetReplyTo(in.GetReplyTo());
+  out.SetNextReply(in.GetNextReply());
+  out.SetDateText(in.GetDateText());
+  out.SetTimeText(in.GetTimeText());
+  out.SetLocalFlag(in.IsLocal());
+  out.SetReceivedFlag(in.IsReceived());
+  out.SetPrivateFlag(in.IsPrivate());
+  out.SetCrashFlag(in.IsCrash());
+  out.SetKillSentFlag(in.IsKillSent());
+  out.SetSentFlag(in.IsSent());
+  out.SetFileAttachFlag(in.IsFileAttach());
+  out.SetReceiptReqFlag(in.IsReceiptReq());
+  out.SetIsReceiptFlag(in.IsReceipt());
+  out.SetFileReqFlag(in.IsFileReq());
+}
+
+// Copies the text line by line as the input's reader cuts it: a cut piece
+// goes in with PutText so the next piece continues the same line, a whole
+// line with PutLine, a control line with PutKludgeLine.
+//
+// A control line is never split: when the reader cuts one, the following
+// pieces are read and joined to it (up to kMaxControlLine characters, the
+// rest dropped) before it is put. A piece that continues a cut line of
+// visible text is text even if it begins with byte 1.
+//
+// The last line of a text that does not end with a carriage return comes
+// back together with the end of the text; it is put like any other line.
+void CopyText(MsgBase& in, MsgBase& out) {
+  bool continues_line = false;
+  for (;;) {
+    std::string line = in.NextLine(kCopyLineLength);
+    bool at_end = in.AtTextEnd();
+    if (at_end && line.empty()) return;
+    bool wrapped = in.LastLineWrapped();
+
+    if (!continues_line && !line.empty() &&
+        static_cast<uint8_t>(line[0]) == msgbase::kKludgeMark) {
+      while (wrapped && !at_end) {
+        std::string piece = in.NextLine(kCopyLineLength);
+        at_end = in.AtTextEnd();
+        wrapped = in.LastLineWrapped();
+        size_t room = kMaxControlLine - std::min(line.size(), kMaxControlLine);
+        line.append(piece, 0, std::min(piece.size(), room));
+      }
+      if (line.size() > kMaxControlLine) line.resize(kMaxControlLine);
+      out.PutKludgeLine(line);
+      continues_line = false;
+    } else if (wrapped) {
+      out.PutText(line);
+      continues_line = true;
+    } else {
+      out.PutLine(line);
+      continues_line = false;
+    }
+    if (at_end) return;
+  }
+}
+
+// Copies the current message of `in`, whose header is loaded, into a new
+// message of `out`; the status of WriteMessage.
+msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display) {
+  out.StartNewMessage();
+  display.ShowNumber(in.CurrentNumber());
+  in.RewindText();
+  CopyHeader(in, out);
+  CopyText(in, out);
+  return out.WriteMessage();
+}
+
+// Opens both areas and copies; the exit code. The display has been started.
+int CopyArea(const std::string& input_id, const std::string& output_id,
+             Display& display, const AreaOpeners& openers,
+             const volatile std::sig_atomic_t* stop_signal) {
+  msgbase::Area in;
+  if (!openers.input(in, input_id) || !in) {
+    display.Fail(kNoInputMessage);
+    return kExitNoInput;
+  }
+  msgbase::Area out;
+  if (!openers.output(out, output_id) || !out) {
+    display.Fail(kNoOutputMessage);
+    return kExitNoOutput;
+  }
+
+  out->SetMailKind(msgbase::LocalMail);
+  out->LockBase();
+  // Messages the copy itself adds, when input and output are one area,
+  // are numbered above this and are not copied again.
+  const int32_t last_number = in->HighestNumber();
+
+  int code = kExitOk;
+  int32_t copied = 0;
+  for (in->SeekFirst(1); in->SeekFound(); in->SeekNext()) {
+    if (SignalNumber(stop_signal) != 0) break;
+    if (in->CurrentNumber() > last_number) break;
+    in->LoadHeader();
+    // A message marked deleted is not brought back to life.
+    if (in->IsDeleted()) continue;
+    if (CopyMessage(*in, *out, display) != 0) {
+      display.Fail(kNotSavedMessage);
+      code = kExitNotSaved;
+      break;
+    }
+    ++copied;
+  }
+
+  // Also after a failed save or a signal: releasing the lock and closing
+  // the output writes the counters and indexes of what was stored.
+  out->UnlockBase();
+  msgbase::CloseArea(in);
+  msgbase::CloseArea(out);
+
+  if (code != kExitOk) return code;
+  int signal_number = SignalNumber(stop_signal);
+  if (signal_number != 0) return kExitSignalBase + signal_number;
+  display.Finish(copied);
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunFerrit(const std::vector<std::string>& args, std::ostream& console,
+              Display& display, const AreaOpeners& openers,
+              const volatile std::sig_atomic_t* stop_signal) {
+  if (args.size() < 2) {
+    for (const char* line : kUsageLines) console << line << '\n';
+    console.flush();
+    return kExitUsage;
+  }
+  display.Start(ShownIdentifier(args[0]), ShownIdentifier(args[1]));
+  int code = CopyArea(args[0], args[1], display, openers, stop_signal);
+  display.Restore();
+  return code;
+}
+
+}  // namespace converter

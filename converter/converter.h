@@ -1,0 +1,50 @@
+// The converter's main flow: copies every message of one area into
+// another, over the MsgBase interface only.
+#ifndef CONVERTER_CONVERTER_H_
+#define CONVERTER_CONVERTER_H_
+
+#include <csignal>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "converter/display.h"
+#include "msgbase/core/area.h"
+
+namespace converter {
+
+// Exit codes of a run.
+constexpr int kExitOk = 0;
+constexpr int kExitUsage = 1;
+constexpr int kExitNoInput = 4;
+constexpr int kExitNoOutput = 5;
+constexpr int kExitNotSaved = 6;
+constexpr int kExitSignalBase = 128;  // + the signal number
+
+// Longest control line the copy rebuilds from the pieces of a cut line.
+constexpr size_t kMaxControlLine = 255;
+// Length of the lines read from the input.
+constexpr uint16_t kCopyLineLength = 78;
+
+// How the two areas are opened: an area variable and an identifier as the
+// user typed it, true when the area is open. Tests put in-memory areas
+// here.
+using AreaOpener = std::function<bool(msgbase::Area&, const std::string&)>;
+struct AreaOpeners {
+  AreaOpener input = msgbase::OpenArea;
+  AreaOpener output = msgbase::OpenOrCreateArea;
+};
+
+// Runs the converter. `args` are the command-line arguments without the
+// program name. The usage text goes to `console`; everything shown after
+// the start goes through `display`. When `stop_signal` is given and becomes
+// non-zero, the run ends after the message in hand and returns 128 + its
+// value. Returns the exit code.
+int RunFerrit(const std::vector<std::string>& args, std::ostream& console,
+              Display& display, const AreaOpeners& openers = AreaOpeners(),
+              const volatile std::sig_atomic_t* stop_signal = nullptr);
+
+}  // namespace converter
+
+#endif  // CONVERTER_CONVERTER_H_

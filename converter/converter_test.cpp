@@ -1,0 +1,370 @@
+#include "converter/converter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "converter/plain_display.h"
+#include "testsupport/memory_msg_base.h"
+
+namespace converter {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testsupport::MemoryArea;
+using testsupport::MemoryMessage;
+using testsupport::MemoryMsgBase;
+using testsupport::PutCall;
+
+// Records what the flow shows, one event per call.
+class RecordingDisplay : public Display {
+ public:
+  void Start(const std::string& in, const std::string& out) override {
+    events.push_back("Start " + in + " " + out);
+  }
+  void ShowNumber(int32_t number) override {
+    numbers.push_back(number);
+    if (on_number) on_number(number);
+  }
+  void Fail(const std::string& message) override {
+    events.push_back("Fail " + message);
+  }
+  void Finish(int32_t copied) override {
+    events.push_back("Finish " + std::to_string(copied));
+  }
+  void Restore() override { events.push_back("Restore"); }
+
+  std::vector<std::string> events;  // all calls but ShowNumber
+  std::vector<int32_t> numbers;
+  std::function<void(int32_t)> on_number;
+};
+
+// Opens a MemoryMsgBase on `area` as OpenArea opens a driver: the path text
+// is what follows the letter, and a failing OpenBase disposes of it.
+AreaOpener OpenerFor(std::shared_ptr<MemoryArea> area) {
+  return [area](msgbase::Area& out, const std::string& id) {
+    auto base = std::make_unique<MemoryMsgBase>(area);
+    base->SetBasePath(id.substr(1));
+    if (base->OpenBase() != 0) return false;
+    out = std::move(base);
+    return true;
+  };
+}
+
+MemoryMessage TextMessage(const std::string& text) {
+  MemoryMessage m;
+  m.from = "Sender";
+  m.text = text;
+  return m;
+}
+
+class FerritTest : public ::testing::Test {
+ protected:
+  int Run(const std::vector<std::string>& args,
+          const volatile std::sig_atomic_t* stop = nullptr) {
+    AreaOpeners openers{OpenerFor(input), OpenerFor(output)};
+    return RunFerrit(args, console, display, openers, stop);
+  }
+  int Copy() { return Run({"Jin", "Jout"}); }
+
+  std::shared_ptr<MemoryArea> input = std::make_shared<MemoryArea>();
+  std::shared_ptr<MemoryArea> output = std::make_shared<MemoryArea>();
+  std::ostringstream console;
+  RecordingDisplay display;
+};
+
+TEST_F(FerritTest, FewerThanTwoArgumentsPrintUsage) {
+  const std::string usage =
+      "Proper syntax is:\n"
+      "Ferrit MsgAreaId(Input) MsgAreaId(Output)\n"
+      "\n"
+      "   Squish MsgAreaId Example = SC:\\Max\\Msg\\Muffin\n"
+      "   Hudson MsgAreaId Example = H042C:\\TW\\MsgBase\n"
+      "   *.Msg  MsgAreaId Example = FC:\\Mail\n"
+      "   Ezy    MsgAreaId Example = E0001C:\\Ezy\\MsgBase\n"
+      "   Jam    MsgAreaId Example = JC:\\Msg\\General\n"
+      "\n"
+      "Example:\n"
+      "   Ferrit H042C:\\RA  JC:\\MSG\\GENERAL\n"
+      "\n";
+  for (const auto& args : std::vector<std::vector<std::string>>{{}, {"Jin"}}) {
+    SCOPED_TRACE(args.size());
+    console.str("");
+    EXPECT_EQ(Run(args), 1);
+    EXPECT_EQ(console.str(), usage);
+  }
+  EXPECT_THAT(display.events, IsEmpty());  // no panel
+  EXPECT_THAT(input->log, IsEmpty());
+}
+
+TEST_F(FerritTest, InputThatCannotBeOpenedEndsWithFour) {
+  input->open_status = 3;
+  EXPECT_EQ(Copy(), 4);
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JIN JOUT",
+                          "Fail Unable to open input message base", "Restore"));
+  EXPECT_THAT(output->log, IsEmpty());
+}
+
+TEST_F(FerritTest, OutputThatCannotBeOpenedEndsWithFive) {
+  input->AddMessage(TextMessage("Hi\r"));
+  output->open_status = 5;
+  EXPECT_EQ(Copy(), 5);
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JIN JOUT",
+                          "Fail Unable to open/create output message base",
+                          "Restore"));
+  EXPECT_THAT(display.numbers, IsEmpty());
+  EXPECT_THAT(output->messages, IsEmpty());
+}
+
+// The real openers: no format has the letter X, so opening fails, and the
+// plain display writes the message as one line.
+TEST(FerritOpenersTest, UnknownLetterFailsThroughTheRealOpeners) {
+  std::ostringstream out;
+  PlainDisplay plain(out);
+  EXPECT_EQ(RunFerrit({"Xin", "Xout"}, out, plain), 4);
+  EXPECT_EQ(out.str(), "Unable to open input message base\n");
+
+  auto input = std::make_shared<MemoryArea>();
+  out.str("");
+  AreaOpeners openers;  // real output opener
+  openers.input = OpenerFor(input);
+  EXPECT_EQ(RunFerrit({"Jin", "Xout"}, out, plain, openers), 5);
+  EXPECT_EQ(out.str(), "Unable to open/create output message base\n");
+}
+
+TEST_F(FerritTest, NormalRunShowsEachNumberAndOpensPathsAsTyped) {
+  for (int32_t n : {3, 7, 1234567}) {
+    MemoryMessage m = TextMessage("Text\r");
+    m.number = n;
+    input->AddMessage(m);
+  }
+  EXPECT_EQ(Run({"jC:/Mail/In", "sC:/Mail/Out"}), 0);
+  EXPECT_THAT(display.numbers, ElementsAre(3, 7, 1234567));
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JC:/MAIL/IN SC:/MAIL/OUT", "Finish 3",
+                          "Restore"));
+  EXPECT_THAT(input->base_paths, ElementsAre("C:/Mail/In"));
+  EXPECT_THAT(output->base_paths, ElementsAre("C:/Mail/Out"));
+  EXPECT_EQ(output->mail_kind, msgbase::LocalMail);
+  EXPECT_THAT(output->log,
+              ElementsAre("OpenBase", "SetMailKind", "LockBase",
+                          "WriteMessage", "WriteMessage", "WriteMessage",
+                          "UnlockBase", "CloseBase"));
+  EXPECT_THAT(input->log, ElementsAre("OpenBase", "CloseBase"));
+  // The output numbers its copies itself.
+  ASSERT_EQ(output->messages.size(), 3u);
+  EXPECT_EQ(output->messages[2].number, 3);
+}
+
+TEST_F(FerritTest, PlainDisplayKeepsANormalRunQuiet) {
+  input->AddMessage(TextMessage("Text\r"));
+  PlainDisplay plain(console);
+  AreaOpeners openers{OpenerFor(input), OpenerFor(output)};
+  EXPECT_EQ(RunFerrit({"Jin", "Jout"}, console, plain, openers), 0);
+  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(output->messages.size(), 1u);
+}
+
+TEST_F(FerritTest, EmptyInputLeavesOutputWithoutMessages) {
+  EXPECT_EQ(Copy(), 0);
+  EXPECT_THAT(display.numbers, IsEmpty());
+  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT", "Finish 0",
+                                          "Restore"));
+  EXPECT_THAT(output->messages, IsEmpty());
+  EXPECT_EQ(output->Calls("CloseBase"), 1);
+}
+
+// Every header value crosses over to its own setter. Each message carries
+// one attribute only, so an attribute passed to the wrong setter shows.
+TEST_F(FerritTest, CopyKeepsEveryHeaderFieldButAuditRequest) {
+  using Flags = testsupport::MessageFlags;
+  std::vector<bool Flags::*> all = {
+      &Flags::local,       &Flags::received,    &Flags::is_private,
+      &Flags::crash,       &Flags::kill_sent,   &Flags::sent,
+      &Flags::file_attach, &Flags::receipt_req, &Flags::audit_req,
+      &Flags::is_receipt,  &Flags::file_req};
+  for (size_t i = 0; i < all.size(); ++i) {
+    MemoryMessage m;
+    m.dest = {1, 2, 3, static_cast<uint16_t>(i)};
+    m.orig = {4, 5, 6, 7};
+    m.from = "From " + std::to_string(i);
+    m.to = "To " + std::to_string(i);
+    m.subject = "Subject " + std::to_string(i);
+    m.cost = static_cast<uint16_t>(100 + i);
+    m.reply_to = 11;
+    m.next_reply = 22;
+    m.date = "12-31-99";
+    m.time = "23:59";
+    m.flags.*all[i] = true;
+    m.echo_pending = true;
+    m.text = "Body\r";
+    input->AddMessage(m);
+  }
+  ASSERT_EQ(Copy(), 0);
+  ASSERT_EQ(output->messages.size(), all.size());
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    const MemoryMessage& in = input->messages[i];
+    const MemoryMessage& out = output->messages[i];
+    EXPECT_EQ(out.dest, in.dest);
+    EXPECT_EQ(out.orig, in.orig);
+    EXPECT_EQ(out.from, in.from);
+    EXPECT_EQ(out.to, in.to);
+    EXPECT_EQ(out.subject, in.subject);
+    EXPECT_EQ(out.cost, in.cost);
+    EXPECT_EQ(out.reply_to, 11);
+    EXPECT_EQ(out.next_reply, 22);
+    EXPECT_EQ(out.date, in.date);
+    EXPECT_EQ(out.time, in.time);
+    Flags expected = in.flags;
+    expected.audit_req = false;
+    EXPECT_TRUE(out.flags == expected);
+    EXPECT_FALSE(out.echo_pending);
+    EXPECT_EQ(out.text, "Body\r");
+  }
+}
+
+struct TextCase {
+  const char* name;
+  std::string text;
+  std::vector<PutCall> calls;
+  std::string stored;  // the text the output ends up with
+};
+
+std::string Words(int count) {  // "word word ... " of 5 * count characters
+  std::string s;
+  for (int i = 0; i < count; ++i) s += "word ";
+  return s;
+}
+
+TEST_F(FerritTest, TextIsPutLineByLine) {
+  const std::string k = "\x01";
+  const std::string long_kludge = k + "PATH: " + Words(22) + "1/2";  // 120
+  const std::string solid_kludge = k + std::string(119, 'x');        // 120
+  const std::string huge_kludge = k + "SEEN-BY:" + Words(60);        // 309
+  const std::string a78(78, 'a');
+  const std::vector<TextCase> cases = {
+      {"empty text", "", {}, ""},
+      {"a line of 100 characters with blanks is one line again",
+       Words(20) + "\r",
+       {{PutCall::kText, Words(15)}, {PutCall::kLine, Words(5)}},
+       Words(20) + "\r"},
+      {"an empty line after a control line stays an empty line",
+       k + "MSGID: 1:2/3 abcd\r\rHi\r",
+       {{PutCall::kKludgeLine, k + "MSGID: 1:2/3 abcd"},
+        {PutCall::kLine, ""},
+        {PutCall::kLine, "Hi"}},
+       k + "MSGID: 1:2/3 abcd\r\rHi\r"},
+      {"a last line without carriage return is copied",
+       "Hello\rWorld",
+       {{PutCall::kLine, "Hello"}, {PutCall::kText, "World"}},
+       "Hello\rWorld"},
+      {"a last control line without carriage return is copied",
+       "Hi\r" + k + "EOT",
+       {{PutCall::kLine, "Hi"}, {PutCall::kKludgeLine, k + "EOT"}},
+       "Hi\r" + k + "EOT\r"},
+      {"a long control line with blanks arrives whole",
+       long_kludge + "\rBody\r",
+       {{PutCall::kKludgeLine, long_kludge}, {PutCall::kLine, "Body"}},
+       long_kludge + "\rBody\r"},
+      {"a long control line without blanks arrives whole",
+       solid_kludge + "\rBody\r",
+       {{PutCall::kKludgeLine, solid_kludge}, {PutCall::kLine, "Body"}},
+       solid_kludge + "\rBody\r"},
+      {"a control line is kept to 255 characters",
+       huge_kludge + "\rBody\r",
+       {{PutCall::kKludgeLine, huge_kludge.substr(0, 255)},
+        {PutCall::kLine, "Body"}},
+       huge_kludge.substr(0, 255) + "\rBody\r"},
+      {"byte 1 inside a cut line of text is not a control line",
+       a78 + k + "b\r",
+       {{PutCall::kText, a78}, {PutCall::kLine, k + "b"}},
+       a78 + k + "b\r"},
+  };
+  for (const TextCase& c : cases) input->AddMessage(TextMessage(c.text));
+  ASSERT_EQ(Copy(), 0);
+  ASSERT_EQ(output->messages.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(output->messages[i].put_calls, cases[i].calls);
+    EXPECT_EQ(output->messages[i].text, cases[i].stored);
+  }
+}
+
+TEST_F(FerritTest, DeletedMessagesAreSkipped) {
+  for (int i = 1; i <= 3; ++i) {
+    MemoryMessage m = TextMessage("Text " + std::to_string(i) + "\r");
+    m.deleted = (i == 2);
+    input->AddMessage(m);
+  }
+  EXPECT_EQ(Copy(), 0);
+  EXPECT_THAT(display.numbers, ElementsAre(1, 3));
+  ASSERT_EQ(output->messages.size(), 2u);
+  EXPECT_EQ(output->messages[0].text, "Text 1\r");
+  EXPECT_EQ(output->messages[1].text, "Text 3\r");
+  EXPECT_FALSE(output->messages[1].deleted);
+}
+
+TEST_F(FerritTest, AreaCopiedIntoItselfCopiesEachMessageOnce) {
+  for (int i = 1; i <= 3; ++i) {
+    input->AddMessage(TextMessage("Text " + std::to_string(i) + "\r"));
+  }
+  output = input;
+  // Without the bound the copy would run on forever: stop it instead.
+  volatile std::sig_atomic_t stop = 0;
+  display.on_number = [&stop](int32_t n) {
+    if (n > 100) stop = SIGINT;
+  };
+  EXPECT_EQ(Run({"Jin", "Jout"}, &stop), 0);
+  EXPECT_THAT(display.numbers, ElementsAre(1, 2, 3));
+  ASSERT_EQ(input->messages.size(), 6u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(input->messages[i + 3].text, input->messages[i].text);
+    EXPECT_EQ(input->messages[i + 3].number, static_cast<int32_t>(i + 4));
+  }
+}
+
+TEST_F(FerritTest, FailedSaveEndsWithSixAndStillClosesTheOutput) {
+  for (int i = 1; i <= 5; ++i) input->AddMessage(TextMessage("Text\r"));
+  output->fail_write_at = 3;
+  output->fail_write_status = 101;
+  EXPECT_EQ(Copy(), 6);
+  EXPECT_EQ(output->messages.size(), 2u);
+  EXPECT_THAT(display.numbers, ElementsAre(1, 2, 3));
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JIN JOUT", "Fail Error: Unable to save message",
+                          "Restore"));
+  EXPECT_THAT(output->log,
+              ElementsAre("OpenBase", "SetMailKind", "LockBase",
+                          "WriteMessage", "WriteMessage", "WriteMessage",
+                          "UnlockBase", "CloseBase"));
+  EXPECT_FALSE(output->locked);
+  EXPECT_EQ(input->Calls("CloseBase"), 1);
+}
+
+TEST_F(FerritTest, StopSignalFinishesTheMessageInHandAndCloses) {
+  for (int i = 1; i <= 5; ++i) input->AddMessage(TextMessage("Text\r"));
+  volatile std::sig_atomic_t stop = 0;
+  display.on_number = [&stop](int32_t n) {
+    if (n == 2) stop = SIGTERM;
+  };
+  EXPECT_EQ(Run({"Jin", "Jout"}, &stop), 128 + SIGTERM);
+  EXPECT_THAT(display.numbers, ElementsAre(1, 2));
+  EXPECT_EQ(output->messages.size(), 2u);  // the second one was finished
+  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT", "Restore"));
+  EXPECT_EQ(output->Calls("UnlockBase"), 1);
+  EXPECT_EQ(output->Calls("CloseBase"), 1);
+  EXPECT_EQ(input->Calls("CloseBase"), 1);
+}
+
+}  // namespace
+}  // namespace converter
