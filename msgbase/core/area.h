@@ -29,6 +29,16 @@ bool OpenOrCreateArea(Area& area, const std::string& identifier);
 bool CloseArea(Area& area);
 void DisposeArea(Area& area);
 
+// Makes a new, closed driver object of one format. It may throw
+// std::bad_alloc when memory runs out; MakeDriver then fails.
+using DriverCreator = std::unique_ptr<MsgBase> (*)();
+
+// Puts a driver of a test's own behind a letter (either case) for the rest
+// of the process or until UnregisterTestDriver; it takes precedence over a
+// built-in format of the same letter. For tests only.
+void RegisterTestDriver(char letter, DriverCreator create);
+void UnregisterTestDriver(char letter);
+
 }  // namespace msgbase
 
 #endif  // MSGBASE_CORE_AREA_H_

@@ -1,0 +1,119 @@
+#include "msgbase/core/date_text.h"
+
+#include "msgbase/core/text.h"
+
+namespace msgbase {
+
+namespace {
+
+// Masks are cut to this many characters; the result keeps the cut length.
+constexpr size_t kMaskWidth = 15;
+
+std::string TwoDigits(uint32_t v) {
+  return PadLeft(LongToText(static_cast<int32_t>(v)), '0', 2);
+}
+
+// Characters [pos, pos + len) of s, or fewer when s is shorter.
+std::string Slice(const std::string& s, size_t pos, size_t len) {
+  return pos < s.size() ? s.substr(pos, len) : std::string();
+}
+
+// Overwrites result from pos onward with value, one for one, never past the
+// end of result.
+void Overwrite(std::string& result, size_t pos, const std::string& value) {
+  for (size_t i = 0; i < value.size() && pos + i < result.size(); ++i)
+    result[pos + i] = value[i];
+}
+
+}  // namespace
+
+uint32_t PackDateTime(const DateTimeRec& dt) {
+  // Each word is the plain sum of its parts, kept to 16 bits; out-of-range
+  // parts spill into their neighbours as they would on the original
+  // machine. Unsigned arithmetic keeps that well defined.
+  uint32_t date = (static_cast<uint32_t>(dt.year) - 1980u) * 512u +
+                  static_cast<uint32_t>(dt.month) * 32u + dt.day;
+  uint32_t time = static_cast<uint32_t>(dt.hour) * 2048u +
+                  static_cast<uint32_t>(dt.minute) * 32u + dt.second / 2u;
+  return ((date & 0xFFFFu) << 16) | (time & 0xFFFFu);
+}
+
+DateTimeRec UnpackDateTime(uint32_t packed) {
+  uint32_t date = packed >> 16;
+  uint32_t time = packed & 0xFFFFu;
+  DateTimeRec dt;
+  dt.year = static_cast<uint16_t>(1980 + date / 512);
+  dt.month = static_cast<uint16_t>((date / 32) % 16);
+  dt.day = static_cast<uint16_t>(date % 32);
+  dt.hour = static_cast<uint16_t>(time / 2048);
+  dt.minute = static_cast<uint16_t>((time / 32) % 64);
+  dt.second = static_cast<uint16_t>(2 * (time % 32));
+  return dt;
+}
+
+std::string PackedToDateText(uint32_t packed) {
+  DateTimeRec dt = UnpackDateTime(packed);
+  return TwoDigits(dt.month) + "-" + TwoDigits(dt.day) + "-" +
+         TwoDigits(dt.year % 100u);
+}
+
+std::string PackedToTimeText(uint32_t packed) {
+  DateTimeRec dt = UnpackDateTime(packed);
+  return TwoDigits(dt.hour) + ":" + TwoDigits(dt.minute) + ":" +
+         TwoDigits(dt.second);
+}
+
+std::string MonthAbbrev(uint16_t month) {
+  static const char* const kNames[12] = {"Jan", "Feb", "Mar", "Apr",
+                                         "May", "Jun", "Jul", "Aug",
+                                         "Sep", "Oct", "Nov", "Dec"};
+  if (month < 1 || month > 12) return "???";
+  return kNames[month - 1];
+}
+
+std::string FormatDateMask(const DateTimeRec& dt, const std::string& mask) {
+  std::string result = mask.substr(0, kMaskWidth);
+  // Tokens are found in an upper-cased copy, so "yyyy" works like "YYYY";
+  // the result keeps the mask's own case outside the tokens. Positions come
+  // from this copy only, so a value already written is never read as a
+  // token. Tokens beyond the cut are not looked for.
+  const std::string search = UpperText(result);
+
+  std::string year = PadLeft(LongToText(dt.year), '0', 4);
+  if (search.find("YYYY") == std::string::npos) year = year.substr(2, 2);
+
+  const struct {
+    const char* token;
+    std::string value;
+  } fields[] = {
+      {"DD", PadLeft(LongToText(dt.day), '0', 2)},
+      {"YY", year},
+      {"MM", PadLeft(LongToText(dt.month), '0', 2)},
+      {"HH", PadLeft(LongToText(dt.hour), ' ', 2)},
+      {"SS", PadLeft(LongToText(dt.second), '0', 2)},
+      {"II", PadLeft(LongToText(dt.minute), '0', 2)},
+      {"NNN", MonthAbbrev(dt.month)},
+  };
+  for (const auto& f : fields) {
+    size_t pos = search.find(f.token);
+    if (pos != std::string::npos) Overwrite(result, pos, f.value);
+  }
+  return result;
+}
+
+std::string DateTextByMask(const std::string& date_text,
+                           const std::string& mask) {
+  // Parts are read at their fixed places; a missing or bad part reads as 0.
+  int32_t month = TextToLong(Slice(date_text, 0, 2));
+  int32_t day = TextToLong(Slice(date_text, 3, 2));
+  int32_t year = TextToLong(Slice(date_text, 6, 2));
+  year += year < 80 ? 2000 : 1900;
+
+  DateTimeRec dt;
+  dt.year = static_cast<uint16_t>(year);
+  dt.month = static_cast<uint16_t>(month);
+  dt.day = static_cast<uint16_t>(day);
+  return FormatDateMask(dt, mask);
+}
+
+}  // namespace msgbase

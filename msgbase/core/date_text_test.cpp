@@ -1,0 +1,132 @@
+#include "msgbase/core/date_text.h"
+
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace msgbase {
+namespace {
+
+DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0,
+                 uint16_t mi = 0, uint16_t s = 0) {
+  DateTimeRec dt;
+  dt.year = y;
+  dt.month = mo;
+  dt.day = d;
+  dt.hour = h;
+  dt.minute = mi;
+  dt.second = s;
+  return dt;
+}
+
+void ExpectSame(const DateTimeRec& want, const DateTimeRec& got) {
+  EXPECT_EQ(want.year, got.year);
+  EXPECT_EQ(want.month, got.month);
+  EXPECT_EQ(want.day, got.day);
+  EXPECT_EQ(want.hour, got.hour);
+  EXPECT_EQ(want.minute, got.minute);
+  EXPECT_EQ(want.second, got.second);
+}
+
+TEST(PackedTest, KnownValues) {
+  const struct {
+    DateTimeRec dt;
+    uint32_t packed;
+  } cases[] = {
+      {Make(1980, 0, 0), 0x00000000u},
+      {Make(1980, 1, 1), 0x00210000u},
+      // 1994-03-07 09:05:02: date (14<<9)|(3<<5)|7, time (9<<11)|(5<<5)|1
+      {Make(1994, 3, 7, 9, 5, 2), 0x1C6748A1u},
+      {Make(2079, 12, 31, 23, 59, 58), (99u << 25 | 12u << 21 | 31u << 16) |
+                                           (23u << 11 | 59u << 5 | 29u)},
+      {Make(2107, 15, 31, 31, 63, 62), 0xFFFFFFFFu},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.packed, PackDateTime(c.dt)) << std::hex << c.packed;
+    ExpectSame(c.dt, UnpackDateTime(c.packed));
+  }
+}
+
+TEST(PackedTest, OddSecondsRoundDown) {
+  ExpectSame(Make(1994, 3, 7, 9, 5, 2),
+             UnpackDateTime(PackDateTime(Make(1994, 3, 7, 9, 5, 3))));
+}
+
+TEST(PackedTest, OutOfRangePartsSpillWithoutMasking) {
+  // The words are plain sums kept to 16 bits: a month of 16 carries into
+  // the year, a year before 1980 wraps around.
+  EXPECT_EQ(PackDateTime(Make(1981, 0, 1)), PackDateTime(Make(1980, 16, 1)));
+  EXPECT_EQ(0xFE010000u, PackDateTime(Make(1979, 0, 1)));
+  EXPECT_EQ(0x00000800u, PackDateTime(Make(1980, 0, 0, 0, 64, 0)));
+}
+
+TEST(PackedTextTest, Cases) {
+  EXPECT_EQ("00-00-80", PackedToDateText(0));
+  EXPECT_EQ("00:00:00", PackedToTimeText(0));
+  uint32_t p = PackDateTime(Make(1994, 3, 7, 9, 5, 3));
+  EXPECT_EQ("03-07-94", PackedToDateText(p));
+  EXPECT_EQ("09:05:02", PackedToTimeText(p));
+  p = PackDateTime(Make(2079, 12, 31, 23, 59, 59));
+  EXPECT_EQ("12-31-79", PackedToDateText(p));
+  EXPECT_EQ("23:59:58", PackedToTimeText(p));
+  EXPECT_EQ("01-01-00", PackedToDateText(PackDateTime(Make(2000, 1, 1))));
+}
+
+TEST(MonthAbbrevTest, Cases) {
+  EXPECT_EQ("Jan", MonthAbbrev(1));
+  EXPECT_EQ("Jun", MonthAbbrev(6));
+  EXPECT_EQ("Dec", MonthAbbrev(12));
+  EXPECT_EQ("???", MonthAbbrev(0));
+  EXPECT_EQ("???", MonthAbbrev(13));
+  EXPECT_EQ("???", MonthAbbrev(65535));
+}
+
+TEST(FormatDateMaskTest, Cases) {
+  const DateTimeRec dt = Make(1994, 3, 7, 9, 5, 2);
+  const struct {
+    const char* mask;
+    const char* out;
+  } cases[] = {
+      {"MM-DD-YY", "03-07-94"},
+      {"HH:II", " 9:05"},
+      {"DD NNN YY  ", "07 Mar 94  "},
+      {"yyyy/mm/dd", "1994/03/07"},
+      {"MM/DD/YY", "03/07/94"},
+      {"HH:II:SS", " 9:05:02"},
+      {"Date: dd.mm.", "Date: 07.03."},  // text outside tokens keeps case
+      {"", ""},
+      {"no tokens", "no tokens"},
+      {"DD DD", "07 DD"},              // only the first occurrence
+      {"YYYY-YY", "1994-YY"},          // YY is found inside YYYY
+      {"nnn", "Mar"},
+      {"0123456789ABCDEFGH", "0123456789ABCDE"},  // cut to 15 characters
+      {"0123456789ABCDD", "0123456789ABC07"},     // a token up to the cut
+      {"0123456789ABYYYY", "0123456789AB94Y"},    // YYYY across the cut
+      {"YYYY", "1994"},
+      {"YYY", "94Y"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.out, FormatDateMask(dt, c.mask)) << '"' << c.mask << '"';
+}
+
+TEST(DateTextByMaskTest, Cases) {
+  const struct {
+    const char* date;
+    const char* mask;
+    const char* out;
+  } cases[] = {
+      {"03-07-94", "MM/DD/YY", "03/07/94"},
+      {"12-31-79", "YYYY-MM-DD", "2079-12-31"},
+      {"01-01-80", "YYYY-MM-DD", "1980-01-01"},
+      {"01-01-00", "DD NNN YYYY", "01 Jan 2000"},
+      {" 3- 7-94", "MM/DD/YY", "03/07/94"},
+      {"xx-07-94", "MM/DD/YY", "00/07/94"},
+      {"03-07", "YYYY-MM-DD", "2000-03-07"},  // a missing year reads as 00
+      {"", "MM/DD/YY", "00/00/00"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.out, DateTextByMask(c.date, c.mask)) << '"' << c.date << '"';
+}
+
+}  // namespace
+}  // namespace msgbase

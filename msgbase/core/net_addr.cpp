@@ -1,0 +1,75 @@
+#include "msgbase/core/net_addr.h"
+
+#include "msgbase/core/text.h"
+
+namespace msgbase {
+
+namespace {
+
+// One part of an address: blanks around it are ignored, the number is kept
+// as its low 16 bits ("-1" is 65535). False, and 0, for a bad number; an
+// empty part is a bad number.
+bool ParsePart(const std::string& text, uint16_t* part) {
+  int32_t v = 0;
+  bool ok = ParseLong(StripBoth(text, ' '), &v);
+  *part = ok ? static_cast<uint16_t>(static_cast<uint32_t>(v)) : 0;
+  return ok;
+}
+
+}  // namespace
+
+std::string FormatNetAddr(const NetAddr& addr) {
+  std::string s = LongToText(addr.Zone) + ":" + LongToText(addr.Net) + "/" +
+                  LongToText(addr.Node);
+  if (addr.Point != 0) s += "." + LongToText(addr.Point);
+  return s;
+}
+
+bool ParseNetAddr(const std::string& text, const NetAddr& def, NetAddr* addr) {
+  std::string t = UpperText(text);
+  // Current mail programs append the network's name ("2:250/12@fidonet");
+  // it names no part of the address.
+  size_t at = t.find('@');
+  if (at != std::string::npos) t.erase(at);
+  t = StripBoth(t, ' ');
+
+  NetAddr a;
+  bool ok = true;
+
+  size_t sep = t.find(':');
+  if (sep != std::string::npos) {
+    ok &= ParsePart(t.substr(0, sep), &a.Zone);
+    t.erase(0, sep + 1);
+  } else {
+    a.Zone = def.Zone;
+  }
+
+  sep = t.find('/');
+  if (sep != std::string::npos) {
+    ok &= ParsePart(t.substr(0, sep), &a.Net);
+    t.erase(0, sep + 1);
+  } else {
+    a.Net = def.Net;
+  }
+
+  // A bad point is taken as no point; it does not make the address bad.
+  sep = t.find('.');
+  if (sep != std::string::npos) {
+    ParsePart(t.substr(sep + 1), &a.Point);
+    t.erase(sep);
+  } else {
+    a.Point = 0;
+  }
+
+  t = StripBoth(t, ' ');
+  if (!t.empty()) {
+    ok &= ParsePart(t, &a.Node);
+  } else {
+    a.Node = def.Node;
+  }
+
+  *addr = a;
+  return ok;
+}
+
+}  // namespace msgbase

@@ -1,0 +1,89 @@
+#include "msgbase/core/net_addr.h"
+
+#include <ostream>
+#include <string>
+
+#include "gtest/gtest.h"
+
+namespace msgbase {
+
+void PrintTo(const NetAddr& a, std::ostream* os) {
+  *os << a.Zone << ':' << a.Net << '/' << a.Node << '.' << a.Point;
+}
+
+namespace {
+
+NetAddr A(uint16_t zone, uint16_t net, uint16_t node, uint16_t point = 0) {
+  NetAddr a;
+  a.Zone = zone;
+  a.Net = net;
+  a.Node = node;
+  a.Point = point;
+  return a;
+}
+
+TEST(FormatNetAddrTest, Cases) {
+  EXPECT_EQ("2:250/12", FormatNetAddr(A(2, 250, 12)));
+  EXPECT_EQ("2:250/12.3", FormatNetAddr(A(2, 250, 12, 3)));
+  EXPECT_EQ("0:0/0", FormatNetAddr(A(0, 0, 0)));
+  EXPECT_EQ("65535:1/1", FormatNetAddr(A(65535, 1, 1)));
+  EXPECT_EQ("65535:65535/65535.65535",
+            FormatNetAddr(A(65535, 65535, 65535, 65535)));
+}
+
+TEST(ParseNetAddrTest, Cases) {
+  const NetAddr def = A(2, 1, 1, 9);  // its point is never used
+  const struct {
+    const char* text;
+    NetAddr want;
+    bool ok;
+  } cases[] = {
+      {"2:250/12.3", A(2, 250, 12, 3), true},
+      {"250/12", A(2, 250, 12), true},
+      {"12", A(2, 1, 12), true},
+      {".3", A(2, 1, 1, 3), true},
+      {"", A(2, 1, 1), true},
+      {"     ", A(2, 1, 1), true},
+      {" 2 : 250 / 12 ", A(2, 250, 12), true},
+      {" 2 : 250 / 12 . 3 ", A(2, 250, 12, 3), true},
+      {"2:25x/12", A(2, 0, 12), false},
+      {":250/12", A(0, 250, 12), false},
+      {"2:/12", A(2, 0, 12), false},
+      {"2:250/x", A(2, 250, 0), false},
+      {"x:y/z", A(0, 0, 0), false},
+      {"2:250/12.x", A(2, 250, 12), true},
+      {"2:250/", A(2, 250, 1), true},
+      {"2:250/12.3.4", A(2, 250, 12), true},
+      {"-1:65536/$10", A(65535, 0, 16), true},
+      {"1:2:3/4", A(1, 0, 4), false},  // "2:3" is no net
+      {"2:250/12@fidonet", A(2, 250, 12), true},
+      {"2:250/12.3@fidonet", A(2, 250, 12, 3), true},
+      {"2:250/12 @FidoNet", A(2, 250, 12), true},
+      {"@fidonet", A(2, 1, 1), true},
+      {"2:250/12x@fidonet", A(2, 250, 0), false},
+  };
+  for (const auto& c : cases) {
+    NetAddr got = A(7, 7, 7, 7);
+    EXPECT_EQ(c.ok, ParseNetAddr(c.text, def, &got)) << '"' << c.text << '"';
+    EXPECT_EQ(c.want, got) << '"' << c.text << '"';
+  }
+}
+
+TEST(ParseNetAddrTest, ZoneAloneKeepsDefaultNetAndNode) {
+  NetAddr got;
+  EXPECT_TRUE(ParseNetAddr("3:", A(2, 5, 6), &got));
+  EXPECT_EQ(A(3, 5, 6), got);
+}
+
+TEST(ParseNetAddrTest, FormattedAddressesReadBack) {
+  const NetAddr addrs[] = {A(2, 250, 12), A(2, 250, 12, 3), A(0, 0, 0),
+                           A(65535, 65535, 65535, 65535)};
+  for (const NetAddr& a : addrs) {
+    NetAddr got;
+    EXPECT_TRUE(ParseNetAddr(FormatNetAddr(a), A(9, 9, 9), &got));
+    EXPECT_EQ(a, got);
+  }
+}
+
+}  // namespace
+}  // namespace msgbase

@@ -1,0 +1,171 @@
+#include "msgbase/core/text.h"
+
+#include <cstring>
+
+namespace msgbase {
+
+namespace {
+
+bool IsUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool IsLetter(unsigned char c) { return IsUpper(c) || IsLower(c); }
+bool IsWordSeparator(char c) { return c == ' ' || c == '\t' || c == ';'; }
+
+int HexDigit(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+char LowerChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return IsUpper(u) ? static_cast<char>(u - 'A' + 'a') : c;
+}
+
+char UpperChar(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return IsLower(u) ? static_cast<char>(u - 'a' + 'A') : c;
+}
+
+std::string UpperText(const std::string& s) {
+  std::string r = s;
+  for (char& c : r) c = UpperChar(c);
+  return r;
+}
+
+std::string ProperCase(const std::string& s) {
+  std::string r = s;
+  bool word_start = true;
+  for (char& c : r) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (!IsLetter(u)) {
+      word_start = true;
+      continue;
+    }
+    c = word_start ? UpperChar(c) : LowerChar(c);
+    word_start = false;
+  }
+  return r;
+}
+
+std::string PadLeft(const std::string& s, char fill, uint16_t width) {
+  if (s.size() >= width) return s.substr(0, width);
+  return std::string(width - s.size(), fill) + s;
+}
+
+std::string PadRight(const std::string& s, char fill, uint16_t width) {
+  if (s.size() >= width) return s.substr(0, width);
+  return s + std::string(width - s.size(), fill);
+}
+
+std::string StripLeading(const std::string& s, char c) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == c) ++i;
+  return s.substr(i);
+}
+
+std::string StripTrailing(const std::string& s, char c) {
+  size_t n = s.size();
+  while (n > 0 && s[n - 1] == c) --n;
+  return s.substr(0, n);
+}
+
+std::string StripBoth(const std::string& s, char c) {
+  return StripTrailing(StripLeading(s, c), c);
+}
+
+std::string NthWord(const std::string& s, uint16_t n) {
+  if (n == 0) return std::string();
+  size_t i = 0;
+  uint16_t count = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsWordSeparator(s[i])) ++i;
+    if (i == s.size()) break;
+    size_t start = i;
+    while (i < s.size() && !IsWordSeparator(s[i])) ++i;
+    if (++count == n) {
+      std::string word = s.substr(start, i - start);
+      if (start > 0 && s[start - 1] == ';') word.insert(0, 1, ';');
+      return word;
+    }
+  }
+  return std::string();
+}
+
+void AddBackslash(std::string& s) {
+  if (!s.empty() && s.back() != '\\') s.push_back('\\');
+}
+
+std::string WithBackslash(const std::string& s) {
+  std::string r = s;
+  AddBackslash(r);
+  return r;
+}
+
+std::string LongToText(int32_t n) { return std::to_string(n); }
+
+bool ParseLong(const std::string& s, int32_t* value) {
+  *value = 0;
+  const std::string t = StripBoth(s, ' ');
+  if (t.empty()) return false;
+
+  // The magnitude is gathered in 64 bits and checked after every digit, so
+  // no number of digits can overflow it.
+  constexpr int64_t kMaxPositive = INT32_MAX;
+  constexpr int64_t kMaxNegative = -static_cast<int64_t>(INT32_MIN);
+  int64_t magnitude = 0;
+  bool negative = false;
+  size_t i = 0;
+
+  if (t[0] == '$') {
+    if (t.size() == 1) return false;
+    for (i = 1; i < t.size(); ++i) {
+      int d = HexDigit(static_cast<unsigned char>(t[i]));
+      if (d < 0) return false;
+      magnitude = magnitude * 16 + d;
+      if (magnitude > kMaxPositive) return false;
+    }
+    *value = static_cast<int32_t>(magnitude);
+    return true;
+  }
+
+  if (t[0] == '+' || t[0] == '-') {
+    negative = t[0] == '-';
+    i = 1;
+  }
+  if (i == t.size()) return false;
+  const int64_t limit = negative ? kMaxNegative : kMaxPositive;
+  for (; i < t.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c < '0' || c > '9') return false;
+    magnitude = magnitude * 10 + (c - '0');
+    if (magnitude > limit) return false;
+  }
+  *value = static_cast<int32_t>(negative ? -magnitude : magnitude);
+  return true;
+}
+
+int32_t TextToLong(const std::string& s) {
+  int32_t v = 0;
+  ParseLong(s, &v);
+  return v;
+}
+
+std::string FieldToText(const uint8_t* field, uint8_t size) {
+  const void* nul = std::memchr(field, 0, size);
+  size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field)
+                 : size;
+  return std::string(reinterpret_cast<const char*>(field), n);
+}
+
+void TextToField(const std::string& s, uint8_t size, uint8_t* field) {
+  if (size == 0) return;
+  size_t n = s.size() < size ? s.size() : static_cast<size_t>(size - 1);
+  std::memcpy(field, s.data(), n);
+  field[n] = 0;
+}
+
+}  // namespace msgbase
