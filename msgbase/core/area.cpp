@@ -19,7 +19,8 @@ struct DriverEntry {
   DriverCreator create;
 };
 
-// The formats, one line each: S Squish, H Hudson, F *.MSG, E Ezy, J JAM.
+// The formats, one line each, e.g. {'J', &Create<JamMsgBase>},
+// Letters: S Squish, H Hudson, F *.MSG, E Ezy, J JAM.
 const std::vector<DriverEntry>& BuiltInDrivers() {
   static const std::vector<DriverEntry> table = {
   };
