@@ -31,8 +31,9 @@ constexpr int RetryCount = 150;
 // and between open attempts that met another program's deny-write open.
 // Tests lower it.
 extern uint32_t RetryPauseMs;
-// Final status of the most recent BindFile, OpenRetry, ReadBlockRetry or
-// WriteBlockRetry; drivers copy it into their own error state.
+// Final status of the most recent BindFile, OpenRetry, CreateRetry,
+// ReadBlockRetry or WriteBlockRetry; drivers copy it into their own error
+// state.
 extern Status LastIoStatus;
 
 // A file object: name, open mode and record size. Block counts, positions
@@ -50,7 +51,8 @@ bool BindFile(FileRec& f, const std::string& name);
 // RetryCount attempts, RetryPauseMs apart; any other failure (a permission
 // error included) ends at once.
 bool OpenRetry(FileRec& f, uint32_t record_size);
-// Creates (or truncates) the file for reading and writing.
+// Creates (or truncates) the file for reading and writing; an existing
+// file of the name in another letter case is the one truncated.
 bool CreateRetry(FileRec& f, uint32_t record_size);
 // Reads `count` records. With `got`, a short read is no error and *got
 // receives the records read; without it a short read is status 100.

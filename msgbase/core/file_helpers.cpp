@@ -1,0 +1,227 @@
+// Retrying file access, bounded locking and whole-file operations.
+#include "msgbase/core/file_helpers.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "platform/clock.h"
+#include "platform/dos_path.h"
+
+namespace msgbase {
+
+uint32_t RetryPauseMs = 100;
+Status LastIoStatus = 0;
+
+namespace {
+
+// Zero bytes that ExtendFile writes, one block at a time.
+constexpr uint32_t kZeroBlockSize = 8000;
+
+// What the drivers see: a sharing conflict reads as "access denied", as it
+// did on DOS.
+Status Visible(platform::Status s) {
+  return s == platform::kSharingViolation ? kStatusAccessDenied : s;
+}
+
+// Runs `attempt` until it gives anything but a sharing conflict, at most
+// RetryCount times, pausing RetryPauseMs between attempts. Plain permission
+// errors come back as 5 at once: retrying cannot change them.
+template <typename Attempt>
+Status WithRetry(Attempt attempt) {
+  platform::Status s = platform::kSharingViolation;
+  for (int n = 1; n <= RetryCount; ++n) {
+    s = attempt();
+    if (s != platform::kSharingViolation) break;
+    if (n < RetryCount) platform::SleepMs(RetryPauseMs);
+  }
+  return Visible(s);
+}
+
+uint32_t RecordSize(const FileRec& f) {
+  return f.record_size == 0 ? 1 : f.record_size;
+}
+
+// The named entry on disk, found without regard to case; false if none.
+bool StatName(const std::string& name, struct stat* st) {
+  std::string path;
+  if (platform::ResolvePath(name, &path) != platform::kOk) return false;
+  return stat(path.c_str(), st) == 0;
+}
+
+// Opens an existing file with the object's mode, or creates it.
+bool OpenOrCreate(FileRec& f) {
+  return FileExists(f.name) ? OpenRetry(f, 1) : CreateRetry(f, 1);
+}
+
+}  // namespace
+
+bool BindFile(FileRec& f, const std::string& name) {
+  f.name = name;
+  LastIoStatus = 0;
+  return true;
+}
+
+bool OpenRetry(FileRec& f, uint32_t record_size) {
+  f.record_size = record_size;
+  LastIoStatus = WithRetry([&] { return f.handle.Open(f.name, f.mode); });
+  return LastIoStatus == 0;
+}
+
+bool CreateRetry(FileRec& f, uint32_t record_size) {
+  f.record_size = record_size;
+  LastIoStatus = WithRetry([&] { return f.handle.Create(f.name); });
+  return LastIoStatus == 0;
+}
+
+bool ReadBlockRetry(FileRec& f, void* buf, uint32_t count, uint32_t* got) {
+  const uint64_t rs = RecordSize(f);
+  const uint64_t want = static_cast<uint64_t>(count) * rs;
+  size_t bytes = 0;
+  if (got != nullptr) *got = 0;
+  Status s = WithRetry([&] { return f.handle.Read(buf, want, &bytes); });
+  if (s == 0) {
+    if (got != nullptr) {
+      *got = static_cast<uint32_t>(bytes / rs);
+    } else if (bytes < want) {
+      s = kStatusShortRead;
+    }
+  }
+  LastIoStatus = s;
+  return s == 0;
+}
+
+bool WriteBlockRetry(FileRec& f, const void* buf, uint32_t count) {
+  const uint64_t want = static_cast<uint64_t>(count) * RecordSize(f);
+  LastIoStatus = WithRetry([&] { return f.handle.Write(buf, want); });
+  return LastIoStatus == 0;
+}
+
+Status CloseFileRec(FileRec& f) { return Visible(f.handle.Close()); }
+
+Status SeekRecord(FileRec& f, int64_t record) {
+  const int64_t rs = RecordSize(f);
+  if (record < 0 || record > std::numeric_limits<int64_t>::max() / rs) {
+    return kStatusAccessDenied;  // no such position
+  }
+  return Visible(f.handle.Seek(record * rs));
+}
+
+Status SeekToEnd(FileRec& f) {
+  int64_t pos = 0;
+  return Visible(f.handle.SeekEnd(&pos));
+}
+
+int64_t FilePosRecords(const FileRec& f) {
+  int64_t pos = 0;
+  if (f.handle.Tell(&pos) != platform::kOk) return -1;
+  return pos / RecordSize(f);
+}
+
+int64_t FileSizeRecords(const FileRec& f) {
+  int64_t size = 0;
+  if (f.handle.Size(&size) != platform::kOk) return -1;
+  return size / RecordSize(f);
+}
+
+Status TruncateHere(FileRec& f) { return Visible(f.handle.Truncate()); }
+
+Status LockRange(FileRec& f, int64_t start, int64_t length) {
+  platform::Status s = f.handle.Lock(start, length);
+  return s == platform::kInvalidFunction ? 0 : Visible(s);
+}
+
+Status UnlockRange(FileRec& f, int64_t start, int64_t length) {
+  platform::Status s = f.handle.Unlock(start, length);
+  return s == platform::kInvalidFunction ? 0 : Visible(s);
+}
+
+// Another process holding the range is waited for; the pause follows every
+// failed attempt, the last one included, so the whole wait is
+// RetryCount * RetryPauseMs.
+Status LockRangeRetry(FileRec& f, int64_t start, int64_t length) {
+  Status s = kStatusLockViolation;
+  for (int left = RetryCount; left > 0 && s == kStatusLockViolation; --left) {
+    s = LockRange(f, start, length);
+    if (s == kStatusLockViolation) platform::SleepMs(RetryPauseMs);
+  }
+  return s;
+}
+
+void CommitFile(FileRec& f) { f.handle.Sync(); }
+
+bool FileExists(const std::string& name) {
+  struct stat st;
+  return StatName(name, &st) && S_ISREG(st.st_mode);
+}
+
+int64_t FileSizeOf(const std::string& name) {
+  struct stat st;
+  if (!StatName(name, &st)) return -1;
+  return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+}
+
+Status ReadFileAt(const std::string& name, void* buf, uint32_t count,
+                  int64_t offset) {
+  if (!FileExists(name)) return kStatusNoSuchFile;
+  FileRec f;
+  BindFile(f, name);
+  f.mode = platform::kReadDenyNone;
+  if (!OpenRetry(f, 1)) return LastIoStatus;
+  Status s = SeekRecord(f, offset);
+  uint32_t got = 0;
+  if (s == 0 && !ReadBlockRetry(f, buf, count, &got)) s = LastIoStatus;
+  Status c = CloseFileRec(f);
+  return s != 0 ? s : c;
+}
+
+Status WriteFileAt(const std::string& name, const void* buf, uint32_t count,
+                   int64_t offset) {
+  FileRec f;
+  BindFile(f, name);
+  f.mode = platform::kReadWriteDenyNone;
+  if (!OpenOrCreate(f)) return LastIoStatus;
+  Status s = SeekRecord(f, offset);
+  if (s == 0 && count > 0 && !WriteBlockRetry(f, buf, count)) s = LastIoStatus;
+  Status c = CloseFileRec(f);
+  return s != 0 ? s : c;
+}
+
+Status ExtendFile(const std::string& name, int64_t size) {
+  static const char kZeros[kZeroBlockSize] = {};
+  FileRec f;
+  BindFile(f, name);
+  f.mode = platform::kReadWriteDenyNone;
+  if (!OpenOrCreate(f)) return LastIoStatus;
+  int64_t have = 0;
+  Status s = Visible(f.handle.SeekEnd(&have));
+  while (s == 0 && have < size && size - have > kZeroBlockSize) {
+    if (!WriteBlockRetry(f, kZeros, kZeroBlockSize)) s = LastIoStatus;
+    have += kZeroBlockSize;
+  }
+  if (s == 0 && have < size) {
+    if (!WriteBlockRetry(f, kZeros, static_cast<uint32_t>(size - have))) {
+      s = LastIoStatus;
+    }
+  }
+  Status c = CloseFileRec(f);
+  return s != 0 ? s : c;
+}
+
+// The directory keeps the caller's separator style: "C:\WORK" gets a '\',
+// everything else a '/'.
+std::string TempFileName(const std::string& dir) {
+  std::string d = dir;
+  if (!d.empty() && d.back() != '/' && d.back() != '\\') {
+    bool backslashes = d.find('\\') != std::string::npos &&
+                       d.find('/') == std::string::npos;
+    d += backslashes ? '\\' : '/';
+  }
+  std::string name;
+  if (platform::CreateUniqueFile(d, &name) != platform::kOk) return "";
+  if (platform::DeleteFile(d + name) != platform::kOk) return "";
+  return d + name;
+}
+
+}  // namespace msgbase
