@@ -1,0 +1,72 @@
+#include "exporter/exporter.h"
+
+#include "exporter/export_format.h"
+#include "exporter/output_file.h"
+#include "msgbase/core/text.h"
+
+namespace exporter {
+
+namespace {
+
+void ShowUsage(std::ostream& console) {
+  console << "Proper syntax is:\n"
+          << "Spoolard OutPut.Txt MsgAreaId\n"
+          << "\n"
+          << "   Squish MsgAreaId Example = SC:\\Max\\Msg\\Muffin\n"
+          << "   Hudson MsgAreaId Example = H042C:\\TW\\MsgBase\n"
+          << "   *.Msg  MsgAreaId Example = FC:\\Mail\n"
+          << "   Ezy    MsgAreaId Example = E0001C:\\Ezy\\MsgBase\n"
+          << "   Jam    MsgAreaId Example = JC:\\Msg\\General\n"
+          << "\n";
+}
+
+}  // namespace
+
+int RunSpoolard(const std::vector<std::string>& args, std::ostream& console,
+                const AreaOpener& open_area) {
+  if (args.size() < 2) {
+    ShowUsage(console);
+    return kExitUsage;
+  }
+  const std::string& output_name = args[0];
+  const std::string& area_id = args[1];
+
+  console << "Exporting to " << msgbase::UpperText(output_name) << "\n";
+  OutputFile output;
+  if (!output.Create(output_name)) {
+    console << "Unable to create output file\n";
+    return kExitOutputFile;
+  }
+
+  msgbase::Area area;
+  if (!open_area(area, area_id)) {
+    output.Close();
+    console << "Unable to open message base\n";
+    return kExitArea;
+  }
+  console << "\n\n";
+
+  std::string text;
+  area->SeekFirst(1);
+  while (area->SeekFound()) {
+    area->LoadHeader();
+    // A message marked deleted (a vanished *.MSG file) is not exported.
+    if (!area->IsDeleted()) {
+      console << area->CurrentNumber() << "\n";
+      text.clear();
+      AppendMessage(*area, &text);
+      output.Write(text);
+    }
+    area->SeekNext();
+  }
+
+  bool output_ok = output.Close();
+  msgbase::CloseArea(area);
+  if (!output_ok) {
+    console << "Error in output file\n";
+    return kExitOutputFile;
+  }
+  return kExitOk;
+}
+
+}  // namespace exporter

@@ -1,0 +1,221 @@
+#include "exporter/exporter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "exporter/export_format.h"
+#include "msgbase/core/file_helpers.h"
+#include "msgbase/core/text.h"
+#include "testsupport/memory_msg_base.h"
+#include "testsupport/temp_dir.h"
+
+namespace exporter {
+namespace {
+
+using testsupport::MemoryArea;
+using testsupport::MemoryMessage;
+using testsupport::MemoryMsgBase;
+
+const std::string kSep(74, '-');
+
+MemoryMessage Msg(int32_t number, const std::string& text) {
+  MemoryMessage m;
+  m.number = number;
+  m.from = "Sysop";
+  m.to = "All";
+  m.subject = "Hello";
+  m.date = "03-07-94";
+  m.time = "09:05";
+  m.text = text;
+  return m;
+}
+
+// The export of the message in hand after LoadHeader.
+std::string ExportOne(const MemoryMessage& m) {
+  auto area = std::make_shared<MemoryArea>();
+  area->AddMessage(m);
+  MemoryMsgBase base(area);
+  base.SeekFirst(1);
+  base.LoadHeader();
+  std::string out;
+  AppendMessage(base, &out);
+  return out;
+}
+
+std::string Header(const std::string& number_line, const std::string& from) {
+  return kSep + "\r\n" + number_line + "\r\n" + "From: " + from +
+         "Date: 03/07/94 09:05\r\nTo: All\r\nSubj: Hello\r\n\r\n";
+}
+
+TEST(ExportFormatTest, HeaderLinesAndText) {
+  MemoryMessage m = Msg(12, "line one\r\r  indented\r");
+  m.flags.is_private = true;
+  m.flags.received = true;
+  EXPECT_EQ(ExportOne(m),
+            Header("Message Number: 12  (Priv) (Rcvd)",
+                   "Sysop" + std::string(40, ' ')) +
+                "line one\r\n\r\n  indented\r\n");
+}
+
+TEST(ExportFormatTest, FlagsAppearOnlyWhenSet) {
+  MemoryMessage m = Msg(3, "");
+  EXPECT_EQ(ExportOne(m), Header("Message Number: 3", "Sysop" + std::string(40, ' ')));
+  m.flags.received = true;
+  EXPECT_EQ(ExportOne(m),
+            Header("Message Number: 3 (Rcvd)", "Sysop" + std::string(40, ' ')));
+  m.flags.received = false;
+  m.flags.is_private = true;
+  EXPECT_EQ(ExportOne(m),
+            Header("Message Number: 3  (Priv)", "Sysop" + std::string(40, ' ')));
+}
+
+TEST(ExportFormatTest, LongSenderIsCutTo45) {
+  MemoryMessage m = Msg(1, "x\r");
+  m.from = std::string(45, 'a') + "bcdef";
+  EXPECT_EQ(ExportOne(m), Header("Message Number: 1", std::string(45, 'a')) + "x\r\n");
+}
+
+TEST(ExportFormatTest, DateIsShownWithSlashesAndTimeAsGiven) {
+  MemoryMessage m = Msg(1, "");
+  m.date = "12-31-79";
+  m.time = "23:59:58";  // an eight-character time is shown as it comes
+  std::string out = ExportOne(m);
+  EXPECT_NE(out.find("Date: 12/31/79 23:59:58\r\n"), std::string::npos) << out;
+}
+
+TEST(ExportFormatTest, LongLineIsWrappedAfterABlank) {
+  std::string words;
+  while (words.size() < 100) words += "word ";
+  words.resize(100);  // 100 characters with blanks
+  std::string out = ExportOne(Msg(1, words + "\r"));
+  std::string text = out.substr(Header("Message Number: 1", "Sysop" + std::string(40, ' ')).size());
+  // The first line is cut after its last blank within 78 characters.
+  EXPECT_EQ(text, words.substr(0, 75) + "\r\n" + words.substr(75) + "\r\n");
+}
+
+TEST(ExportFormatTest, LastLineWithoutCarriageReturnIsWritten) {
+  std::string out = ExportOne(Msg(1, "first\rlast words"));
+  EXPECT_EQ(out.substr(out.size() - 19), "first\r\nlast words\r\n");
+}
+
+TEST(ExportFormatTest, ControlLinesAreWrittenLikeText) {
+  std::string out = ExportOne(Msg(1, "\x01MSGID: 1:2/3 abc\rbody\r"));
+  EXPECT_NE(out.find("\r\n\r\n\x01MSGID: 1:2/3 abc\r\nbody\r\n"), std::string::npos);
+}
+
+// --- the whole run ---
+
+class SpoolardTest : public ::testing::Test {
+ protected:
+  SpoolardTest() : area_(std::make_shared<MemoryArea>()) {}
+
+  AreaOpener Opener() {
+    return [this](msgbase::Area& a, const std::string& id) {
+      opened_ids_.push_back(id);
+      a.reset(new MemoryMsgBase(area_));
+      return true;
+    };
+  }
+  int Run(const std::vector<std::string>& args) {
+    return RunSpoolard(args, console_, Opener());
+  }
+
+  testsupport::TempDir dir_;
+  std::shared_ptr<MemoryArea> area_;
+  std::vector<std::string> opened_ids_;
+  std::ostringstream console_;
+};
+
+TEST_F(SpoolardTest, FewerThanTwoArgumentsShowUsage) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{dir_ / "out.txt"}}) {
+    console_.str("");
+    EXPECT_EQ(Run(args), kExitUsage);
+    EXPECT_EQ(console_.str(),
+              "Proper syntax is:\n"
+              "Spoolard OutPut.Txt MsgAreaId\n"
+              "\n"
+              "   Squish MsgAreaId Example = SC:\\Max\\Msg\\Muffin\n"
+              "   Hudson MsgAreaId Example = H042C:\\TW\\MsgBase\n"
+              "   *.Msg  MsgAreaId Example = FC:\\Mail\n"
+              "   Ezy    MsgAreaId Example = E0001C:\\Ezy\\MsgBase\n"
+              "   Jam    MsgAreaId Example = JC:\\Msg\\General\n"
+              "\n");
+  }
+  EXPECT_FALSE(msgbase::FileExists(dir_ / "out.txt"));
+  EXPECT_TRUE(opened_ids_.empty());
+}
+
+TEST_F(SpoolardTest, ExportsEveryMessageButDeletedOnes) {
+  area_->AddMessage(Msg(2, "two\r"));
+  MemoryMessage gone = Msg(5, "deleted\r");
+  gone.deleted = true;
+  area_->AddMessage(gone);
+  area_->AddMessage(Msg(9, "nine\r"));
+
+  std::string out = dir_ / "Out.txt";
+  EXPECT_EQ(Run({out, "fMail/Area", "ignored"}), kExitOk);
+  EXPECT_EQ(console_.str(), "Exporting to " + msgbase::UpperText(out) + "\n\n\n2\n9\n");
+  // The area and the file are opened as typed; only the console shows
+  // upper case.
+  EXPECT_EQ(opened_ids_, std::vector<std::string>{"fMail/Area"});
+  std::string from = "Sysop" + std::string(40, ' ');
+  EXPECT_EQ(testsupport::ReadWholeFile(out),
+            Header("Message Number: 2", from) + "two\r\n" +
+                Header("Message Number: 9", from) + "nine\r\n");
+  EXPECT_EQ(area_->Calls("CloseBase"), 1);
+}
+
+TEST_F(SpoolardTest, EmptyAreaGivesEmptyFile) {
+  std::string out = dir_ / "out.txt";
+  testsupport::WriteWholeFile(out, "old content");
+  EXPECT_EQ(Run({out, "Fx"}), kExitOk);
+  EXPECT_EQ(testsupport::ReadWholeFile(out), "");
+}
+
+TEST_F(SpoolardTest, OutputInMissingDirectory) {
+  std::string out = dir_ / "no/such/out.txt";
+  EXPECT_EQ(Run({out, "Fx"}), kExitOutputFile);
+  EXPECT_EQ(console_.str(), "Exporting to " + msgbase::UpperText(out) +
+                                "\nUnable to create output file\n");
+  EXPECT_TRUE(opened_ids_.empty());
+}
+
+TEST_F(SpoolardTest, AreaThatCannotBeOpenedLeavesEmptyFile) {
+  std::string out = dir_ / "out.txt";
+  EXPECT_EQ(RunSpoolard({out, "Xnowhere"}, console_,
+                        [](msgbase::Area&, const std::string&) { return false; }),
+            kExitArea);
+  EXPECT_EQ(console_.str(), "Exporting to " + msgbase::UpperText(out) +
+                                "\nUnable to open message base\n");
+  EXPECT_TRUE(msgbase::FileExists(out));
+  EXPECT_EQ(testsupport::ReadWholeFile(out), "");
+}
+
+TEST_F(SpoolardTest, FailedWritesFailTheRun) {
+  // Every write to /dev/full fails as on a full disk; the export still
+  // walks every message.
+  area_->AddMessage(Msg(1, "one\r"));
+  area_->AddMessage(Msg(2, "two\r"));
+  EXPECT_EQ(Run({"/dev/full", "Fx"}), kExitOutputFile);
+  EXPECT_EQ(console_.str(), "Exporting to /DEV/FULL\n\n\n1\n2\nError in output file\n");
+}
+
+TEST_F(SpoolardTest, LargeExportIsWrittenWhole) {
+  // More than one buffer's worth of output.
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += std::string(70, 'a' + i % 26) + "\r";
+  for (int i = 0; i < 40; ++i) area_->AddMessage(Msg(0, text));
+  std::string out = dir_ / "big.txt";
+  EXPECT_EQ(Run({out, "Fx"}), kExitOk);
+  std::string one = ExportOne(Msg(1, text));
+  std::string written = testsupport::ReadWholeFile(out);
+  ASSERT_EQ(written.size(), 40 * one.size() + (40 - 9) /* two-digit numbers */);
+  EXPECT_EQ(written.substr(0, one.size()), one);
+}
+
+}  // namespace
+}  // namespace exporter

@@ -1,0 +1,12 @@
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "exporter/exporter.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  int code = exporter::RunSpoolard(args, std::cout);
+  std::cout.flush();
+  return code;
+}

@@ -1,0 +1,115 @@
+#include "importer/importer.h"
+
+#include <algorithm>
+
+#include "importer/file_list.h"
+#include "importer/text_reader.h"
+#include "msgbase/core/date_text.h"
+#include "msgbase/core/msg_base.h"
+#include "msgbase/core/text.h"
+#include "msgbase/core/time_conv.h"
+#include "platform/dos_file.h"
+
+namespace importer {
+
+namespace {
+
+void ShowUsage(std::ostream& console) {
+  console << "Postello - Imports text into a message base\n"
+          << "\n"
+          << "Postello TextFileName {optional paramaters}\n"
+          << "    /FFrom_Name        /TTo_Name            /SSubject_Line\n"
+          << "    /OOrigAddr         /DDestAddr           /AMsgAreaId\n"
+          << "    /P = Private       /E = Erase File\n";
+}
+
+void ShowBanner(std::ostream& console) {
+  console << "Postello - Message Import Utility\n"
+          << "Posts text files as messages\n"
+          << "\n";
+}
+
+// Underscores stand for blanks in names and subjects typed on a command
+// line; the setting itself keeps the blanks from then on.
+std::string& Unscore(std::string& s) {
+  std::replace(s.begin(), s.end(), '_', ' ');
+  return s;
+}
+
+// Puts the file's lines into the composed message; directive lines change
+// the settings instead.
+void PutFileText(TextReader& reader, Settings* settings, msgbase::MsgBase& area) {
+  std::string line;
+  while (reader.ReadLine(&line)) {
+    if (line.empty()) {
+      area.PutLine(line);
+    } else if (ApplyDirective(line, settings)) {
+      // applied; not part of the text
+    } else if (static_cast<uint8_t>(line[0]) == msgbase::kKludgeMark) {
+      area.PutKludgeLine(line);
+    } else {
+      area.PutLine(line);
+    }
+  }
+}
+
+void SetHeader(Settings* settings, msgbase::MsgBase& area) {
+  area.SetFromName(msgbase::ProperCase(Unscore(settings->from_name)));
+  area.SetToName(msgbase::ProperCase(Unscore(settings->to_name)));
+  area.SetSubject(Unscore(settings->subject));
+  area.SetOrigAddr(settings->orig);
+  area.SetDestAddr(settings->dest);
+  area.SetPrivateFlag(settings->is_private);
+  area.SetDateText(msgbase::PackedToDateText(msgbase::NowPacked()));
+  area.SetTimeText(msgbase::PackedToTimeText(msgbase::NowPacked()));
+  area.SetLocalFlag(true);
+  area.SetEchoPending(true);
+}
+
+}  // namespace
+
+bool ImportFile(const std::string& name, Settings* settings,
+                std::ostream& console, const AreaOpener& open_area) {
+  TextReader reader;
+  if (!reader.Open(name)) {
+    console << "Unable to open msg text file: " << name << "\n";
+    return false;
+  }
+  msgbase::Area area;
+  if (!open_area(area, settings->area)) {
+    console << "Unable to open msg base: " << settings->area << "\n";
+    return false;
+  }
+  area->StartNewMessage();
+  PutFileText(reader, settings, *area);
+  reader.Close();
+  SetHeader(settings, *area);
+  bool stored = area->WriteMessage() == 0;
+  console << (stored ? "Message Saved" : "Error saving message") << "\n";
+  msgbase::CloseArea(area);
+  return stored;
+}
+
+int RunPostello(const std::vector<std::string>& args, std::ostream& console,
+                const AreaOpener& open_area) {
+  if (args.empty()) {
+    ShowUsage(console);
+    return kExitUsage;
+  }
+  ShowBanner(console);
+  Settings settings;
+  ParseArguments(args, &settings, console);
+
+  FileList files;
+  for (files.First(settings.pattern); files.Found(); files.Next()) {
+    std::string name = files.FullName();
+    bool stored = ImportFile(name, &settings, console, open_area);
+    // Only a file whose text reached a message is erased.
+    if (settings.erase && stored && platform::DeleteFile(name) == platform::kOk) {
+      console << name << " erased\n";
+    }
+  }
+  return kExitOk;
+}
+
+}  // namespace importer

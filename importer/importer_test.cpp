@@ -1,0 +1,191 @@
+#include "importer/importer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "msgbase/core/file_helpers.h"
+#include "testsupport/memory_msg_base.h"
+#include "testsupport/temp_dir.h"
+
+namespace importer {
+namespace {
+
+using testsupport::MemoryArea;
+using testsupport::MemoryMessage;
+using testsupport::MemoryMsgBase;
+using testsupport::PutCall;
+
+const char kBanner[] =
+    "Postello - Message Import Utility\n"
+    "Posts text files as messages\n"
+    "\n";
+
+class PostelloTest : public ::testing::Test {
+ protected:
+  PostelloTest() : area_(std::make_shared<MemoryArea>()) {}
+
+  AreaOpener Opener() {
+    return [this](msgbase::Area& a, const std::string& id) {
+      opened_ids_.push_back(id);
+      if (id == "Fbroken") return false;
+      a.reset(new MemoryMsgBase(area_));
+      return true;
+    };
+  }
+  int Run(std::vector<std::string> args) {
+    return RunPostello(args, console_, Opener());
+  }
+  std::string File(const std::string& name, const std::string& bytes) {
+    testsupport::WriteWholeFile(dir_ / name, bytes);
+    return dir_ / name;
+  }
+  const std::vector<MemoryMessage>& Stored() const { return area_->messages; }
+
+  testsupport::TempDir dir_;
+  std::shared_ptr<MemoryArea> area_;
+  std::vector<std::string> opened_ids_;
+  std::ostringstream console_;
+};
+
+TEST_F(PostelloTest, NoArgumentsShowUsage) {
+  EXPECT_EQ(Run({}), kExitUsage);
+  EXPECT_EQ(console_.str(),
+            "Postello - Imports text into a message base\n"
+            "\n"
+            "Postello TextFileName {optional paramaters}\n"
+            "    /FFrom_Name        /TTo_Name            /SSubject_Line\n"
+            "    /OOrigAddr         /DDestAddr           /AMsgAreaId\n"
+            "    /P = Private       /E = Erase File\n");
+  EXPECT_TRUE(opened_ids_.empty());
+}
+
+TEST_F(PostelloTest, EveryMatchBecomesOneMessageInNameOrder) {
+  File("c.txt", "third\r\n");
+  File("a.txt", "second\r\n");
+  File("B.TXT", "first\r\n");
+  File(".hidden.txt", "never\r\n");
+  File("other.doc", "never\r\n");
+  std::filesystem::create_directory(dir_ / "dir.txt");
+
+  EXPECT_EQ(Run({dir_ / "*.TXT", "/AFarea"}), kExitOk);
+  EXPECT_EQ(console_.str(), std::string(kBanner) +
+                                "Message Saved\nMessage Saved\nMessage Saved\n");
+  ASSERT_EQ(Stored().size(), 3u);
+  EXPECT_EQ(Stored()[0].text, "first\r");
+  EXPECT_EQ(Stored()[1].text, "second\r");
+  EXPECT_EQ(Stored()[2].text, "third\r");
+  // The area is opened and closed once per file.
+  EXPECT_EQ(opened_ids_, std::vector<std::string>(3, "Farea"));
+  EXPECT_EQ(area_->Calls("CloseBase"), 3);
+}
+
+TEST_F(PostelloTest, HeaderFromSettings) {
+  File("note.txt", "text\r\n");
+  EXPECT_EQ(Run({dir_ / "note.txt", "/Tall_users", "/SA_b_c", "/O2:250/12",
+                 "/D2:250/99.1", "/P", "/AFa"}),
+            kExitOk);
+  ASSERT_EQ(Stored().size(), 1u);
+  const MemoryMessage& m = Stored()[0];
+  EXPECT_EQ(m.from, "T W Msg Import");
+  EXPECT_EQ(m.to, "All Users");
+  EXPECT_EQ(m.subject, "A b c");  // blanks for underscores, case kept
+  EXPECT_EQ(msgbase::FormatNetAddr(m.orig), "2:250/12");
+  EXPECT_EQ(msgbase::FormatNetAddr(m.dest), "2:250/99.1");
+  EXPECT_TRUE(m.flags.is_private);
+  EXPECT_TRUE(m.flags.local);
+  EXPECT_TRUE(m.echo_pending);
+  EXPECT_FALSE(m.flags.received);
+  EXPECT_TRUE(std::regex_match(m.date, std::regex(R"(\d\d-\d\d-\d\d)"))) << m.date;
+  EXPECT_TRUE(std::regex_match(m.time, std::regex(R"(\d\d:\d\d:\d\d)"))) << m.time;
+}
+
+TEST_F(PostelloTest, DirectivesAndKindsOfLines) {
+  File("note.txt",
+       "%FJOHN_DOE\r\n%sHello_world\r\n%x anything\r\n\r\n\x01PID: me\r\n"
+       "% not a directive\r\nlast line");
+  EXPECT_EQ(Run({dir_ / "note.txt", "/AFa"}), kExitOk);
+  ASSERT_EQ(Stored().size(), 1u);
+  const MemoryMessage& m = Stored()[0];
+  EXPECT_EQ(m.from, "John Doe");
+  EXPECT_EQ(m.subject, "Hello world");
+  const std::vector<PutCall> expected = {
+      {PutCall::kLine, "%x anything"},
+      {PutCall::kLine, ""},
+      {PutCall::kKludgeLine, "\x01PID: me"},
+      {PutCall::kLine, "% not a directive"},
+      {PutCall::kLine, "last line"},
+  };
+  EXPECT_EQ(m.put_calls, expected);
+}
+
+TEST_F(PostelloTest, DirectivesHoldForTheFilesAfterThem) {
+  File("a.txt", "plain\r\n");
+  File("b.txt", "%P\r\n%AFsecond\r\n%Tsomeone_else\r\n");
+  File("c.txt", "plain\r\n");
+  EXPECT_EQ(Run({dir_ / "?.txt", "/AFfirst"}), kExitOk);
+  ASSERT_EQ(Stored().size(), 3u);
+  EXPECT_FALSE(Stored()[0].flags.is_private);
+  EXPECT_TRUE(Stored()[1].flags.is_private);
+  EXPECT_TRUE(Stored()[2].flags.is_private);
+  EXPECT_EQ(Stored()[0].to, "All");
+  EXPECT_EQ(Stored()[1].to, "Someone Else");
+  EXPECT_EQ(Stored()[2].to, "Someone Else");
+  // The area is already open when a file's %A is read.
+  EXPECT_EQ(opened_ids_, (std::vector<std::string>{"Ffirst", "Ffirst", "Fsecond"}));
+}
+
+TEST_F(PostelloTest, EraseOnlyWhatWasStored) {
+  std::string a = File("a.txt", "one\r\n");
+  std::string b = File("b.txt", "two\r\n");
+  std::string c = File("c.txt", "%AFbroken\r\n");
+  std::string d = File("d.txt", "four\r\n");
+  area_->fail_write_at = 2;
+  area_->fail_write_status = 5;
+  EXPECT_EQ(Run({"/E", dir_ / "*.txt", "/AFa"}), kExitOk);
+  EXPECT_EQ(console_.str(), std::string(kBanner) +
+                                "Message Saved\n" + a + " erased\n" +
+                                "Error saving message\n" +  // b: write failed
+                                "Message Saved\n" + c + " erased\n" +
+                                "Unable to open msg base: Fbroken\n");  // d
+  EXPECT_FALSE(msgbase::FileExists(a));
+  EXPECT_TRUE(msgbase::FileExists(b));
+  EXPECT_FALSE(msgbase::FileExists(c));
+  EXPECT_TRUE(msgbase::FileExists(d));
+}
+
+TEST_F(PostelloTest, TextFileThatCannotBeOpened) {
+  Settings settings;
+  settings.area = "Fa";
+  std::string name = dir_ / "gone.txt";
+  EXPECT_FALSE(ImportFile(name, &settings, console_, Opener()));
+  EXPECT_EQ(console_.str(), "Unable to open msg text file: " + name + "\n");
+  EXPECT_TRUE(opened_ids_.empty());
+}
+
+TEST_F(PostelloTest, PatternsThatMatchNothing) {
+  std::filesystem::create_directory(dir_ / "folder");
+  for (const std::string& pattern :
+       {dir_ / "*.none", dir_ / "folder", dir_ / "fold*", dir_ / "no/dir/*.txt"}) {
+    console_.str("");
+    EXPECT_EQ(Run({pattern, "/AFa"}), kExitOk) << pattern;
+    EXPECT_EQ(console_.str(), kBanner) << pattern;
+  }
+  EXPECT_TRUE(opened_ids_.empty());
+}
+
+TEST_F(PostelloTest, EmptyFileGivesEmptyMessage) {
+  File("empty.txt", "");
+  EXPECT_EQ(Run({dir_ / "empty.txt", "/AFa"}), kExitOk);
+  ASSERT_EQ(Stored().size(), 1u);
+  EXPECT_EQ(Stored()[0].text, "");
+  EXPECT_TRUE(Stored()[0].put_calls.empty());
+}
+
+}  // namespace
+}  // namespace importer
