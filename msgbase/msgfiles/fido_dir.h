@@ -1,0 +1,65 @@
+// The messages of a *.MSG area: the ordinary files of its directory whose
+// name matches "*.msg" (any case) and whose part before the first dot is a
+// decimal number, e.g. 12.MSG, 12.msg, 0012.Msg. NOTES.MSG, .2.msg (hidden)
+// and directories are not messages.
+//
+// The listing is taken once and kept sorted by number; the driver updates
+// it for the files it creates and deletes, and refreshes it when a walk
+// starts, so that stepping from message to message is a binary search
+// instead of a directory scan.
+#ifndef MSGBASE_MSGFILES_FIDO_DIR_H_
+#define MSGBASE_MSGFILES_FIDO_DIR_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/core/msg_base.h"
+
+namespace msgbase {
+namespace fido {
+
+// True with *number set when the part of `file_name` before its first dot
+// is a non-empty run of decimal digits with a value up to 2147483647.
+bool ParseMessageNumber(const std::string& file_name, int32_t* number);
+
+class MessageListing {
+ public:
+  // Lists `dir` (empty: the current directory) afresh. 0, or 3 when the
+  // directory is missing or not a directory, or another file status; the
+  // listing is then empty but valid.
+  Status Refresh(const std::string& dir);
+  bool valid() const { return valid_; }
+  void Invalidate() { valid_ = false; }
+
+  // The smallest number >= target; 0 when there is none.
+  int32_t FirstAtOrAbove(int64_t target) const;
+  // The largest number <= target that is above 0; 0 when there is none.
+  int32_t LastAtOrBelow(int64_t target) const;
+  // The largest number compared by its low 16 bits, at least 1.
+  int32_t Highest16() const;
+  // The number of distinct message numbers.
+  int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
+  // The file name on disk of a number, or nullptr when it is not listed.
+  const std::string* NameOf(int32_t number) const;
+
+  // Records a file the driver created, or forgets one it deleted.
+  void Add(int32_t number, const std::string& name);
+  void Remove(int32_t number);
+
+ private:
+  struct Entry {
+    int32_t number;
+    std::string name;
+  };
+  std::vector<Entry>::const_iterator Find(int64_t number) const;
+
+  std::vector<Entry> entries_;  // ascending numbers, each once
+  mutable int32_t highest16_ = 0;  // Highest16, 0 until computed
+  bool valid_ = false;
+};
+
+}  // namespace fido
+}  // namespace msgbase
+
+#endif  // MSGBASE_MSGFILES_FIDO_DIR_H_

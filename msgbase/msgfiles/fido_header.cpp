@@ -1,0 +1,65 @@
+#include "msgbase/msgfiles/fido_header.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "msgbase/core/coding.h"
+
+namespace msgbase {
+namespace fido {
+
+FidoHeader DecodeHeader(const uint8_t* bytes, size_t size) {
+  uint8_t raw[kHeaderSize] = {};
+  if (bytes != nullptr) std::memcpy(raw, bytes, std::min(size, kHeaderSize));
+
+  FidoHeader h;
+  std::memcpy(h.from_name.data(), raw + kFromNameOffset, kNameFieldSize);
+  std::memcpy(h.to_name.data(), raw + kToNameOffset, kNameFieldSize);
+  std::memcpy(h.subject.data(), raw + kSubjectOffset, kSubjectFieldSize);
+  std::memcpy(h.date_time.data(), raw + kDateTimeOffset, kDateTimeFieldSize);
+  h.times_read = DecodeU16(raw + kTimesReadOffset);
+  h.dest_node = DecodeU16(raw + kDestNodeOffset);
+  h.orig_node = DecodeU16(raw + kOrigNodeOffset);
+  h.cost = DecodeU16(raw + kCostOffset);
+  h.orig_net = DecodeU16(raw + kOrigNetOffset);
+  h.dest_net = DecodeU16(raw + kDestNetOffset);
+  h.date_written = DecodeU32Be(raw + kDateWrittenOffset);
+  h.date_arrived = DecodeU32Be(raw + kDateArrivedOffset);
+  h.reply_to = DecodeU16(raw + kReplyToOffset);
+  h.attributes = DecodeU16(raw + kAttributesOffset);
+  h.next_reply = DecodeU16(raw + kNextReplyOffset);
+  return h;
+}
+
+void EncodeHeader(const FidoHeader& h, uint8_t* out) {
+  std::memcpy(out + kFromNameOffset, h.from_name.data(), kNameFieldSize);
+  std::memcpy(out + kToNameOffset, h.to_name.data(), kNameFieldSize);
+  std::memcpy(out + kSubjectOffset, h.subject.data(), kSubjectFieldSize);
+  std::memcpy(out + kDateTimeOffset, h.date_time.data(), kDateTimeFieldSize);
+  EncodeU16(out + kTimesReadOffset, h.times_read);
+  EncodeU16(out + kDestNodeOffset, h.dest_node);
+  EncodeU16(out + kOrigNodeOffset, h.orig_node);
+  EncodeU16(out + kCostOffset, h.cost);
+  EncodeU16(out + kOrigNetOffset, h.orig_net);
+  EncodeU16(out + kDestNetOffset, h.dest_net);
+  EncodeU32Be(out + kDateWrittenOffset, h.date_written);
+  EncodeU32Be(out + kDateArrivedOffset, h.date_arrived);
+  EncodeU16(out + kReplyToOffset, h.reply_to);
+  EncodeU16(out + kAttributesOffset, h.attributes);
+  EncodeU16(out + kNextReplyOffset, h.next_reply);
+}
+
+std::string FieldText(const uint8_t* field, size_t limit) {
+  size_t n = 0;
+  while (n < limit && field[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(field), n);
+}
+
+void SetFieldText(const std::string& text, size_t limit, uint8_t* field) {
+  size_t n = std::min(text.size(), limit);
+  std::memcpy(field, text.data(), n);
+  field[n] = 0;
+}
+
+}  // namespace fido
+}  // namespace msgbase

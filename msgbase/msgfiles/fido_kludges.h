@@ -1,0 +1,46 @@
+// The control lines through which zones and points travel in a *.MSG text
+// (the header has fields for nets and nodes only). After the byte 0x01:
+//
+//   "TOPT <point>"            destination point, when it is not 0
+//   "FMPT <point>"            origin point, when it is not 0
+//   "INTL <dest> <orig>"      both addresses as zone:net/node[.point]
+//
+// Each line ends with a carriage return in the text. Other control lines
+// are ordinary text to this driver.
+#ifndef MSGBASE_MSGFILES_FIDO_KLUDGES_H_
+#define MSGBASE_MSGFILES_FIDO_KLUDGES_H_
+
+#include <cstdint>
+#include <string>
+
+#include "msgbase/core/net_addr.h"
+
+namespace msgbase {
+namespace fido {
+
+enum class AddressLine { kNone, kIntl, kTopt, kFmpt };
+
+// The lines as the driver writes them: byte 0x01 first, no carriage return.
+std::string ToptLine(uint16_t point);
+std::string FmptLine(uint16_t point);
+std::string IntlLine(const NetAddr& dest, const NetAddr& orig);
+
+// The kind of a line whose first four characters after one leading line
+// feed and one leading 0x01 (both optional) are INTL, TOPT or FMPT in any
+// case.
+AddressLine KindOfLine(const std::string& line);
+// The same for control lines only: the line must begin with 0x01.
+AddressLine KindOfControlLine(const std::string& line);
+
+// Applies one line of a loaded text to the addresses:
+// - INTL: the part before ':' of the second and third words becomes the
+//   destination and origin zone (0 when empty, missing or not a number);
+// - TOPT / FMPT: the second word becomes the destination / origin point,
+//   unless it is not a number.
+// Any other line changes nothing.
+void ApplyAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig);
+
+}  // namespace fido
+}  // namespace msgbase
+
+#endif  // MSGBASE_MSGFILES_FIDO_KLUDGES_H_

@@ -1,0 +1,643 @@
+#include "msgbase/msgfiles/fido_msg_base.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "msgbase/core/coding.h"
+#include "msgbase/core/time_conv.h"
+#include "testsupport/temp_dir.h"
+
+namespace msgbase {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadWholeFile;
+using testsupport::TempDir;
+using testsupport::WriteWholeFile;
+
+// A message file made by hand, as another program would write it.
+struct RawMessage {
+  std::string bytes = std::string(190, '\0');
+
+  RawMessage& Text(size_t offset, const std::string& s) {
+    bytes.replace(offset, s.size(), s);
+    return *this;
+  }
+  RawMessage& Word(size_t offset, uint16_t v) {
+    uint8_t b[2];
+    EncodeU16(b, v);
+    bytes[offset] = static_cast<char>(b[0]);
+    bytes[offset + 1] = static_cast<char>(b[1]);
+    return *this;
+  }
+  std::string With(const std::string& text) const { return bytes + text; }
+};
+
+uint16_t WordAt(const std::string& file, size_t offset) {
+  return DecodeU16(reinterpret_cast<const uint8_t*>(file.data() + offset));
+}
+
+uint32_t BigEndianAt(const std::string& file, size_t offset) {
+  return DecodeU32Be(reinterpret_cast<const uint8_t*>(file.data() + offset));
+}
+
+// Every line of the current message as the programs read it.
+std::vector<std::string> ReadLines(MsgBase& base, uint16_t limit = 78) {
+  std::vector<std::string> lines;
+  base.RewindText();
+  for (;;) {
+    std::string line = base.NextLine(limit);
+    if (base.AtTextEnd()) break;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<int32_t> Walk(MsgBase& base) {
+  std::vector<int32_t> numbers;
+  for (base.SeekFirst(1); base.SeekFound(); base.SeekNext()) {
+    numbers.push_back(base.CurrentNumber());
+  }
+  return numbers;
+}
+
+class FidoMsgBaseTest : public ::testing::Test {
+ protected:
+  FidoMsgBaseTest() { Reopen(); }
+
+  void Reopen() {
+    base_.reset(new FidoMsgBase());
+    base_->SetBasePath(dir_.path());
+    ASSERT_EQ(base_->OpenBase(), 0);
+  }
+
+  // Writes a message with the given recipient and text; returns its number.
+  int32_t Write(const std::string& to, const std::string& text,
+                bool received = false) {
+    base_->StartNewMessage();
+    base_->SetToName(to);
+    base_->SetDateText("01-02-03");
+    base_->SetTimeText("04:05");
+    base_->SetReceivedFlag(received);
+    base_->PutText(text);
+    EXPECT_EQ(base_->WriteMessage(), 0);
+    return base_->CurrentNumber();
+  }
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<FidoMsgBase> base_;
+};
+
+// --- round trip and layout ---
+
+TEST_F(FidoMsgBaseTest, RoundTripKeepsHeaderAddressesAndText) {
+  const std::string body = std::string("Hello there\r\x01PID: test 1\r") +
+                           "\r  indented line with \xe4 and \x8f\r" +
+                           "last line without return";
+  base_->StartNewMessage();
+  base_->SetDestAddr({2, 250, 12, 3});
+  base_->SetOrigAddr({21, 5020, 1, 7});
+  base_->SetFromName("Sender Name");
+  base_->SetToName("Recipient Name");
+  base_->SetSubject("A subject");
+  base_->SetCost(77);
+  base_->SetReplyTo(65541);  // low 16 bits: 5
+  base_->SetNextReply(9);
+  base_->SetDateText("03-05-93");
+  base_->SetTimeText("14:20");
+  base_->PutText(body);
+  ASSERT_EQ(base_->WriteMessage(), 0);
+  EXPECT_EQ(base_->CurrentNumber(), 2);
+
+  FidoMsgBase reader;
+  reader.SetBasePath(dir_.path());
+  ASSERT_EQ(reader.OpenBase(), 0);
+  reader.SeekFirst(1);
+  ASSERT_TRUE(reader.SeekFound());
+  ASSERT_EQ(reader.CurrentNumber(), 2);
+  reader.LoadHeader();
+  EXPECT_EQ(reader.LoadStatus(), 0);
+  EXPECT_FALSE(reader.IsDeleted());
+  EXPECT_EQ(reader.GetFromName(), "Sender Name");
+  EXPECT_EQ(reader.GetToName(), "Recipient Name");
+  EXPECT_EQ(reader.GetSubject(), "A subject");
+  EXPECT_EQ(reader.GetCost(), 77);
+  EXPECT_EQ(reader.GetReplyTo(), 5);
+  EXPECT_EQ(reader.GetNextReply(), 9);
+  EXPECT_EQ(reader.GetDateText(), "03-05-93");
+  EXPECT_EQ(reader.GetTimeText(), "14:20");
+  EXPECT_TRUE(reader.IsEchoPending());
+  NetAddr dest, orig;
+  reader.GetDestAddr(dest);
+  reader.GetOrigAddr(orig);
+  EXPECT_EQ(dest, (NetAddr{2, 250, 12, 3}));
+  EXPECT_EQ(orig, (NetAddr{21, 5020, 1, 7}));
+
+  // The control lines lead the text, then the text byte for byte.
+  std::string text;
+  reader.RewindText();
+  for (uint8_t c = reader.NextChar(); !reader.AtTextEnd(); c = reader.NextChar()) {
+    text.push_back(static_cast<char>(c));
+  }
+  EXPECT_EQ(text, std::string("\x01TOPT 3\r\x01" "FMPT 7\r") +
+                      "\x01INTL 2:250/12.3 21:5020/1.7\r" + body);
+}
+
+TEST_F(FidoMsgBaseTest, EveryAttributeHasItsOwnBit) {
+  struct Flag {
+    const char* name;
+    void (MsgBase::*set)(bool);
+    bool (MsgBase::*is)();
+    uint16_t bit;
+  };
+  const Flag flags[] = {
+      {"private", &MsgBase::SetPrivateFlag, &MsgBase::IsPrivate, 0x0001},
+      {"crash", &MsgBase::SetCrashFlag, &MsgBase::IsCrash, 0x0002},
+      {"received", &MsgBase::SetReceivedFlag, &MsgBase::IsReceived, 0x0004},
+      {"sent", &MsgBase::SetSentFlag, &MsgBase::IsSent, 0x0008},
+      {"file attach", &MsgBase::SetFileAttachFlag, &MsgBase::IsFileAttach, 0x0010},
+      {"kill sent", &MsgBase::SetKillSentFlag, &MsgBase::IsKillSent, 0x0080},
+      {"local", &MsgBase::SetLocalFlag, &MsgBase::IsLocal, 0x0100},
+      {"file request", &MsgBase::SetFileReqFlag, &MsgBase::IsFileReq, 0x0800},
+      {"receipt req", &MsgBase::SetReceiptReqFlag, &MsgBase::IsReceiptReq, 0x1000},
+      {"is receipt", &MsgBase::SetIsReceiptFlag, &MsgBase::IsReceipt, 0x2000},
+      {"audit req", &MsgBase::SetAuditReqFlag, &MsgBase::IsAuditReq, 0x4000},
+  };
+  MsgBase& base = *base_;
+  for (const Flag& f : flags) {
+    base.StartNewMessage();
+    (base.*f.set)(true);
+    ASSERT_EQ(base.WriteMessage(), 0);
+  }
+  // All set, then one cleared again, leaves exactly the others.
+  base.StartNewMessage();
+  for (const Flag& f : flags) (base.*f.set)(true);
+  base.SetSentFlag(false);
+  ASSERT_EQ(base.WriteMessage(), 0);
+
+  int32_t number = 2;
+  for (const Flag& f : flags) {
+    SCOPED_TRACE(f.name);
+    std::string file = ReadWholeFile(dir_ / (std::to_string(number) + ".msg"));
+    EXPECT_EQ(WordAt(file, 186), f.bit);
+    base.SeekFirst(number);
+    base.LoadHeader();
+    for (const Flag& g : flags) {
+      EXPECT_EQ((base.*g.is)(), &g == &f) << g.name;
+    }
+    ++number;
+  }
+  std::string file = ReadWholeFile(dir_ / (std::to_string(number) + ".msg"));
+  EXPECT_EQ(WordAt(file, 186), 0x7800 | 0x0197);
+}
+
+TEST_F(FidoMsgBaseTest, WritesTheHeaderLayout) {
+  uint32_t before = NowPacked();
+  base_->StartNewMessage();
+  base_->SetDestAddr({1, 250, 12, 0});
+  base_->SetOrigAddr({1, 5020, 34, 0});
+  base_->SetFromName(std::string(40, 'F'));  // cut to 35
+  base_->SetToName("To");
+  base_->SetSubject(std::string(80, 'S'));   // cut to 71
+  base_->SetCost(0x1234);
+  base_->SetReplyTo(0x0102);
+  base_->SetNextReply(0x0304);
+  base_->SetDateText("03-05-93");
+  base_->SetTimeText(" 9:05");  // a blank hour is stored with a zero
+  base_->SetPrivateFlag(true);
+  base_->SetLocalFlag(true);
+  base_->PutLine("Body");
+  ASSERT_EQ(base_->WriteMessage(), 0);
+  uint32_t after = NowPacked();
+  EXPECT_EQ(base_->GetTimeText(), "09:05");
+
+  ASSERT_EQ(Files(), std::vector<std::string>{"2.msg"});
+  std::string f = ReadWholeFile(dir_ / "2.msg");
+  const std::string text = "\x01INTL 1:250/12 1:5020/34\rBody\r";
+  ASSERT_EQ(f.size(), 190 + text.size() + 1);
+  EXPECT_EQ(f.substr(0, 36), std::string(35, 'F') + '\0');
+  EXPECT_EQ(f.substr(36, 3), std::string("To") + '\0');
+  EXPECT_EQ(f.substr(72, 72), std::string(71, 'S') + '\0');
+  EXPECT_EQ(f.substr(144, 20), std::string("05 Mar 93  09:05:00") + '\0');
+  EXPECT_EQ(WordAt(f, 164), 0);  // TimesRead
+  EXPECT_EQ(WordAt(f, 166), 12);
+  EXPECT_EQ(WordAt(f, 168), 34);
+  EXPECT_EQ(WordAt(f, 170), 0x1234);
+  EXPECT_EQ(WordAt(f, 172), 5020);
+  EXPECT_EQ(WordAt(f, 174), 250);
+  // DateWritten, most significant byte first: 1993-03-05 09:05:00.
+  EXPECT_EQ(f.substr(176, 4), std::string("\x1a\x65\x48\xa0", 4));
+  uint32_t arrived = BigEndianAt(f, 180);
+  EXPECT_GE(arrived, before);
+  EXPECT_LE(arrived, after);
+  EXPECT_EQ(WordAt(f, 184), 0x0102);
+  EXPECT_EQ(WordAt(f, 186), 0x0101);
+  EXPECT_EQ(WordAt(f, 188), 0x0304);
+  EXPECT_EQ(f.substr(190), text + '\0');
+}
+
+TEST_F(FidoMsgBaseTest, ReadsAFileAsAnotherToolWritesIt) {
+  // Lower-case name, "\r\n" line ends, no INTL line, no closing zero byte.
+  WriteWholeFile(dir_ / "5.msg",
+                 RawMessage()
+                     .Text(0, "Alice")
+                     .Text(36, "Bob")
+                     .Text(72, "Hi")
+                     .Text(144, "Fri  5 Mar 93 14:20")
+                     .Word(166, 12).Word(168, 34).Word(172, 5020).Word(174, 250)
+                     .Word(186, 0x0001)
+                     .With("First line\r\n\x01TOPT 4\r\nSecond line\r\nTail"));
+  base_->SeekFirst(1);
+  ASSERT_EQ(base_->CurrentNumber(), 5);
+  base_->LoadHeader();
+  EXPECT_EQ(base_->GetFromName(), "Alice");
+  EXPECT_EQ(base_->GetToName(), "Bob");
+  EXPECT_TRUE(base_->IsPrivate());
+  EXPECT_EQ(base_->GetDateText(), "03-05-93");
+  EXPECT_EQ(base_->GetTimeText(), "14:20");
+  NetAddr dest, orig;
+  base_->GetDestAddr(dest);
+  base_->GetOrigAddr(orig);
+  EXPECT_EQ(dest, (NetAddr{1, 250, 12, 4}));
+  EXPECT_EQ(orig, (NetAddr{1, 5020, 34, 0}));
+  EXPECT_EQ(ReadLines(*base_),
+            (std::vector<std::string>{"First line", "\x01TOPT 4", "Second line"}));
+  // The last line comes with the end of the text, marked as cut.
+  base_->RewindText();
+  std::string line;
+  while (!base_->AtTextEnd()) line = base_->NextLine(78);
+  EXPECT_EQ(line, "Tail");
+  EXPECT_TRUE(base_->LastLineWrapped());
+  // Past the end: the empty line, still marked as cut.
+  EXPECT_EQ(base_->NextLine(78), "");
+  EXPECT_TRUE(base_->LastLineWrapped());
+}
+
+TEST_F(FidoMsgBaseTest, UnrecognisedDateFallsBackAndShortHeaderReadsAsZero) {
+  // 60 bytes: the names are there, everything from offset 60 on is missing.
+  WriteWholeFile(dir_ / "2.msg",
+                 RawMessage().Text(0, "Short").Text(36, "Header").bytes.substr(0, 60));
+  // A date field of garbage and a zero byte ending the text early.
+  WriteWholeFile(dir_ / "3.msg", RawMessage()
+                                     .Text(144, "garbage!garbage!gar")
+                                     .With(std::string("Kept\r\0Hidden\r", 13)));
+  base_->SeekFirst(2);
+  base_->LoadHeader();
+  EXPECT_EQ(base_->LoadStatus(), 0);
+  EXPECT_EQ(base_->GetFromName(), "Short");
+  EXPECT_EQ(base_->GetToName(), "Header");
+  EXPECT_EQ(base_->GetSubject(), "");
+  EXPECT_EQ(base_->GetDateText(), "09-06-89");
+  EXPECT_EQ(base_->GetTimeText(), "19:76");
+  EXPECT_EQ(base_->GetReplyTo(), 0);
+  EXPECT_TRUE(ReadLines(*base_).empty());
+
+  base_->SeekNext();
+  base_->LoadHeader();
+  EXPECT_EQ(base_->GetDateText(), "09-06-89");
+  EXPECT_EQ(base_->GetTimeText(), "19:76");
+  EXPECT_EQ(ReadLines(*base_), std::vector<std::string>{"Kept"});
+}
+
+TEST_F(FidoMsgBaseTest, MissingMessageLoadsEmptyAndKeepsDate) {
+  Write("x", "text\r");
+  base_->SeekFirst(2);
+  base_->LoadHeader();
+  EXPECT_EQ(base_->GetDateText(), "01-02-03");
+  base_->SetPosition(9);
+  EXPECT_TRUE(base_->IsDeleted());
+  base_->LoadHeader();
+  EXPECT_EQ(base_->LoadStatus(), FidoMsgBase::kStatusMessageMissing);
+  EXPECT_EQ(base_->GetToName(), "");
+  EXPECT_EQ(base_->GetDateText(), "01-02-03");
+  EXPECT_EQ(base_->NextChar(), 0);
+  EXPECT_TRUE(base_->AtTextEnd());
+  NetAddr dest;
+  base_->GetDestAddr(dest);
+  EXPECT_EQ(dest, (NetAddr{1, 0, 0, 0}));
+}
+
+TEST_F(FidoMsgBaseTest, LongTextsAreKeptWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 40000; ++i) {
+    text += "Line " + std::to_string(i) + " " + std::string(70, 'a' + i % 26) + "\r";
+  }
+  Write("x", text);
+  EXPECT_EQ(fs::file_size(dir_ / "2.msg"), 190 + text.size() + 1);
+  base_->SeekFirst(1);
+  base_->LoadHeader();
+  std::string back;
+  for (const std::string& line : ReadLines(*base_, 255)) back += line + "\r";
+  EXPECT_EQ(back, text);
+}
+
+// --- control lines ---
+
+TEST_F(FidoMsgBaseTest, AddressLinesAreWrittenOnce) {
+  base_->StartNewMessage();
+  base_->SetDestAddr({2, 250, 12, 3});
+  base_->SetOrigAddr({2, 250, 1, 4});
+  // The text of a copied message carries its own address lines.
+  base_->PutKludgeLine("\x01INTL 2:250/12 2:250/1");
+  base_->PutKludgeLine("\x01TOPT 3");
+  base_->PutLine("\x01" "FMPT 4");
+  base_->PutKludgeLine("\x01MSGID: 2:250/1.4 abcd");
+  base_->PutLine("INTL in the visible text stays");
+  ASSERT_EQ(base_->WriteMessage(), 0);
+  EXPECT_EQ(ReadWholeFile(dir_ / "2.msg").substr(190),
+            std::string("\x01TOPT 3\r\x01" "FMPT 4\r\x01INTL 2:250/12.3 2:250/1.4\r"
+                        "\x01MSGID: 2:250/1.4 abcd\rINTL in the visible text stays\r") +
+                '\0');
+
+  // Without points and zones the setters write nothing, so the copied
+  // lines are kept.
+  base_->StartNewMessage();
+  base_->SetDestAddr({0, 250, 12, 0});
+  base_->SetOrigAddr({0, 250, 1, 0});
+  base_->PutKludgeLine("\x01INTL 2:250/12 2:250/1");
+  base_->PutKludgeLine("\x01TOPT 3");
+  ASSERT_EQ(base_->WriteMessage(), 0);
+  EXPECT_EQ(ReadWholeFile(dir_ / "3.msg").substr(190),
+            std::string("\x01INTL 2:250/12 2:250/1\r\x01TOPT 3\r") + '\0');
+}
+
+TEST_F(FidoMsgBaseTest, AddressSetAfterTextStartsItsOwnLine) {
+  base_->StartNewMessage();
+  base_->PutText("open line");
+  base_->SetDestAddr({2, 1, 1, 5});
+  ASSERT_EQ(base_->WriteMessage(), 0);
+  EXPECT_EQ(ReadWholeFile(dir_ / "2.msg").substr(190),
+            std::string("open line\r\x01TOPT 5\r") + '\0');
+}
+
+TEST_F(FidoMsgBaseTest, LoadScansEveryLineForAddresses) {
+  // An INTL line longer than the scan limit, then lines in any case.
+  std::string intl = "\x01INTL 3:1/1 4:1/1 " + std::string(200, 'x') + "\r";
+  WriteWholeFile(dir_ / "2.msg",
+                 RawMessage().With(intl + "\x01topt 6\rtext\r\x01" "fmpt 7\r"));
+  base_->SeekFirst(1);
+  base_->LoadHeader();
+  NetAddr dest, orig;
+  base_->GetDestAddr(dest);
+  base_->GetOrigAddr(orig);
+  EXPECT_EQ(dest.Zone, 3);
+  EXPECT_EQ(orig.Zone, 4);
+  EXPECT_EQ(dest.Point, 6);
+  EXPECT_EQ(orig.Point, 7);
+  // The lines stay in the text for the readers.
+  std::vector<std::string> lines = ReadLines(*base_, 255);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0] + "\r", intl);
+  EXPECT_EQ(lines[1], "\x01topt 6");
+}
+
+TEST_F(FidoMsgBaseTest, NextLineCutsAfterTheLastBlank) {
+  Write("x", "one two three four\rabcdefghijkl\r");
+  base_->SeekFirst(1);
+  base_->LoadHeader();
+  base_->RewindText();
+  const struct {
+    const char* line;
+    bool wrapped;
+  } expected[] = {
+      {"one two ", true}, {"three ", true}, {"four", false},
+      {"abcdefghij", true}, {"kl", false},
+  };
+  for (const auto& e : expected) {
+    EXPECT_EQ(base_->NextLine(10), e.line);
+    EXPECT_EQ(base_->LastLineWrapped(), e.wrapped) << e.line;
+    EXPECT_FALSE(base_->AtTextEnd());
+  }
+  EXPECT_EQ(base_->NextLine(10), "");
+  EXPECT_TRUE(base_->AtTextEnd());
+  // Positions taken mid-text return there.
+  base_->RewindText();
+  base_->NextLine(10);
+  int32_t pos = base_->GetTextPosition();
+  EXPECT_EQ(base_->NextLine(10), "three ");
+  base_->SetTextPosition(pos);
+  EXPECT_EQ(base_->NextLine(10), "three ");
+}
+
+// --- numbers and navigation ---
+
+TEST_F(FidoMsgBaseTest, EmptyAreaStartsAtTwo) {
+  EXPECT_EQ(base_->HighestNumber(), 1);
+  EXPECT_EQ(base_->ActiveCount(), 0);
+  base_->SeekFirst(1);
+  EXPECT_FALSE(base_->SeekFound());
+  EXPECT_EQ(Write("x", ""), 2);
+  EXPECT_EQ(Write("x", ""), 3);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"2.msg", "3.msg"}));
+}
+
+TEST_F(FidoMsgBaseTest, NumbersFollowTheHighestMessageFile) {
+  for (const char* name : {"1.MSG", "7.MSG", "README.MSG"}) {
+    WriteWholeFile(dir_ / name, RawMessage().bytes);
+  }
+  EXPECT_EQ(base_->ActiveCount(), 2);
+  EXPECT_EQ(base_->HighestNumber(), 7);
+  EXPECT_EQ(Write("x", ""), 8);
+  EXPECT_TRUE(fs::exists(dir_ / "8.msg"));
+}
+
+TEST_F(FidoMsgBaseTest, WalksInNumberOrder) {
+  for (const char* name : {"3.MSG", "10.msg", "2.Msg", "notes.msg", ".4.msg"}) {
+    WriteWholeFile(dir_ / name, RawMessage().bytes);
+  }
+  fs::create_directory(dir_ / "5.msg");
+  EXPECT_EQ(Walk(*base_), (std::vector<int32_t>{2, 3, 10}));
+  EXPECT_EQ(base_->CurrentNumber(), 0);
+
+  base_->SeekFirst(10);
+  base_->SeekPrior();
+  EXPECT_EQ(base_->CurrentNumber(), 3);
+  base_->SeekPrior();
+  base_->SeekPrior();
+  EXPECT_FALSE(base_->SeekFound());
+  base_->SeekFirst(4);
+  EXPECT_EQ(base_->CurrentNumber(), 10);
+  base_->SeekFirst(11);
+  EXPECT_FALSE(base_->SeekFound());
+  base_->SeekFirst(INT32_MIN);
+  EXPECT_EQ(base_->CurrentNumber(), 2);
+  base_->SetPosition(INT32_MAX);
+  base_->SeekNext();
+  EXPECT_FALSE(base_->SeekFound());
+
+  // Each spelling is one message, found and loaded whatever its case.
+  base_->SeekFirst(2);
+  base_->LoadHeader();
+  EXPECT_EQ(base_->LoadStatus(), 0);
+  EXPECT_FALSE(base_->IsDeleted());
+}
+
+TEST_F(FidoMsgBaseTest, WalkSeesItsOwnWritesAndDeletes) {
+  Write("a", "");
+  Write("b", "");
+  Write("c", "");
+  base_->SeekFirst(3);
+  base_->DeleteCurrent();
+  EXPECT_FALSE(fs::exists(dir_ / "3.msg"));
+  EXPECT_TRUE(base_->IsDeleted());
+  base_->SeekNext();
+  EXPECT_EQ(base_->CurrentNumber(), 4);
+  Write("d", "");
+  base_->SetPosition(2);
+  base_->SeekNext();
+  EXPECT_EQ(base_->CurrentNumber(), 4);
+  base_->SeekNext();
+  EXPECT_EQ(base_->CurrentNumber(), 5);
+  EXPECT_EQ(base_->ActiveCount(), 3);
+}
+
+TEST_F(FidoMsgBaseTest, NeverOverwritesAMessageOfAnotherProgram) {
+  Write("mine", "");  // 2.msg; the listing now says 2 is the highest
+  const std::string theirs = RawMessage().Text(36, "theirs").bytes;
+  WriteWholeFile(dir_ / "3.MSG", theirs);
+  EXPECT_EQ(Write("mine", ""), 4);
+  EXPECT_EQ(ReadWholeFile(dir_ / "3.MSG"), theirs);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"2.msg", "3.MSG", "4.msg"}));
+}
+
+TEST_F(FidoMsgBaseTest, NumbersEndAt65535) {
+  WriteWholeFile(dir_ / "65534.msg", RawMessage().bytes);
+  Reopen();
+  EXPECT_EQ(Write("x", ""), 65535);
+  base_->StartNewMessage();
+  EXPECT_EQ(base_->WriteMessage(), FidoMsgBase::kStatusNumbersExhausted);
+  EXPECT_EQ(base_->CurrentNumber(), 65535);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"65534.msg", "65535.msg"}));
+}
+
+TEST_F(FidoMsgBaseTest, FindsMessagesToEitherName) {
+  Write("John Doe", "");             // 2
+  Write("Someone Else", "");         // 3
+  Write("JOHN DOE", "", true);       // 4, received: never found
+  Write("john doe", "");             // 5
+  Write("John Doe Junior", "");      // 6
+  base_->FindFirstTo("jOHN dOE", "");
+  EXPECT_TRUE(base_->FoundTo());
+  EXPECT_EQ(base_->CurrentNumber(), 2);
+  base_->FindNextTo();
+  EXPECT_EQ(base_->CurrentNumber(), 5);
+  base_->FindNextTo();
+  EXPECT_FALSE(base_->FoundTo());
+
+  base_->FindFirstTo("nobody", "someone else");
+  EXPECT_EQ(base_->CurrentNumber(), 3);
+  EXPECT_EQ(base_->GetToName(), "Someone Else");
+}
+
+// --- changing stored messages ---
+
+TEST_F(FidoMsgBaseTest, RewriteHeaderKeepsTheText) {
+  Write("Old", "Text that stays\r");
+  const std::string before = ReadWholeFile(dir_ / "2.msg");
+  base_->SeekFirst(1);
+  base_->LoadHeader();
+  base_->SetToName("New");
+  base_->SetPrivateFlag(true);
+  base_->RewriteHeader();
+  const std::string after = ReadWholeFile(dir_ / "2.msg");
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(190), before.substr(190));
+  base_->LoadHeader();
+  EXPECT_EQ(base_->GetToName(), "New");
+  EXPECT_TRUE(base_->IsPrivate());
+  EXPECT_EQ(base_->GetDateText(), "01-02-03");
+
+  // A deleted message is not brought back.
+  base_->DeleteCurrent();
+  base_->RewriteHeader();
+  EXPECT_TRUE(Files().empty());
+}
+
+// --- last read ---
+
+TEST_F(FidoMsgBaseTest, LastReadEntries) {
+  EXPECT_EQ(base_->GetLastRead(0), 0);  // no file
+  base_->SetLastRead(1, 42);
+  EXPECT_EQ(Files(), std::vector<std::string>{"lastread"});
+  EXPECT_EQ(ReadWholeFile(dir_ / "lastread"), std::string("\0\0\x2a\0", 4));
+
+  EXPECT_EQ(base_->GetLastRead(5), 0);  // beyond the end
+  base_->SetLastRead(5, 70000);
+  std::string f = ReadWholeFile(dir_ / "lastread");
+  ASSERT_EQ(f.size(), 12u);
+  EXPECT_EQ(WordAt(f, 10), 70000 & 0xFFFF);
+  EXPECT_EQ(base_->GetLastRead(5), 4464);
+  EXPECT_EQ(base_->GetLastRead(1), 42);
+  EXPECT_EQ(base_->GetLastRead(-1), 0);
+}
+
+TEST_F(FidoMsgBaseTest, LastReadOfOddLengthAndOtherSpelling) {
+  WriteWholeFile(dir_ / "LastRead", std::string("\x01\x00\x02\x00\x03", 5));
+  EXPECT_EQ(base_->GetLastRead(1), 2);
+  EXPECT_EQ(base_->GetLastRead(2), 0);  // one byte is no entry
+  base_->SetLastRead(2, 9);
+  EXPECT_EQ(Files(), std::vector<std::string>{"LastRead"});
+  EXPECT_EQ(ReadWholeFile(dir_ / "LastRead"), std::string("\x01\x00\x02\x00\x09\x00", 6));
+}
+
+// --- failures ---
+
+TEST(FidoMsgBaseFailureTest, MissingDirectoryIsAFailure) {
+  TempDir dir;
+  WriteWholeFile(dir / "file", "x");
+  for (const std::string& path : {dir / "missing", dir / "file"}) {
+    SCOPED_TRACE(path);
+    FidoMsgBase base;
+    base.SetBasePath(path);
+    EXPECT_EQ(base.OpenBase(), 3);
+    EXPECT_EQ(base.CreateBase(0, 10), 0);
+    EXPECT_EQ(base.HighestNumber(), 1);
+    base.SeekFirst(1);
+    EXPECT_FALSE(base.SeekFound());
+    base.StartNewMessage();
+    base.PutLine("text");
+    EXPECT_NE(base.WriteMessage(), 0);
+    base.SetLastRead(1, 5);
+    EXPECT_EQ(base.GetLastRead(1), 0);
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST_F(FidoMsgBaseTest, FailedWriteLeavesNoFile) {
+  Write("x", "first\r");
+  // Files may not grow past 1000 bytes: the write of a longer message fails.
+  struct rlimit old_limit;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  base_->StartNewMessage();
+  base_->PutText(std::string(5000, 'x'));
+  Status s = base_->WriteMessage();
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  signal(SIGXFSZ, old_handler);
+
+  EXPECT_NE(s, 0);
+  EXPECT_EQ(base_->CurrentNumber(), 2);
+  EXPECT_EQ(Files(), std::vector<std::string>{"2.msg"});
+  EXPECT_EQ(Write("x", "next\r"), 3);
+}
+
+}  // namespace
+}  // namespace msgbase
