@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "msgbase/core/text.h"
+#include "msgbase/msgfiles/fido_msg_base.h"
 
 namespace msgbase {
 
@@ -23,6 +24,7 @@ struct DriverEntry {
 // Letters: S Squish, H Hudson, F *.MSG, E Ezy, J JAM.
 const std::vector<DriverEntry>& BuiltInDrivers() {
   static const std::vector<DriverEntry> table = {
+      {'F', &Create<FidoMsgBase>},
   };
   return table;
 }
