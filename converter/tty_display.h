@@ -1,0 +1,53 @@
+// The converter's display on a terminal: the full-screen panel drawn into a
+// cell screen and shown through the terminal presenter.
+#ifndef CONVERTER_TTY_DISPLAY_H_
+#define CONVERTER_TTY_DISPLAY_H_
+
+#include <cstdint>
+#include <string>
+
+#include "converter/ansi.h"
+#include "converter/display.h"
+#include "converter/music.h"
+#include "converter/screen.h"
+#include "converter/terminal.h"
+
+namespace converter {
+
+class TtyDisplay : public Display {
+ public:
+  // Shows on file descriptor `fd`, a terminal of `columns` x `rows` (the
+  // cell screen takes that size within its bounds).
+  TtyDisplay(int fd, int columns, int rows);
+  ~TtyDisplay() override;
+
+  TtyDisplay(const TtyDisplay&) = delete;
+  TtyDisplay& operator=(const TtyDisplay&) = delete;
+
+  void Start(const std::string& input_id, const std::string& output_id) override;
+  void ShowNumber(int32_t number) override;
+  void Fail(const std::string& message) override;
+  void Finish(int32_t copied) override;
+  void Restore() override;
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  void Show();
+  void Emit(const std::string& bytes);
+  int MessageRow() const;
+
+  int fd_;
+  Screen screen_;
+  MusicPlayer player_;
+  AnsiRenderer renderer_;
+  TerminalPresenter presenter_;
+  uint8_t start_attribute_;
+  bool started_ = false;
+  bool ended_ = false;  // Fail or Finish placed the cursor
+  bool restored_ = false;
+};
+
+}  // namespace converter
+
+#endif  // CONVERTER_TTY_DISPLAY_H_
