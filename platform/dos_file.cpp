@@ -145,6 +145,22 @@ Status File::CreateNew(const std::string& name) {
   return AdoptNew(fd, path, kReadWriteDenyNone);
 }
 
+Status File::CreateNewExact(const std::string& name) {
+  if (fd_ >= 0) Close();
+  std::string path = NativeSeparators(name);
+  size_t slash = path.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) {
+    std::string dir;
+    Status s = ResolvePath(path.substr(0, slash), &dir);
+    if (s == kFileNotFound) return kPathNotFound;
+    if (s != kOk) return s;
+    path = dir + path.substr(slash);
+  }
+  int fd = OpenNoIntr(path, O_RDWR | O_CREAT | O_EXCL);
+  if (fd < 0) return errno == EEXIST ? kFileExists : StatusFromErrno(errno);
+  return AdoptNew(fd, path, kReadWriteDenyNone);
+}
+
 Status File::Close() {
   if (fd_ < 0) return kInvalidHandle;
   int rc = close(fd_);

@@ -42,6 +42,11 @@ class File {
   // Creates a new file for reading and writing; kFileExists when a file of
   // that name exists in any letter case. Never replaces anything.
   Status CreateNew(const std::string& name);
+  // Like CreateNew, but looks for no other spelling of the last part: only
+  // a file of exactly this name gives kFileExists. For callers that already
+  // know the directory's names in every case (the *.MSG listing), since the
+  // search for other spellings reads the whole directory.
+  Status CreateNewExact(const std::string& name);
   Status Close();
 
   // Reads up to n bytes at the current position; *got receives the count.

@@ -259,6 +259,26 @@ const DirEntry& DirSearch::entry() const {
   return pos_ < entries_.size() ? entries_[pos_] : kNone;
 }
 
+Status GetDirStamp(const std::string& dir, DirStamp* stamp) {
+  *stamp = DirStamp();
+  std::string resolved;
+  std::string native = NativeSeparators(dir);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  if (!native.empty() && ResolvePath(native, &resolved) != kOk) {
+    return kPathNotFound;
+  }
+  struct stat st;
+  if (stat(resolved.empty() ? "." : resolved.c_str(), &st) != 0 ||
+      !S_ISDIR(st.st_mode)) {
+    return kPathNotFound;
+  }
+  stamp->mtime_sec = static_cast<int64_t>(st.st_mtim.tv_sec);
+  stamp->mtime_nsec = static_cast<int64_t>(st.st_mtim.tv_nsec);
+  stamp->size = static_cast<int64_t>(st.st_size);
+  stamp->inode = static_cast<uint64_t>(st.st_ino);
+  return kOk;
+}
+
 std::string CurrentDirectory() {
   std::string buf(PATH_MAX, '\0');
   while (getcwd(&buf[0], buf.size()) == nullptr) {

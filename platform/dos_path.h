@@ -69,6 +69,25 @@ class DirSearch {
 Status ListDirectory(const std::string& dir, const std::string& pattern,
                      uint8_t attr_mask, std::vector<DirEntry>* entries);
 
+// The state of a directory's list of names: it changes when an entry is
+// added, removed or renamed (modification time, size and identity of the
+// directory). Equal stamps mean no change, as far as the file system's
+// clock can tell.
+struct DirStamp {
+  int64_t mtime_sec = 0;
+  int64_t mtime_nsec = 0;
+  int64_t size = 0;
+  uint64_t inode = 0;
+  bool operator==(const DirStamp& o) const {
+    return mtime_sec == o.mtime_sec && mtime_nsec == o.mtime_nsec &&
+           size == o.size && inode == o.inode;
+  }
+  bool operator!=(const DirStamp& o) const { return !(*this == o); }
+};
+// kPathNotFound when `dir` (resolved as ResolvePath does; empty: the
+// current directory) is missing or not a directory.
+Status GetDirStamp(const std::string& dir, DirStamp* stamp);
+
 // The current directory, ending in '/'.
 std::string CurrentDirectory();
 // The name made absolute against the current directory, with '/' separators
