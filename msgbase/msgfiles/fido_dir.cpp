@@ -36,6 +36,8 @@ Status MessageListing::Refresh(const std::string& dir) {
   entries_.clear();
   valid_ = true;
   highest16_ = 0;
+  // Stamped before listing, so that a change made while listing shows.
+  platform::GetDirStamp(dir, &stamp_);
   std::vector<platform::DirEntry> found;
   Status s = platform::ListDirectory(dir, "*.msg", kMessageFileAttrs, &found);
   if (s != 0) return s;
@@ -55,6 +57,16 @@ Status MessageListing::Refresh(const std::string& dir) {
                              }),
                  entries_.end());
   return 0;
+}
+
+bool MessageListing::Current(const std::string& dir) const {
+  if (!valid_) return false;
+  platform::DirStamp now;
+  return platform::GetDirStamp(dir, &now) == 0 && now == stamp_;
+}
+
+void MessageListing::Restamp(const std::string& dir) {
+  platform::GetDirStamp(dir, &stamp_);
 }
 
 std::vector<MessageListing::Entry>::const_iterator MessageListing::Find(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "msgbase/core/msg_base.h"
+#include "platform/dos_path.h"
 
 namespace msgbase {
 namespace fido {
@@ -31,6 +32,12 @@ class MessageListing {
   Status Refresh(const std::string& dir);
   bool valid() const { return valid_; }
   void Invalidate() { valid_ = false; }
+  // True when the listing is valid and the directory has not changed since
+  // it was taken or last restamped (see platform::DirStamp).
+  bool Current(const std::string& dir) const;
+  // Notes the directory's present state as known: after a change the
+  // driver made itself and recorded with Add or Remove.
+  void Restamp(const std::string& dir);
 
   // The smallest number >= target; 0 when there is none.
   int32_t FirstAtOrAbove(int64_t target) const;
@@ -57,6 +64,7 @@ class MessageListing {
   std::vector<Entry> entries_;  // ascending numbers, each once
   mutable int32_t highest16_ = 0;  // Highest16, 0 until computed
   bool valid_ = false;
+  platform::DirStamp stamp_;  // the directory as the listing knows it
 };
 
 }  // namespace fido

@@ -1,5 +1,6 @@
 #include "msgbase/msgfiles/fido_dir.h"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -79,6 +80,22 @@ TEST(FidoDirTest, HighestComparesLowSixteenBits) {
   ASSERT_EQ(listing.Refresh(dir.path()), 0);
   EXPECT_EQ(listing.Highest16(), 3);
   EXPECT_EQ(listing.FirstAtOrAbove(4), 65537);
+}
+
+TEST(FidoDirTest, KnowsWhenTheDirectoryChanged) {
+  testsupport::TempDir dir;
+  MessageListing listing;
+  EXPECT_FALSE(listing.Current(dir.path()));
+  ASSERT_EQ(listing.Refresh(dir.path()), 0);
+  EXPECT_TRUE(listing.Current(dir.path()));
+  testsupport::WriteWholeFile(dir / "2.MSG", "x");
+  std::filesystem::last_write_time(
+      dir.path(), std::filesystem::last_write_time(dir.path()) + std::chrono::seconds(1));
+  EXPECT_FALSE(listing.Current(dir.path()));
+  listing.Restamp(dir.path());
+  EXPECT_TRUE(listing.Current(dir.path()));
+  listing.Invalidate();
+  EXPECT_FALSE(listing.Current(dir.path()));
 }
 
 TEST(FidoDirTest, MissingDirectoryOrFileIsPathNotFound) {

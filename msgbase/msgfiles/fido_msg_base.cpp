@@ -171,7 +171,10 @@ void FidoMsgBase::PutAddressLine(const std::string& line) {
 }
 
 Status FidoMsgBase::WriteMessage() {
-  EnsureListing();
+  // The listing stands for the directory as long as nobody else changed
+  // it; otherwise it is taken afresh, so that the new number lies above
+  // every message present, in whatever case its name is spelled.
+  if (!listing_.Current(base_path_)) listing_.Refresh(base_path_);
   header_.date_arrived = NowPacked();
   header_.date_written = fido::PackedFromTexts(date_text_, time_text_);
 
@@ -191,10 +194,12 @@ Status FidoMsgBase::WriteMessage() {
     if (number > kHighestNumber) return kStatusNumbersExhausted;
     std::string name = LongToText(static_cast<int32_t>(number)) + ".msg";
     platform::File file;
-    Status s = file.CreateNew(base_path_ + name);
+    // Exclusive: a file of this very name is never replaced. Other
+    // spellings of the number are known from the listing.
+    Status s = file.CreateNewExact(base_path_ + name);
     if (s == platform::kFileExists) {
-      // Another program took the number since the listing was made: look
-      // again and go on above everything present.
+      // Another program took the number just now: look again and go on
+      // above everything present.
       listing_.Refresh(base_path_);
       number = std::max<int64_t>(number + 1, listing_.Highest16() + 1);
       continue;
@@ -209,6 +214,7 @@ Status FidoMsgBase::WriteMessage() {
       return s;
     }
     listing_.Add(static_cast<int32_t>(number), name);
+    listing_.Restamp(base_path_);
     current_ = static_cast<int32_t>(number);
     return 0;
   }
@@ -494,9 +500,11 @@ void FidoMsgBase::RewriteHeader() {
 }
 
 void FidoMsgBase::DeleteCurrent() {
+  bool current = listing_.Current(base_path_);
   Status s = platform::DeleteFile(MessagePath(current_));
   if (s == 0 || s == platform::kFileNotFound || s == platform::kPathNotFound) {
     listing_.Remove(current_);
+    if (current) listing_.Restamp(base_path_);
   }
 }
 

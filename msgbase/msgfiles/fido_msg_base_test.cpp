@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -510,9 +511,21 @@ TEST_F(FidoMsgBaseTest, NeverOverwritesAMessageOfAnotherProgram) {
   Write("mine", "");  // 2.msg; the listing now says 2 is the highest
   const std::string theirs = RawMessage().Text(36, "theirs").bytes;
   WriteWholeFile(dir_ / "3.MSG", theirs);
+  // The other program wrote a clock tick later than our last write.
+  fs::last_write_time(dir_.path(),
+                      fs::last_write_time(dir_.path()) + std::chrono::seconds(1));
   EXPECT_EQ(Write("mine", ""), 4);
   EXPECT_EQ(ReadWholeFile(dir_ / "3.MSG"), theirs);
   EXPECT_EQ(Files(), (std::vector<std::string>{"2.msg", "3.MSG", "4.msg"}));
+}
+
+TEST_F(FidoMsgBaseTest, ExclusiveCreateSkipsATakenName) {
+  Write("mine", "");
+  WriteWholeFile(dir_ / "3.msg", "theirs");
+  // Even when the directory looks unchanged, the exact name is never
+  // replaced.
+  EXPECT_EQ(Write("mine", ""), 4);
+  EXPECT_EQ(ReadWholeFile(dir_ / "3.msg"), "theirs");
 }
 
 TEST_F(FidoMsgBaseTest, NumbersEndAt65535) {
