@@ -4,6 +4,8 @@
 #define CONVERTER_CONVERTER_H_
 
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
