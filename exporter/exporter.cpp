@@ -38,10 +38,8 @@ int RunSpoolard(const std::vector<std::string>& args, std::ostream& console,
     return kExitOutputFile;
   }
 
-  // A format letter without a path names no area: it is not taken as the
-  // current directory.
   msgbase::Area area;
-  if (area_id.size() < 2 || !open_area(area, area_id)) {
+  if (!open_area(area, area_id)) {
     output.Close();
     console << "Unable to open message base\n";
     return kExitArea;

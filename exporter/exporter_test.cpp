@@ -195,16 +195,6 @@ TEST_F(SpoolardTest, AreaThatCannotBeOpenedLeavesEmptyFile) {
   EXPECT_EQ(testsupport::ReadWholeFile(out), "");
 }
 
-TEST_F(SpoolardTest, LetterWithoutPathIsNoArea) {
-  for (const std::string id : {"F", "f", ""}) {
-    console_.str("");
-    EXPECT_EQ(Run({dir_ / "out.txt", id}), kExitArea) << id;
-    EXPECT_EQ(console_.str(), "Exporting to " + msgbase::UpperText(dir_ / "out.txt") +
-                                  "\nUnable to open message base\n");
-  }
-  EXPECT_TRUE(opened_ids_.empty());
-}
-
 TEST_F(SpoolardTest, FailedWritesFailTheRun) {
   // Every write to /dev/full fails as on a full disk; the export still
   // walks every message.

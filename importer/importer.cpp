@@ -75,10 +75,8 @@ bool ImportFile(const std::string& name, Settings* settings,
     console << "Unable to open msg text file: " << name << "\n";
     return false;
   }
-  // A format letter without a path names no area: it is not taken as the
-  // current directory.
   msgbase::Area area;
-  if (settings->area.size() < 2 || !open_area(area, settings->area)) {
+  if (!open_area(area, settings->area)) {
     console << "Unable to open msg base: " << settings->area << "\n";
     return false;
   }

@@ -159,13 +159,6 @@ TEST_F(PostelloTest, EraseOnlyWhatWasStored) {
   EXPECT_TRUE(msgbase::FileExists(d));
 }
 
-TEST_F(PostelloTest, LetterWithoutPathIsNoArea) {
-  File("a.txt", "text\r\n");
-  EXPECT_EQ(Run({dir_ / "a.txt", "/AF"}), kExitOk);
-  EXPECT_EQ(console_.str(), std::string(kBanner) + "Unable to open msg base: F\n");
-  EXPECT_TRUE(opened_ids_.empty());
-}
-
 TEST_F(PostelloTest, TextFileThatCannotBeOpened) {
   Settings settings;
   settings.area = "Fa";

@@ -195,6 +195,11 @@ TEST_F(FerritMsgTest, MissingAreasEndWithTheirExitCodes) {
   EXPECT_NE(r.output.find("Unable to open input message base"), std::string::npos)
       << r.output;
   EXPECT_TRUE(MessageFiles(dir_ / "out").empty());
+
+  // A letter alone names no area, not the current directory.
+  EXPECT_EQ(Ferrit("F", "Fout").exit_code, 4);
+  EXPECT_EQ(Ferrit("Fin", "f").exit_code, 5);
+  EXPECT_TRUE(MessageFiles(dir_ / "out").empty());
 }
 
 }  // namespace

@@ -63,7 +63,9 @@ void UnregisterTestDriver(char letter) {
 
 bool MakeDriver(Area& area, const std::string& identifier) {
   area.reset();
-  if (identifier.empty()) return false;
+  // A letter alone names no area: the empty path is not taken to mean the
+  // current directory.
+  if (identifier.size() < 2) return false;
   DriverCreator create = FindCreator(identifier[0]);
   if (create == nullptr) return false;
   // The path text goes to the driver whole: a cut path would name another

@@ -86,9 +86,17 @@ TEST_F(AreaTest, EitherCaseSelectsTheDriverAndThePathGoesWhole) {
   Area area;
   EXPECT_TRUE(MakeDriver(area, "Q" + long_path));
   EXPECT_EQ(long_path, script.path);
-  Area bare;
-  EXPECT_TRUE(MakeDriver(bare, "Q"));
-  EXPECT_EQ("", script.path);
+}
+
+TEST_F(AreaTest, LetterWithoutPathNamesNoArea) {
+  // The empty path would otherwise mean the current directory.
+  for (const char* id : {"Q", "q"}) {
+    Area area = CreateFake();
+    EXPECT_FALSE(MakeDriver(area, id)) << id;
+    EXPECT_EQ(nullptr, area) << id;
+    EXPECT_FALSE(OpenArea(area, id)) << id;
+    EXPECT_FALSE(OpenOrCreateArea(area, id)) << id;
+  }
 }
 
 TEST_F(AreaTest, UnknownLetterGivesAnEmptyArea) {
