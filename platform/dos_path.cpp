@@ -259,6 +259,11 @@ const DirEntry& DirSearch::entry() const {
   return pos_ < entries_.size() ? entries_[pos_] : kNone;
 }
 
+bool ExactNameExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(NativeSeparators(path).c_str(), &st) == 0;
+}
+
 Status GetDirStamp(const std::string& dir, DirStamp* stamp) {
   *stamp = DirStamp();
   std::string resolved;

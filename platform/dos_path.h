@@ -88,6 +88,10 @@ struct DirStamp {
 // current directory) is missing or not a directory.
 Status GetDirStamp(const std::string& dir, DirStamp* stamp);
 
+// True when a directory entry of exactly this spelling exists (after
+// separator conversion; no case folding, no directory listing).
+bool ExactNameExists(const std::string& path);
+
 // The current directory, ending in '/'.
 std::string CurrentDirectory();
 // The name made absolute against the current directory, with '/' separators

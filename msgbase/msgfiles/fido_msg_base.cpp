@@ -170,6 +170,26 @@ void FidoMsgBase::PutAddressLine(const std::string& line) {
   PutChar(kCr);
 }
 
+namespace {
+
+// True when the message file created as `path` (ending in ".msg") has a
+// twin whose extension is spelled in another letter case. The number part
+// is digits, so its eight spellings are all there is to look at.
+bool OtherSpellingExists(const std::string& path) {
+  std::string twin = path;
+  const size_t ext = twin.size() - 3;
+  for (int mask = 1; mask < 8; ++mask) {
+    for (int i = 0; i < 3; ++i) {
+      char c = path[ext + static_cast<size_t>(i)];
+      twin[ext + static_cast<size_t>(i)] = (mask >> i) & 1 ? UpperChar(c) : c;
+    }
+    if (platform::ExactNameExists(twin)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Status FidoMsgBase::WriteMessage() {
   // The listing stands for the directory as long as nobody else changed
   // it; otherwise it is taken afresh, so that the new number lies above
@@ -205,6 +225,15 @@ Status FidoMsgBase::WriteMessage() {
       continue;
     }
     if (s != 0) return s;
+    if (OtherSpellingExists(file.path())) {
+      // "7.MSG" appeared beside our "7.msg" since the listing was taken:
+      // the number is not free after all.
+      file.Close();
+      platform::DeleteFile(file.path());
+      listing_.Refresh(base_path_);
+      number = std::max<int64_t>(number + 1, listing_.Highest16() + 1);
+      continue;
+    }
     s = file.Write(bytes.data(), bytes.size());
     Status close_status = file.Close();
     if (s == 0) s = close_status;

@@ -519,6 +519,18 @@ TEST_F(FidoMsgBaseTest, NeverOverwritesAMessageOfAnotherProgram) {
   EXPECT_EQ(Files(), (std::vector<std::string>{"2.msg", "3.MSG", "4.msg"}));
 }
 
+TEST_F(FidoMsgBaseTest, TwinInAnotherCaseIsSeenWithinOneClockTick) {
+  Write("mine", "");  // 2.msg
+  const auto stamp = fs::last_write_time(dir_.path());
+  WriteWholeFile(dir_ / "3.MSG", "theirs");
+  // The other program wrote within the same tick of the file system's
+  // clock: the directory looks unchanged to the kept listing.
+  fs::last_write_time(dir_.path(), stamp);
+  EXPECT_EQ(Write("mine", ""), 4);
+  EXPECT_EQ(ReadWholeFile(dir_ / "3.MSG"), "theirs");
+  EXPECT_EQ(Files(), (std::vector<std::string>{"2.msg", "3.MSG", "4.msg"}));
+}
+
 TEST_F(FidoMsgBaseTest, ExclusiveCreateSkipsATakenName) {
   Write("mine", "");
   WriteWholeFile(dir_ / "3.msg", "theirs");
