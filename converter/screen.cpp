@@ -69,11 +69,16 @@ void Screen::Write(int column, int row, Cell cell) {
   if (Contains(column, row)) At(column, row) = cell;
 }
 
+bool Screen::Clip(int* left, int* top, int* right, int* bottom) const {
+  *left = std::max(*left, 1);
+  *top = std::max(*top, 1);
+  *right = std::min(*right, columns_);
+  *bottom = std::min(*bottom, rows_);
+  return *left <= *right && *top <= *bottom;
+}
+
 void Screen::Fill(int left, int top, int right, int bottom, uint8_t ch) {
-  left = std::max(left, 1);
-  top = std::max(top, 1);
-  right = std::min(right, columns_);
-  bottom = std::min(bottom, rows_);
+  if (!Clip(&left, &top, &right, &bottom)) return;
   for (int row = top; row <= bottom; ++row) {
     for (int column = left; column <= right; ++column) {
       At(column, row) = Cell{ch, attribute_};
@@ -83,34 +88,31 @@ void Screen::Fill(int left, int top, int right, int bottom, uint8_t ch) {
 
 void Screen::ScrollUp(int left, int top, int right, int bottom, int lines,
                       uint8_t fill_attr) {
-  left = std::max(left, 1);
-  top = std::max(top, 1);
-  right = std::min(right, columns_);
-  bottom = std::min(bottom, rows_);
-  if (left > right || top > bottom || lines <= 0) return;
-  const int height = bottom - top + 1;
-  lines = std::min(lines, height);
-  for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      At(column, row) = row + lines <= bottom ? At(column, row + lines)
-                                              : Cell{' ', fill_attr};
-    }
-  }
+  if (lines > 0) Scroll(left, top, right, bottom, lines, fill_attr);
 }
 
 void Screen::ScrollDown(int left, int top, int right, int bottom, int lines,
                         uint8_t fill_attr) {
-  left = std::max(left, 1);
-  top = std::max(top, 1);
-  right = std::min(right, columns_);
-  bottom = std::min(bottom, rows_);
-  if (left > right || top > bottom || lines <= 0) return;
+  if (lines > 0) Scroll(left, top, right, bottom, -lines, fill_attr);
+}
+
+// Moves the rectangle's rows by `shift` (positive: up, negative: down);
+// rows moved in from outside the rectangle are blanks in fill_attr.
+void Screen::Scroll(int left, int top, int right, int bottom, int shift,
+                    uint8_t fill_attr) {
+  if (!Clip(&left, &top, &right, &bottom)) return;
   const int height = bottom - top + 1;
-  lines = std::min(lines, height);
-  for (int row = bottom; row >= top; --row) {
+  shift = std::max(-height, std::min(shift, height));
+  // Walk away from the side the rows come from, so no source row is
+  // overwritten before it is copied.
+  const int first = shift > 0 ? top : bottom;
+  const int step = shift > 0 ? 1 : -1;
+  for (int i = 0; i < height; ++i) {
+    const int row = first + i * step;
+    const int from = row + shift;
     for (int column = left; column <= right; ++column) {
-      At(column, row) = row - lines >= top ? At(column, row - lines)
-                                           : Cell{' ', fill_attr};
+      At(column, row) = from >= top && from <= bottom ? At(column, from)
+                                                      : Cell{' ', fill_attr};
     }
   }
 }

@@ -95,6 +95,10 @@ class Screen {
     return cells_[static_cast<size_t>((row - 1) * columns_ + (column - 1))];
   }
   void LineFeed();
+  // Clips the rectangle to the screen; false when nothing is left.
+  bool Clip(int* left, int* top, int* right, int* bottom) const;
+  void Scroll(int left, int top, int right, int bottom, int shift,
+              uint8_t fill_attr);
 
   int columns_;
   int rows_;

@@ -7,18 +7,6 @@
 namespace msgbase {
 namespace {
 
-DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0,
-                 uint16_t mi = 0, uint16_t s = 0) {
-  DateTimeRec dt;
-  dt.year = y;
-  dt.month = mo;
-  dt.day = d;
-  dt.hour = h;
-  dt.minute = mi;
-  dt.second = s;
-  return dt;
-}
-
 void ExpectSame(const DateTimeRec& want, const DateTimeRec& got) {
   EXPECT_EQ(want.year, got.year);
   EXPECT_EQ(want.month, got.month);
@@ -33,13 +21,13 @@ TEST(PackedTest, KnownValues) {
     DateTimeRec dt;
     uint32_t packed;
   } cases[] = {
-      {Make(1980, 0, 0), 0x00000000u},
-      {Make(1980, 1, 1), 0x00210000u},
+      {DateTimeRec{1980, 0, 0}, 0x00000000u},
+      {DateTimeRec{1980, 1, 1}, 0x00210000u},
       // 1994-03-07 09:05:02: date (14<<9)|(3<<5)|7, time (9<<11)|(5<<5)|1
-      {Make(1994, 3, 7, 9, 5, 2), 0x1C6748A1u},
-      {Make(2079, 12, 31, 23, 59, 58), (99u << 25 | 12u << 21 | 31u << 16) |
+      {DateTimeRec{1994, 3, 7, 9, 5, 2}, 0x1C6748A1u},
+      {DateTimeRec{2079, 12, 31, 23, 59, 58}, (99u << 25 | 12u << 21 | 31u << 16) |
                                            (23u << 11 | 59u << 5 | 29u)},
-      {Make(2107, 15, 31, 31, 63, 62), 0xFFFFFFFFu},
+      {DateTimeRec{2107, 15, 31, 31, 63, 62}, 0xFFFFFFFFu},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.packed, PackDateTime(c.dt)) << std::hex << c.packed;
@@ -48,28 +36,28 @@ TEST(PackedTest, KnownValues) {
 }
 
 TEST(PackedTest, OddSecondsRoundDown) {
-  ExpectSame(Make(1994, 3, 7, 9, 5, 2),
-             UnpackDateTime(PackDateTime(Make(1994, 3, 7, 9, 5, 3))));
+  ExpectSame(DateTimeRec{1994, 3, 7, 9, 5, 2},
+             UnpackDateTime(PackDateTime(DateTimeRec{1994, 3, 7, 9, 5, 3})));
 }
 
 TEST(PackedTest, OutOfRangePartsSpillWithoutMasking) {
   // The words are plain sums kept to 16 bits: a month of 16 carries into
   // the year, a year before 1980 wraps around.
-  EXPECT_EQ(PackDateTime(Make(1981, 0, 1)), PackDateTime(Make(1980, 16, 1)));
-  EXPECT_EQ(0xFE010000u, PackDateTime(Make(1979, 0, 1)));
-  EXPECT_EQ(0x00000800u, PackDateTime(Make(1980, 0, 0, 0, 64, 0)));
+  EXPECT_EQ(PackDateTime(DateTimeRec{1981, 0, 1}), PackDateTime(DateTimeRec{1980, 16, 1}));
+  EXPECT_EQ(0xFE010000u, PackDateTime(DateTimeRec{1979, 0, 1}));
+  EXPECT_EQ(0x00000800u, PackDateTime(DateTimeRec{1980, 0, 0, 0, 64, 0}));
 }
 
 TEST(PackedTextTest, Cases) {
   EXPECT_EQ("00-00-80", PackedToDateText(0));
   EXPECT_EQ("00:00:00", PackedToTimeText(0));
-  uint32_t p = PackDateTime(Make(1994, 3, 7, 9, 5, 3));
+  uint32_t p = PackDateTime(DateTimeRec{1994, 3, 7, 9, 5, 3});
   EXPECT_EQ("03-07-94", PackedToDateText(p));
   EXPECT_EQ("09:05:02", PackedToTimeText(p));
-  p = PackDateTime(Make(2079, 12, 31, 23, 59, 59));
+  p = PackDateTime(DateTimeRec{2079, 12, 31, 23, 59, 59});
   EXPECT_EQ("12-31-79", PackedToDateText(p));
   EXPECT_EQ("23:59:58", PackedToTimeText(p));
-  EXPECT_EQ("01-01-00", PackedToDateText(PackDateTime(Make(2000, 1, 1))));
+  EXPECT_EQ("01-01-00", PackedToDateText(PackDateTime(DateTimeRec{2000, 1, 1})));
 }
 
 TEST(MonthAbbrevTest, Cases) {
@@ -82,7 +70,7 @@ TEST(MonthAbbrevTest, Cases) {
 }
 
 TEST(FormatDateMaskTest, Cases) {
-  const DateTimeRec dt = Make(1994, 3, 7, 9, 5, 2);
+  const DateTimeRec dt = DateTimeRec{1994, 3, 7, 9, 5, 2};
   const struct {
     const char* mask;
     const char* out;

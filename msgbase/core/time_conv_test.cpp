@@ -9,18 +9,6 @@
 namespace msgbase {
 namespace {
 
-DateTimeRec Make(uint16_t y, uint16_t mo, uint16_t d, uint16_t h = 0,
-                 uint16_t mi = 0, uint16_t s = 0) {
-  DateTimeRec dt;
-  dt.year = y;
-  dt.month = mo;
-  dt.day = d;
-  dt.hour = h;
-  dt.minute = mi;
-  dt.second = s;
-  return dt;
-}
-
 std::string Show(const DateTimeRec& dt) {
   char buf[64];
   snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", dt.year, dt.month,
@@ -40,12 +28,12 @@ TEST(JulianTest, KnownDaysBothWays) {
     DateTimeRec date;
     int64_t jdn;
   } cases[] = {
-      {Make(1970, 1, 1), 2440588},  {Make(2000, 2, 29), 2451604},
-      {Make(2000, 3, 1), 2451605},  {Make(1900, 2, 28), 2415079},
-      {Make(1900, 3, 1), 2415080},  {Make(1980, 1, 1), 2444240},
-      {Make(2079, 12, 31), 2480764}, {Make(2038, 1, 19), 2465443},
-      {Make(1999, 12, 31), 2451544}, {Make(0, 1, 1), 1721060},
-      {Make(65535, 12, 31), 25657591},
+      {DateTimeRec{1970, 1, 1}, 2440588},  {DateTimeRec{2000, 2, 29}, 2451604},
+      {DateTimeRec{2000, 3, 1}, 2451605},  {DateTimeRec{1900, 2, 28}, 2415079},
+      {DateTimeRec{1900, 3, 1}, 2415080},  {DateTimeRec{1980, 1, 1}, 2444240},
+      {DateTimeRec{2079, 12, 31}, 2480764}, {DateTimeRec{2038, 1, 19}, 2465443},
+      {DateTimeRec{1999, 12, 31}, 2451544}, {DateTimeRec{0, 1, 1}, 1721060},
+      {DateTimeRec{65535, 12, 31}, 25657591},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.jdn, DateToJulian(c.date)) << Show(c.date);
@@ -55,13 +43,13 @@ TEST(JulianTest, KnownDaysBothWays) {
 }
 
 TEST(JulianTest, TimeOfDayIsIgnored) {
-  EXPECT_EQ(2440588, DateToJulian(Make(1970, 1, 1, 23, 59, 59)));
+  EXPECT_EQ(2440588, DateToJulian(DateTimeRec{1970, 1, 1, 23, 59, 59}));
 }
 
 TEST(JulianTest, EveryDayOfTwoCenturiesRoundTrips) {
   // Consecutive numbers give consecutive dates, leap days included.
-  int64_t first = DateToJulian(Make(1900, 1, 1));
-  int64_t last = DateToJulian(Make(2100, 12, 31));
+  int64_t first = DateToJulian(DateTimeRec{1900, 1, 1});
+  int64_t last = DateToJulian(DateTimeRec{2100, 12, 31});
   for (int64_t j = first; j <= last; ++j) {
     DateTimeRec dt;
     JulianToDate(j, &dt.year, &dt.month, &dt.day);
@@ -82,14 +70,14 @@ TEST(UnixTest, KnownMomentsBothWays) {
     DateTimeRec dt;
     int64_t secs;
   } cases[] = {
-      {Make(1970, 1, 1), 0},
-      {Make(1994, 3, 7, 9, 5, 2), 763031102},
-      {Make(2038, 1, 19, 3, 14, 7), 2147483647},
+      {DateTimeRec{1970, 1, 1}, 0},
+      {DateTimeRec{1994, 3, 7, 9, 5, 2}, 763031102},
+      {DateTimeRec{2038, 1, 19, 3, 14, 7}, 2147483647},
       // Two-digit years reach 2079, past the signed 32-bit range.
-      {Make(2038, 1, 19, 3, 14, 8), 2147483648LL},
-      {Make(2079, 12, 31, 23, 59, 58), 3471292798LL},
-      {Make(1969, 12, 31, 23, 59, 59), -1},
-      {Make(1901, 12, 13, 20, 45, 52), -2147483648LL},
+      {DateTimeRec{2038, 1, 19, 3, 14, 8}, 2147483648LL},
+      {DateTimeRec{2079, 12, 31, 23, 59, 58}, 3471292798LL},
+      {DateTimeRec{1969, 12, 31, 23, 59, 59}, -1},
+      {DateTimeRec{1901, 12, 13, 20, 45, 52}, -2147483648LL},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.secs, DateTimeToUnix(c.dt)) << Show(c.dt);
@@ -109,16 +97,16 @@ TEST(UnixTest, ExtremeSecondsDoNotOverflow) {
 }
 
 TEST(UnixTest, PackedToUnix) {
-  EXPECT_EQ(763031102, PackedToUnix(PackDateTime(Make(1994, 3, 7, 9, 5, 3))));
-  EXPECT_EQ(315532800, PackedToUnix(PackDateTime(Make(1980, 1, 1))));
+  EXPECT_EQ(763031102, PackedToUnix(PackDateTime(DateTimeRec{1994, 3, 7, 9, 5, 3})));
+  EXPECT_EQ(315532800, PackedToUnix(PackDateTime(DateTimeRec{1980, 1, 1})));
   EXPECT_EQ(3471292798LL,
-            PackedToUnix(PackDateTime(Make(2079, 12, 31, 23, 59, 59))));
+            PackedToUnix(PackDateTime(DateTimeRec{2079, 12, 31, 23, 59, 59})));
 }
 
 TEST(NowPackedTest, LiesBetweenTwoClockReadings) {
   auto seconds = [](const platform::LocalTime& t) {
     return DateTimeToUnix(
-        Make(t.year, t.month, t.day, t.hour, t.minute, t.second));
+        DateTimeRec{t.year, t.month, t.day, t.hour, t.minute, t.second});
   };
   platform::LocalTime before = platform::Now();
   uint32_t packed = NowPacked();
