@@ -30,15 +30,6 @@ const char kNoInputMessage[] = "Unable to open input message base";
 const char kNoOutputMessage[] = "Unable to open/create output message base";
 const char kNotSavedMessage[] = "Error: Unable to save message";
 
-// The identifier as the panel shows it. Only the shown text is upper-cased:
-// the area is opened with the argument as typed, since Linux paths are
-// case-sensitive.
-std::string ShownIdentifier(const std::string& arg) {
-  std::string shown = arg;
-  for (char& c : shown) c = msgbase::UpperChar(c);
-  return shown;
-}
-
 int SignalNumber(const volatile std::sig_atomic_t* stop_signal) {
   return stop_signal == nullptr ? 0 : static_cast<int>(*stop_signal);
 }
@@ -187,7 +178,9 @@ int RunFerrit(const std::vector<std::string>& args, std::ostream& console,
     console.flush();
     return kExitUsage;
   }
-  display.Start(ShownIdentifier(args[0]), ShownIdentifier(args[1]));
+  // Only the shown identifiers are upper-cased: the areas are opened with
+  // the arguments as typed, since Linux paths are case-sensitive.
+  display.Start(msgbase::UpperText(args[0]), msgbase::UpperText(args[1]));
   int code = CopyArea(args[0], args[1], display, openers, stop_signal);
   display.Restore();
   return code;
