@@ -95,11 +95,12 @@ Status File::AdoptNew(int fd, const std::string& path, uint8_t mode) {
   if (DeniesWrite(mode)) {
     short type = (mode & 0x07) == 0 ? F_RDLCK : F_WRLCK;
     int err = SetLock(fd, type, kShareLockOffset, 1);
-    if (err != 0) {
+    // ENOLCK: no locking on this file system, so nobody can hold the byte
+    // either and the open goes ahead.
+    if (err != 0 && err != ENOLCK) {
       close(fd);
       if (err == EAGAIN || err == EACCES) return kSharingViolation;
-      // No locking on this file system: nobody can hold the byte either.
-      if (err != ENOLCK) return StatusFromErrno(err);
+      return StatusFromErrno(err);
     }
   }
   fd_ = fd;
