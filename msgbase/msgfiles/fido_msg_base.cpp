@@ -142,10 +142,6 @@ void FidoMsgBase::PutChar(uint8_t c) {
   }
 }
 
-void FidoMsgBase::PutText(const std::string& text) {
-  for (char c : text) PutChar(static_cast<uint8_t>(c));
-}
-
 void FidoMsgBase::PutLine(const std::string& text) {
   switch (fido::KindOfControlLine(text)) {
     case fido::AddressLine::kIntl:

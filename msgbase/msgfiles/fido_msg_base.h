@@ -74,7 +74,6 @@ class FidoMsgBase : public MsgBase {
   void SetFileReqFlag(bool on) override;
 
   // --- composing the text ---
-  void PutText(const std::string& text) override;
   void PutChar(uint8_t c) override;
   // A control line INTL, TOPT or FMPT that an address setter already wrote
   // for this message is not stored a second time (PutKludgeLine comes here
