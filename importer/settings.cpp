@@ -1,7 +1,5 @@
 #include "importer/settings.h"
 
-#include <sys/stat.h>
-
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/text.h"
 #include "platform/dos_path.h"
@@ -15,10 +13,9 @@ std::string Cut(const std::string& value, size_t limit) {
 }
 
 bool IsExistingDirectory(const std::string& name) {
-  std::string path;
-  if (platform::ResolvePath(name, &path) != platform::kOk) return false;
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  platform::DirEntry e;
+  return platform::GetEntry(name, &e) == platform::kOk &&
+         (e.attr & platform::kAttrDirectory) != 0;
 }
 
 }  // namespace

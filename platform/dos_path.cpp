@@ -193,6 +193,24 @@ bool MatchesPattern(const std::string& pattern, const std::string& name) {
   return false;
 }
 
+Status GetEntry(const std::string& name, DirEntry* entry) {
+  *entry = DirEntry();
+  std::string path;
+  Status s = ResolvePath(name, &path);
+  if (s != kOk) return s;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.find_last_of('/');
+  std::string dir;
+  if (slash != std::string::npos) {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    entry->name = path.substr(slash + 1);
+  } else {
+    entry->name = path;
+  }
+  entry->attr = AttributesOf(dir, entry->name, &entry->size);
+  return kOk;
+}
+
 Status ListDirectory(const std::string& dir, const std::string& pattern,
                      uint8_t attr_mask, std::vector<DirEntry>* entries) {
   entries->clear();

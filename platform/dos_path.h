@@ -63,6 +63,10 @@ class DirSearch {
   std::string dir_;
 };
 
+// The entry of one named file or directory, found as ResolvePath finds
+// it, with the attributes and size a directory search would report.
+Status GetEntry(const std::string& name, DirEntry* entry);
+
 // Lists a directory (resolved as ResolvePath does) once: every entry whose
 // name matches `pattern` and whose attributes suit `attr_mask`, in name
 // order. kPathNotFound when the directory does not exist.

@@ -1,8 +1,6 @@
 // Retrying file access, bounded locking and whole-file operations.
 #include "msgbase/core/file_helpers.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <limits>
 
@@ -41,13 +39,6 @@ Status WithRetry(Attempt attempt) {
 
 uint32_t RecordSize(const FileRec& f) {
   return f.record_size == 0 ? 1 : f.record_size;
-}
-
-// The named entry on disk, found without regard to case; false if none.
-bool StatName(const std::string& name, struct stat* st) {
-  std::string path;
-  if (platform::ResolvePath(name, &path) != platform::kOk) return false;
-  return stat(path.c_str(), st) == 0;
 }
 
 // Opens an existing file with the object's mode, or creates it.
@@ -152,14 +143,14 @@ Status LockRangeRetry(FileRec& f, int64_t start, int64_t length) {
 void CommitFile(FileRec& f) { f.handle.Sync(); }
 
 bool FileExists(const std::string& name) {
-  struct stat st;
-  return StatName(name, &st) && S_ISREG(st.st_mode);
+  platform::DirEntry e;
+  return platform::GetEntry(name, &e) == platform::kOk &&
+         (e.attr & (platform::kAttrDirectory | platform::kAttrSystem)) == 0;
 }
 
 int64_t FileSizeOf(const std::string& name) {
-  struct stat st;
-  if (!StatName(name, &st)) return -1;
-  return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
+  platform::DirEntry e;
+  return platform::GetEntry(name, &e) == platform::kOk ? e.size : -1;
 }
 
 Status ReadFileAt(const std::string& name, void* buf, uint32_t count,
