@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <ostream>
 
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
@@ -11,20 +12,16 @@ namespace {
 
 using msgbase::MsgBase;
 
-const char* const kUsageLines[] = {
-    "Proper syntax is:",
-    "Ferrit MsgAreaId(Input) MsgAreaId(Output)",
-    "",
-    "   Squish MsgAreaId Example = SC:\\Max\\Msg\\Muffin",
-    "   Hudson MsgAreaId Example = H042C:\\TW\\MsgBase",
-    "   *.Msg  MsgAreaId Example = FC:\\Mail",
-    "   Ezy    MsgAreaId Example = E0001C:\\Ezy\\MsgBase",
-    "   Jam    MsgAreaId Example = JC:\\Msg\\General",
-    "",
-    "Example:",
-    "   Ferrit H042C:\\RA  JC:\\MSG\\GENERAL",
-    "",
-};
+void ShowUsage(std::ostream& console) {
+  console << "Proper syntax is:\n"
+          << "Ferrit MsgAreaId(Input) MsgAreaId(Output)\n"
+          << "\n";
+  for (const char* line : msgbase::kAreaExampleLines) console << line << '\n';
+  console << "\n"
+          << "Example:\n"
+          << "   Ferrit H042C:\\RA  JC:\\MSG\\GENERAL\n"
+          << "\n";
+}
 
 const char kNoInputMessage[] = "Unable to open input message base";
 const char kNoOutputMessage[] = "Unable to open/create output message base";
@@ -174,7 +171,7 @@ int RunFerrit(const std::vector<std::string>& args, std::ostream& console,
               Display& display, const AreaOpeners& openers,
               const volatile std::sig_atomic_t* stop_signal) {
   if (args.size() < 2) {
-    for (const char* line : kUsageLines) console << line << '\n';
+    ShowUsage(console);
     console.flush();
     return kExitUsage;
   }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "converter/display.h"
-#include "msgbase/core/area.h"
+#include "msgbase/area.h"
 
 namespace converter {
 

@@ -11,13 +11,9 @@ namespace {
 void ShowUsage(std::ostream& console) {
   console << "Proper syntax is:\n"
           << "Spoolard OutPut.Txt MsgAreaId\n"
-          << "\n"
-          << "   Squish MsgAreaId Example = SC:\\Max\\Msg\\Muffin\n"
-          << "   Hudson MsgAreaId Example = H042C:\\TW\\MsgBase\n"
-          << "   *.Msg  MsgAreaId Example = FC:\\Mail\n"
-          << "   Ezy    MsgAreaId Example = E0001C:\\Ezy\\MsgBase\n"
-          << "   Jam    MsgAreaId Example = JC:\\Msg\\General\n"
           << "\n";
+  for (const char* line : msgbase::kAreaExampleLines) console << line << '\n';
+  console << "\n";
 }
 
 }  // namespace

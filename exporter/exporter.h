@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/core/area.h"
+#include "msgbase/area.h"
 
 namespace exporter {
 

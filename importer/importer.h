@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "importer/settings.h"
-#include "msgbase/core/area.h"
+#include "msgbase/area.h"
 
 namespace importer {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/core/area.h"
+#include "msgbase/area.h"
 #include "msgbase/core/net_addr.h"
 #include "testsupport/temp_dir.h"
 #include "tests/run_program.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbase/msgfiles/fido_msg_base.h"
+#include "msgbase/fido/fido_msg_base.h"
 #include "testsupport/temp_dir.h"
 #include "tests/run_program.h"
 

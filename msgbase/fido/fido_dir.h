@@ -7,8 +7,8 @@
 // it for the files it creates and deletes, and refreshes it when a walk
 // starts, so that stepping from message to message is a binary search
 // instead of a directory scan.
-#ifndef MSGBASE_MSGFILES_FIDO_DIR_H_
-#define MSGBASE_MSGFILES_FIDO_DIR_H_
+#ifndef MSGBASE_FIDO_FIDO_DIR_H_
+#define MSGBASE_FIDO_FIDO_DIR_H_
 
 #include <cstdint>
 #include <string>
@@ -70,4 +70,4 @@ class MessageListing {
 }  // namespace fido
 }  // namespace msgbase
 
-#endif  // MSGBASE_MSGFILES_FIDO_DIR_H_
+#endif  // MSGBASE_FIDO_FIDO_DIR_H_

@@ -23,8 +23,8 @@
 // Zones and points have no field: they travel in control lines of the text
 // (fido_kludges.h). The text follows the header and ends at the first zero
 // byte or at the end of the file.
-#ifndef MSGBASE_MSGFILES_FIDO_HEADER_H_
-#define MSGBASE_MSGFILES_FIDO_HEADER_H_
+#ifndef MSGBASE_FIDO_FIDO_HEADER_H_
+#define MSGBASE_FIDO_FIDO_HEADER_H_
 
 #include <array>
 #include <cstddef>
@@ -114,4 +114,4 @@ void SetFieldText(const std::string& text, size_t limit, uint8_t* field);
 }  // namespace fido
 }  // namespace msgbase
 
-#endif  // MSGBASE_MSGFILES_FIDO_HEADER_H_
+#endif  // MSGBASE_FIDO_FIDO_HEADER_H_

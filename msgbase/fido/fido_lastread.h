@@ -1,8 +1,8 @@
 // The "lastread" file of a *.MSG area: one unsigned 16-bit little-endian
 // message number per user, user u at byte 2*u, no header. A missing file or
 // an entry past the end reads as 0.
-#ifndef MSGBASE_MSGFILES_FIDO_LASTREAD_H_
-#define MSGBASE_MSGFILES_FIDO_LASTREAD_H_
+#ifndef MSGBASE_FIDO_FIDO_LASTREAD_H_
+#define MSGBASE_FIDO_FIDO_LASTREAD_H_
 
 #include <cstdint>
 #include <string>
@@ -21,4 +21,4 @@ void WriteLastRead(const std::string& file, int32_t user, int32_t number);
 }  // namespace fido
 }  // namespace msgbase
 
-#endif  // MSGBASE_MSGFILES_FIDO_LASTREAD_H_
+#endif  // MSGBASE_FIDO_FIDO_LASTREAD_H_

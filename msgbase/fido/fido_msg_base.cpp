@@ -1,4 +1,4 @@
-#include "msgbase/msgfiles/fido_msg_base.h"
+#include "msgbase/fido/fido_msg_base.h"
 
 #include <algorithm>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/text.h"
 #include "msgbase/core/time_conv.h"
-#include "msgbase/msgfiles/fido_date.h"
-#include "msgbase/msgfiles/fido_kludges.h"
-#include "msgbase/msgfiles/fido_lastread.h"
+#include "msgbase/fido/fido_date.h"
+#include "msgbase/fido/fido_kludges.h"
+#include "msgbase/fido/fido_lastread.h"
 #include "platform/dos_file.h"
 #include "platform/dos_status.h"
 

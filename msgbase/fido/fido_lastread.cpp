@@ -1,4 +1,4 @@
-#include "msgbase/msgfiles/fido_lastread.h"
+#include "msgbase/fido/fido_lastread.h"
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/file_helpers.h"

@@ -1,4 +1,4 @@
-#include "msgbase/msgfiles/fido_dir.h"
+#include "msgbase/fido/fido_dir.h"
 
 #include <chrono>
 #include <filesystem>

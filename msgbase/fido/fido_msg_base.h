@@ -15,16 +15,16 @@
 //   200  LoadStatus: the file of the current message does not exist.
 //   201  WriteMessage: no number up to 65535 is left; nothing was stored.
 //     8  LoadStatus: not enough memory to hold the message file.
-#ifndef MSGBASE_MSGFILES_FIDO_MSG_BASE_H_
-#define MSGBASE_MSGFILES_FIDO_MSG_BASE_H_
+#ifndef MSGBASE_FIDO_FIDO_MSG_BASE_H_
+#define MSGBASE_FIDO_FIDO_MSG_BASE_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "msgbase/core/msg_base.h"
-#include "msgbase/msgfiles/fido_dir.h"
-#include "msgbase/msgfiles/fido_header.h"
+#include "msgbase/fido/fido_dir.h"
+#include "msgbase/fido/fido_header.h"
 
 namespace msgbase {
 
@@ -189,4 +189,4 @@ class FidoMsgBase : public MsgBase {
 
 }  // namespace msgbase
 
-#endif  // MSGBASE_MSGFILES_FIDO_MSG_BASE_H_
+#endif  // MSGBASE_FIDO_FIDO_MSG_BASE_H_

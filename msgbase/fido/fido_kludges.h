@@ -7,8 +7,8 @@
 //
 // Each line ends with a carriage return in the text. Other control lines
 // are ordinary text to this driver.
-#ifndef MSGBASE_MSGFILES_FIDO_KLUDGES_H_
-#define MSGBASE_MSGFILES_FIDO_KLUDGES_H_
+#ifndef MSGBASE_FIDO_FIDO_KLUDGES_H_
+#define MSGBASE_FIDO_FIDO_KLUDGES_H_
 
 #include <cstdint>
 #include <string>
@@ -43,4 +43,4 @@ void ApplyAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig);
 }  // namespace fido
 }  // namespace msgbase
 
-#endif  // MSGBASE_MSGFILES_FIDO_KLUDGES_H_
+#endif  // MSGBASE_FIDO_FIDO_KLUDGES_H_

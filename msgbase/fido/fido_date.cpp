@@ -1,4 +1,4 @@
-#include "msgbase/msgfiles/fido_date.h"
+#include "msgbase/fido/fido_date.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "msgbase/msgfiles/fido_msg_base.h"
+#include "msgbase/fido/fido_msg_base.h"
 
 #include <signal.h>
 #include <sys/resource.h>

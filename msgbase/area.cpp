@@ -1,33 +1,13 @@
-#include "msgbase/core/area.h"
+#include "msgbase/area.h"
 
 #include <new>
 #include <vector>
 
 #include "msgbase/core/text.h"
-#include "msgbase/msgfiles/fido_msg_base.h"
 
 namespace msgbase {
 
 namespace {
-
-template <typename Driver>
-std::unique_ptr<MsgBase> Create() {
-  return std::unique_ptr<MsgBase>(new Driver());
-}
-
-struct DriverEntry {
-  char letter;  // upper case
-  DriverCreator create;
-};
-
-// The formats, one line each, e.g. {'J', &Create<JamMsgBase>},
-// Letters: S Squish, H Hudson, F *.MSG, E Ezy, J JAM.
-const std::vector<DriverEntry>& BuiltInDrivers() {
-  static const std::vector<DriverEntry> table = {
-      {'F', &Create<FidoMsgBase>},
-  };
-  return table;
-}
 
 std::vector<DriverEntry>& TestDrivers() {
   static std::vector<DriverEntry> table;

@@ -1,4 +1,4 @@
-#include "msgbase/msgfiles/fido_header.h"
+#include "msgbase/fido/fido_header.h"
 
 #include <algorithm>
 #include <cstring>

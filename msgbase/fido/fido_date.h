@@ -18,8 +18,8 @@
 //
 // Blanks in the time's first 5 and the date's first 8 characters become '0'.
 // A field that matches no form reads as "09-06-89" and "19:76".
-#ifndef MSGBASE_MSGFILES_FIDO_DATE_H_
-#define MSGBASE_MSGFILES_FIDO_DATE_H_
+#ifndef MSGBASE_FIDO_FIDO_DATE_H_
+#define MSGBASE_FIDO_FIDO_DATE_H_
 
 #include <cstdint>
 #include <string>
@@ -60,4 +60,4 @@ uint32_t PackedFromTexts(const std::string& date_text,
 }  // namespace fido
 }  // namespace msgbase
 
-#endif  // MSGBASE_MSGFILES_FIDO_DATE_H_
+#endif  // MSGBASE_FIDO_FIDO_DATE_H_

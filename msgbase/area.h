@@ -1,13 +1,15 @@
 // Turning an area identifier into an open MsgBase of the right driver.
 //
 // An identifier is one format letter (S Squish, H Hudson, F *.MSG, E Ezy,
-// J JAM; either case) followed by the driver's path text. This file's
-// implementation is the only place that names the driver classes.
-#ifndef MSGBASE_CORE_AREA_H_
-#define MSGBASE_CORE_AREA_H_
+// J JAM; either case) followed by the driver's path text. The driver table
+// (drivers.cpp, beside this file) is the only place that names the driver
+// classes; the core below it knows none of them.
+#ifndef MSGBASE_AREA_H_
+#define MSGBASE_AREA_H_
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "msgbase/core/msg_base.h"
 
@@ -33,6 +35,26 @@ void DisposeArea(Area& area);
 // std::bad_alloc when memory runs out; MakeDriver then fails.
 using DriverCreator = std::unique_ptr<MsgBase> (*)();
 
+// One format of the driver table: its letter (upper case) and how to make
+// its driver object.
+struct DriverEntry {
+  char letter;
+  DriverCreator create;
+};
+
+template <typename Driver>
+std::unique_ptr<MsgBase> CreateDriver() {
+  return std::unique_ptr<MsgBase>(new Driver());
+}
+
+// The built-in formats, one line each (drivers.cpp).
+const std::vector<DriverEntry>& BuiltInDrivers();
+
+// The five example identifiers of the usage texts, one line each, as the
+// programs print them ("   Squish MsgAreaId Example = ..."), in the order
+// Squish, Hudson, *.MSG, Ezy, JAM.
+extern const char* const kAreaExampleLines[5];
+
 // Puts a driver of a test's own behind a letter (either case) for the rest
 // of the process or until UnregisterTestDriver; it takes precedence over a
 // built-in format of the same letter. For tests only.
@@ -41,4 +63,4 @@ void UnregisterTestDriver(char letter);
 
 }  // namespace msgbase
 
-#endif  // MSGBASE_CORE_AREA_H_
+#endif  // MSGBASE_AREA_H_

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "msgbase/msgfiles/fido_msg_base.h"
+#include "msgbase/fido/fido_msg_base.h"
 #include "testsupport/temp_dir.h"
 
 namespace {

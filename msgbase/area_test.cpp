@@ -1,4 +1,4 @@
-#include "msgbase/core/area.h"
+#include "msgbase/area.h"
 
 #include <new>
 #include <string>

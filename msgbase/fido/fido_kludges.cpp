@@ -1,4 +1,4 @@
-#include "msgbase/msgfiles/fido_kludges.h"
+#include "msgbase/fido/fido_kludges.h"
 
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"

@@ -1,0 +1,24 @@
+// The driver table: the one place that names the driver classes. A new
+// format is its folder under msgbase/ and one line here.
+#include "msgbase/area.h"
+#include "msgbase/fido/fido_msg_base.h"
+
+namespace msgbase {
+
+// Letters: S Squish, H Hudson, F *.MSG, E Ezy, J JAM.
+const std::vector<DriverEntry>& BuiltInDrivers() {
+  static const std::vector<DriverEntry> table = {
+      {'F', &CreateDriver<FidoMsgBase>},
+  };
+  return table;
+}
+
+const char* const kAreaExampleLines[5] = {
+    "   Squish MsgAreaId Example = SC:\\Max\\Msg\\Muffin",
+    "   Hudson MsgAreaId Example = H042C:\\TW\\MsgBase",
+    "   *.Msg  MsgAreaId Example = FC:\\Mail",
+    "   Ezy    MsgAreaId Example = E0001C:\\Ezy\\MsgBase",
+    "   Jam    MsgAreaId Example = JC:\\Msg\\General",
+};
+
+}  // namespace msgbase
