@@ -16,6 +16,7 @@ constexpr Status kPathNotFound = 3;
 constexpr Status kTooManyOpenFiles = 4;
 constexpr Status kAccessDenied = 5;
 constexpr Status kInvalidHandle = 6;
+constexpr Status kNoMemory = 8;
 constexpr Status kSharingViolation = 32;  // an emulated deny-write open is in the way
 constexpr Status kLockViolation = 33;
 constexpr Status kFileExists = 80;

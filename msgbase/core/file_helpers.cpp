@@ -20,7 +20,7 @@ constexpr uint32_t kZeroBlockSize = 8000;
 // What the drivers see: a sharing conflict reads as "access denied", as it
 // did on DOS.
 Status Visible(platform::Status s) {
-  return s == platform::kSharingViolation ? kStatusAccessDenied : s;
+  return s == platform::kSharingViolation ? kAccessDenied : s;
 }
 
 // Runs `attempt` until it gives anything but a sharing conflict, at most
@@ -76,7 +76,7 @@ bool ReadBlockRetry(FileRec& f, void* buf, uint32_t count, uint32_t* got) {
     if (got != nullptr) {
       *got = static_cast<uint32_t>(bytes / rs);
     } else if (bytes < want) {
-      s = kStatusShortRead;
+      s = kShortRead;
     }
   }
   LastIoStatus = s;
@@ -94,7 +94,7 @@ Status CloseFileRec(FileRec& f) { return Visible(f.handle.Close()); }
 Status SeekRecord(FileRec& f, int64_t record) {
   const int64_t rs = RecordSize(f);
   if (record < 0 || record > std::numeric_limits<int64_t>::max() / rs) {
-    return kStatusAccessDenied;  // no such position
+    return kAccessDenied;  // no such position
   }
   return Visible(f.handle.Seek(record * rs));
 }
@@ -132,10 +132,10 @@ Status UnlockRange(FileRec& f, int64_t start, int64_t length) {
 // failed attempt, the last one included, so the whole wait is
 // RetryCount * RetryPauseMs.
 Status LockRangeRetry(FileRec& f, int64_t start, int64_t length) {
-  Status s = kStatusLockViolation;
-  for (int left = RetryCount; left > 0 && s == kStatusLockViolation; --left) {
+  Status s = kLockViolation;
+  for (int left = RetryCount; left > 0 && s == kLockViolation; --left) {
     s = LockRange(f, start, length);
-    if (s == kStatusLockViolation) platform::SleepMs(RetryPauseMs);
+    if (s == kLockViolation) platform::SleepMs(RetryPauseMs);
   }
   return s;
 }

@@ -11,19 +11,10 @@
 #include <cstdint>
 #include <string>
 
+#include "msgbase/core/status.h"
 #include "platform/dos_file.h"
 
 namespace msgbase {
-
-using Status = uint16_t;
-
-constexpr Status kStatusNotFound = 2;
-constexpr Status kStatusPathNotFound = 3;
-constexpr Status kStatusAccessDenied = 5;
-constexpr Status kStatusLockViolation = 33;
-constexpr Status kStatusShortRead = 100;
-constexpr Status kStatusShortWrite = 101;
-constexpr Status kStatusNoSuchFile = 8888;  // ReadFileAt: the file is missing
 
 // Attempts of every retrying operation.
 constexpr int RetryCount = 150;

@@ -11,6 +11,7 @@ void MsgBase::SetCost(uint16_t) {}
 uint16_t MsgBase::GetCost() { return 0; }
 void MsgBase::SetEchoPending(bool) {}
 int32_t MsgBase::ShownNumber() { return CurrentNumber(); }
+Status MsgBase::LoadStatus() { return 0; }
 
 void MsgBase::PutText(const std::string& text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));

@@ -17,12 +17,10 @@
 #include <string>
 
 #include "msgbase/core/net_addr.h"
+#include "msgbase/core/status.h"
 
 namespace msgbase {
 
-// 0 is success; otherwise a DOS error code (2, 3, 4, 5, 6, 33, 100, 101) or
-// a code of the driver's own.
-using Status = uint16_t;
 
 enum MailKind : uint8_t { LocalMail = 0, EchoMail = 1, NetMail = 2 };
 
@@ -149,6 +147,13 @@ class MsgBase {
   virtual int32_t ShownNumber();  // default: CurrentNumber
   virtual int32_t GetTextPosition() = 0;
   virtual void SetTextPosition(int32_t position) = 0;
+
+  // --- beyond the 86 operations ---
+  // How the last LoadHeader went: 0 when the current message was read
+  // whole; otherwise the message cannot be loaded (missing, unreadable,
+  // damaged), its header in hand holds nothing of it, and the programs
+  // report and skip it. Default: 0.
+  virtual Status LoadStatus();
 
  protected:
   // True when the line last returned by NextLine was cut rather than ended

@@ -199,7 +199,7 @@ Status FidoMsgBase::WriteMessage() {
   try {
     bytes.resize(fido::kHeaderSize + text_pos_ + 1);
   } catch (const std::bad_alloc&) {
-    return kStatusNoMemory;
+    return kNoMemory;
   }
   fido::EncodeHeader(header_, bytes.data());
   if (text_pos_ > 0) std::memcpy(bytes.data() + fido::kHeaderSize, text_.data(), text_pos_);
@@ -364,7 +364,7 @@ Status FidoMsgBase::ReadMessageFile(std::vector<uint8_t>* bytes) {
   BindFile(file, MessagePath(current_));
   if (!OpenRetry(file, 1)) {
     Status s = LastIoStatus;
-    return (s == kStatusNotFound || s == kStatusPathNotFound) ? kStatusMessageMissing : s;
+    return (s == kFileNotFound || s == kPathNotFound) ? kStatusMessageMissing : s;
   }
   // The size is a hint: the file is read to its end, however long.
   int64_t hint = FileSizeRecords(file);
@@ -389,7 +389,7 @@ Status FidoMsgBase::ReadMessageFile(std::vector<uint8_t>* bytes) {
       chunk = kReadChunk;
     }
   } catch (const std::bad_alloc&) {
-    status = kStatusNoMemory;
+    status = kNoMemory;
   }
   CloseFileRec(file);
   return status;

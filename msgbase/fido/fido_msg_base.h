@@ -30,9 +30,6 @@ namespace msgbase {
 
 class FidoMsgBase : public MsgBase {
  public:
-  static constexpr Status kStatusMessageMissing = 200;
-  static constexpr Status kStatusNumbersExhausted = 201;
-  static constexpr Status kStatusNoMemory = 8;
   static constexpr int32_t kHighestNumber = 65535;
 
   FidoMsgBase() = default;
@@ -149,7 +146,7 @@ class FidoMsgBase : public MsgBase {
   void SetDefaultZone(uint16_t zone) { default_zone_ = zone; }
   // Status of the last LoadHeader: 0, 200 for a missing file, else the
   // file error.
-  Status LoadStatus() const { return load_status_; }
+  Status LoadStatus() override { return load_status_; }
 
  private:
   // The file of message `number`: the name listed for it, else

@@ -323,7 +323,7 @@ TEST_F(FidoMsgBaseTest, MissingMessageLoadsEmptyAndKeepsDate) {
   base_->SetPosition(9);
   EXPECT_TRUE(base_->IsDeleted());
   base_->LoadHeader();
-  EXPECT_EQ(base_->LoadStatus(), FidoMsgBase::kStatusMessageMissing);
+  EXPECT_EQ(base_->LoadStatus(), kStatusMessageMissing);
   EXPECT_EQ(base_->GetToName(), "");
   EXPECT_EQ(base_->GetDateText(), "01-02-03");
   EXPECT_EQ(base_->NextChar(), 0);
@@ -545,7 +545,7 @@ TEST_F(FidoMsgBaseTest, NumbersEndAt65535) {
   Reopen();
   EXPECT_EQ(Write("x", ""), 65535);
   base_->StartNewMessage();
-  EXPECT_EQ(base_->WriteMessage(), FidoMsgBase::kStatusNumbersExhausted);
+  EXPECT_EQ(base_->WriteMessage(), kStatusNumbersExhausted);
   EXPECT_EQ(base_->CurrentNumber(), 65535);
   EXPECT_EQ(Files(), (std::vector<std::string>{"65534.msg", "65535.msg"}));
 }
