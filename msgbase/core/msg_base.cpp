@@ -1,5 +1,7 @@
 #include "msgbase/core/msg_base.h"
 
+#include "msgbase/core/line_reader.h"
+
 namespace msgbase {
 
 MsgBase::~MsgBase() = default;
@@ -24,61 +26,28 @@ void MsgBase::PutLine(const std::string& text) {
 
 void MsgBase::PutKludgeLine(const std::string& line) { PutLine(line); }
 
-// The wrapped-line reader. It sees the text only through NextChar,
-// AtTextEnd, GetTextPosition and SetTextPosition, so it serves every driver.
-//
-// A line ends at a carriage return (consumed, not returned). A line that
-// reaches max_len characters first is cut after its last blank, and the
-// next call starts right after that blank; without a blank it is cut at
-// max_len and the next call starts with the character that did not fit.
-// The limit is tested before the next character is looked at, so a line of
-// exactly max_len characters is cut too. Line feeds, soft returns and NULs
-// are dropped. The first blank of a line that continues a cut line is
-// dropped, since the cut already stood in for it.
+namespace {
+
+// Any driver's text, read through its own operations.
+class DriverSource {
+ public:
+  explicit DriverSource(MsgBase& base) : base_(base) {}
+  bool AtEnd() { return base_.AtTextEnd(); }
+  uint8_t Next() { return base_.NextChar(); }
+  int64_t Tell() { return base_.GetTextPosition(); }
+  void Seek(int64_t pos) { base_.SetTextPosition(static_cast<int32_t>(pos)); }
+
+ private:
+  MsgBase& base_;
+};
+
+}  // namespace
+
+// The wrapped-line reader (line_reader.h) over NextChar, AtTextEnd,
+// GetTextPosition and SetTextPosition, so that it serves every driver.
 std::string MsgBase::NextLine(uint16_t max_len) {
-  if (AtTextEnd()) return std::string();
-
-  bool continued = LastWrapped;
-  LastWrapped = true;
-
-  std::string line;
-  size_t break_len = 0;         // length up to and including the last blank
-  int32_t break_pos = 0;        // text position just after that blank
-  bool ended = false;           // a carriage return ended the line
-  int32_t pending_pos = GetTextPosition();
-  uint8_t c = NextChar();
-
-  while (!ended && line.size() < max_len && !AtTextEnd()) {
-    if (c == 0 || c == kLf || c == kSoftCr) {
-      // carries no meaning in the text
-    } else if (c == kCr) {
-      ended = true;
-      LastWrapped = false;
-    } else if (c == ' ' && line.empty() && continued) {
-      continued = false;
-    } else {
-      line.push_back(static_cast<char>(c));
-      if (c == ' ') {
-        break_len = line.size();
-        break_pos = GetTextPosition();
-      }
-    }
-    if (!ended) {
-      pending_pos = GetTextPosition();
-      c = NextChar();
-    }
-  }
-
-  if (ended || AtTextEnd()) return line;
-
-  // The limit stopped the line with c fetched but not used.
-  if (break_len > 0) {
-    line.resize(break_len);
-    SetTextPosition(break_pos);
-  } else {
-    SetTextPosition(pending_pos);
-  }
-  return line;
+  DriverSource source(*this);
+  return ReadWrappedLine(source, max_len, LastWrapped);
 }
 
 }  // namespace msgbase

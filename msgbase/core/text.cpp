@@ -154,18 +154,4 @@ int32_t TextToLong(const std::string& s) {
   return v;
 }
 
-std::string FieldToText(const uint8_t* field, uint8_t size) {
-  const void* nul = std::memchr(field, 0, size);
-  size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field)
-                 : size;
-  return std::string(reinterpret_cast<const char*>(field), n);
-}
-
-void TextToField(const std::string& s, uint8_t size, uint8_t* field) {
-  if (size == 0) return;
-  size_t n = s.size() < size ? s.size() : static_cast<size_t>(size - 1);
-  std::memcpy(field, s.data(), n);
-  field[n] = 0;
-}
-
 }  // namespace msgbase

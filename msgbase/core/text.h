@@ -34,13 +34,6 @@ bool ParseLong(const std::string& s, int32_t* value);
 // ParseLong, with 0 for anything invalid.
 int32_t TextToLong(const std::string& s);
 
-// The bytes of a fixed NUL-terminated field, up to the first NUL among the
-// first `size` bytes.
-std::string FieldToText(const uint8_t* field, uint8_t size);
-// Writes s and a NUL when it fits, else its first size-1 characters and a
-// NUL in the last byte. The rest of the field is left as it was.
-void TextToField(const std::string& s, uint8_t size, uint8_t* field);
-
 }  // namespace msgbase
 
 #endif  // MSGBASE_CORE_TEXT_H_

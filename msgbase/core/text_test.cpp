@@ -144,44 +144,5 @@ TEST(ParseLongTest, Cases) {
   }
 }
 
-TEST(FieldTest, FieldToText) {
-  const uint8_t full[4] = {'A', 'B', 'C', 'D'};
-  EXPECT_EQ("ABCD", FieldToText(full, 4));
-  EXPECT_EQ("AB", FieldToText(full, 2));
-  const uint8_t early[6] = {'A', 'B', 0, 'C', 0, 'D'};
-  EXPECT_EQ("AB", FieldToText(early, 6));
-  EXPECT_EQ("", FieldToText(early, 0));
-  const uint8_t high[3] = {0xE4, 0x01, 0};
-  EXPECT_EQ("\xE4\x01", FieldToText(high, 3));
-}
-
-TEST(FieldTest, TextToFieldWritesOnlyWhatItMust) {
-  const struct {
-    const char* s;
-    uint8_t size;
-    std::vector<uint8_t> after;  // a field of 6 bytes all 0xEE before
-  } cases[] = {
-      {"ABC", 3, {'A', 'B', 0, 0xEE, 0xEE, 0xEE}},
-      {"AB", 5, {'A', 'B', 0, 0xEE, 0xEE, 0xEE}},
-      {"AB", 3, {'A', 'B', 0, 0xEE, 0xEE, 0xEE}},
-      {"", 4, {0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
-      {"ABCDEFGH", 6, {'A', 'B', 'C', 'D', 'E', 0}},
-      {"ABC", 1, {0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
-      {"ABC", 0, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},
-  };
-  for (const auto& c : cases) {
-    std::vector<uint8_t> field(6, 0xEE);
-    TextToField(c.s, c.size, field.data());
-    EXPECT_EQ(c.after, field) << '"' << c.s << "\" " << int{c.size};
-  }
-}
-
-TEST(FieldTest, RoundTripThroughFullField) {
-  uint8_t field[36];
-  std::string name(40, 'n');
-  TextToField(name, sizeof field, field);
-  EXPECT_EQ(std::string(35, 'n'), FieldToText(field, sizeof field));
-}
-
 }  // namespace
 }  // namespace msgbase

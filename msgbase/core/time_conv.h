@@ -1,5 +1,5 @@
 // Julian day numbers, seconds since 1970-01-01 00:00 of the local clock,
-// the current packed date-time, and the CRC-32 step.
+// and the current packed date-time.
 //
 // Everything computes in 64 bits: two-digit years reach 2079, past the
 // signed 32-bit range of seconds. Where a format stores 32 bits it keeps the
@@ -20,9 +20,6 @@ int64_t DateTimeToUnix(const DateTimeRec& dt);
 int64_t PackedToUnix(uint32_t packed);
 // The machine's local date and time as a DOS packed value.
 uint32_t NowPacked();
-// One table-driven step of the reflected CRC-32 (0xEDB88320); no preset,
-// no final inversion.
-uint32_t Crc32Update(uint8_t b, uint32_t crc);
 
 }  // namespace msgbase
 

@@ -118,22 +118,5 @@ TEST(NowPackedTest, LiesBetweenTwoClockReadings) {
   EXPECT_LE(now, seconds(after));
 }
 
-TEST(Crc32Test, CheckValue) {
-  const std::string text = "123456789";
-  uint32_t crc = 0xFFFFFFFFu;
-  for (char c : text) crc = Crc32Update(static_cast<uint8_t>(c), crc);
-  EXPECT_EQ(0x340BC6D9u, crc);
-  EXPECT_EQ(0xCBF43926u, ~crc);
-}
-
-TEST(Crc32Test, SingleSteps) {
-  // From 0 the step is the table itself: entry 1 and entry 255.
-  EXPECT_EQ(0x77073096u, Crc32Update(1, 0));
-  EXPECT_EQ(0x2D02EF8Du, Crc32Update(0xFF, 0));
-  // Entry 128 is the polynomial itself; the high byte of crc shifts out.
-  EXPECT_EQ(0xEDB88320u, Crc32Update(0x80, 0));
-  EXPECT_EQ(0xEDB88320u ^ 0x00ABCDEFu, Crc32Update(0x80 ^ 0x77, 0xABCDEF77u));
-}
-
 }  // namespace
 }  // namespace msgbase

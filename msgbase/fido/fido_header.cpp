@@ -49,17 +49,5 @@ void EncodeHeader(const FidoHeader& h, uint8_t* out) {
   EncodeU16(out + kNextReplyOffset, h.next_reply);
 }
 
-std::string FieldText(const uint8_t* field, size_t limit) {
-  size_t n = 0;
-  while (n < limit && field[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(field), n);
-}
-
-void SetFieldText(const std::string& text, size_t limit, uint8_t* field) {
-  size_t n = std::min(text.size(), limit);
-  std::memcpy(field, text.data(), n);
-  field[n] = 0;
-}
-
 }  // namespace fido
 }  // namespace msgbase

@@ -106,11 +106,6 @@ FidoHeader DecodeHeader(const uint8_t* bytes, size_t size);
 // Writes all 190 bytes.
 void EncodeHeader(const FidoHeader& header, uint8_t* out);
 
-// The characters of a text field up to its NUL, at most `limit` of them.
-std::string FieldText(const uint8_t* field, size_t limit);
-// Writes `text` cut to `limit` characters and a NUL; later bytes stay.
-void SetFieldText(const std::string& text, size_t limit, uint8_t* field);
-
 }  // namespace fido
 }  // namespace msgbase
 

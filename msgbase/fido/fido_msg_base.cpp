@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "msgbase/core/coding.h"
 #include "msgbase/core/file_helpers.h"
+#include "msgbase/core/line_reader.h"
 #include "msgbase/core/text.h"
 #include "msgbase/core/time_conv.h"
 #include "msgbase/fido/fido_date.h"
@@ -78,15 +80,15 @@ void FidoMsgBase::SetOrigAddr(const NetAddr& addr) {
 }
 
 void FidoMsgBase::SetFromName(const std::string& name) {
-  fido::SetFieldText(name, fido::kNameLimit, header_.from_name.data());
+  TextToField(name, fido::kNameLimit + 1, header_.from_name.data());
 }
 
 void FidoMsgBase::SetToName(const std::string& name) {
-  fido::SetFieldText(name, fido::kNameLimit, header_.to_name.data());
+  TextToField(name, fido::kNameLimit + 1, header_.to_name.data());
 }
 
 void FidoMsgBase::SetSubject(const std::string& subject) {
-  fido::SetFieldText(subject, fido::kSubjectLimit, header_.subject.data());
+  TextToField(subject, fido::kSubjectLimit + 1, header_.subject.data());
 }
 
 void FidoMsgBase::SetCost(uint16_t cost) { header_.cost = cost; }
@@ -128,18 +130,16 @@ void FidoMsgBase::SetFileReqFlag(bool on) { SetAttribute(fido::kAttrFileRequest,
 
 // --- composing ---
 
-void FidoMsgBase::PutChar(uint8_t c) {
-  if (text_pos_ >= kMaxText) return;
-  if (text_pos_ < text_.size()) {
-    text_[text_pos_++] = c;
-    return;
-  }
-  try {
-    text_.push_back(c);
-    text_pos_ = text_.size();
-  } catch (const std::bad_alloc&) {
-    // Out of memory: the character is dropped like any beyond capacity.
-  }
+void FidoMsgBase::PutChar(uint8_t c) { PutBytes(&c, 1); }
+
+void FidoMsgBase::PutText(const std::string& text) {
+  PutBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void FidoMsgBase::PutBytes(const uint8_t* p, size_t n) {
+  // Characters past what a text position can express are dropped.
+  size_t room = kMaxText - std::min(kMaxText, text_.position());
+  text_.Put(p, std::min(n, room));
 }
 
 void FidoMsgBase::PutLine(const std::string& text) {
@@ -161,7 +161,7 @@ void FidoMsgBase::PutLine(const std::string& text) {
 }
 
 void FidoMsgBase::PutAddressLine(const std::string& line) {
-  if (text_pos_ > 0 && text_[text_pos_ - 1] != kCr) PutChar(kCr);
+  if (text_.position() > 0 && text_.Last() != kCr) PutChar(kCr);
   PutText(line);
   PutChar(kCr);
 }
@@ -197,12 +197,14 @@ Status FidoMsgBase::WriteMessage() {
   // Header, text and the closing zero byte, written in one piece.
   std::vector<uint8_t> bytes;
   try {
-    bytes.resize(fido::kHeaderSize + text_pos_ + 1);
+    bytes.resize(fido::kHeaderSize + text_.position() + 1);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   }
   fido::EncodeHeader(header_, bytes.data());
-  if (text_pos_ > 0) std::memcpy(bytes.data() + fido::kHeaderSize, text_.data(), text_pos_);
+  if (text_.position() > 0) {
+    std::memcpy(bytes.data() + fido::kHeaderSize, text_.data(), text_.position());
+  }
   bytes.back() = 0;
 
   int64_t number = static_cast<int64_t>(listing_.Highest16()) + 1;
@@ -247,58 +249,12 @@ Status FidoMsgBase::WriteMessage() {
 
 // --- reading the text ---
 
-uint8_t FidoMsgBase::ReadChar() {
-  if (text_pos_ < text_limit_ && text_pos_ < text_.size() && text_[text_pos_] != 0) {
-    return text_[text_pos_++];
-  }
-  at_end_ = true;
-  return 0;
-}
+uint8_t FidoMsgBase::NextChar() { return text_.Next(); }
 
-uint8_t FidoMsgBase::NextChar() { return ReadChar(); }
-
-bool FidoMsgBase::AtTextEnd() { return at_end_; }
+bool FidoMsgBase::AtTextEnd() { return text_.AtEnd(); }
 
 std::string FidoMsgBase::NextLine(uint16_t max_len) {
-  bool continued = LastWrapped;
-  LastWrapped = true;
-  std::string line;
-  if (at_end_) return line;
-
-  size_t break_len = 0;   // length up to and including the last blank
-  size_t break_pos = 0;   // text position just after that blank
-  bool ended = false;     // a carriage return ended the line
-  size_t pending_pos = text_pos_;
-  uint8_t c = ReadChar();
-  while (!ended && line.size() < max_len && !at_end_) {
-    if (c == 0 || c == kLf || c == kSoftCr) {
-      // carries no meaning in the text
-    } else if (c == kCr) {
-      ended = true;
-      LastWrapped = false;
-    } else if (c == ' ' && line.empty() && continued) {
-      continued = false;  // the cut stood in for this blank
-    } else {
-      line.push_back(static_cast<char>(c));
-      if (c == ' ') {
-        break_len = line.size();
-        break_pos = text_pos_;
-      }
-    }
-    if (!ended) {
-      pending_pos = text_pos_;
-      c = ReadChar();
-    }
-  }
-  if (ended || at_end_) return line;
-  // The limit stopped the line with `c` fetched but not used.
-  if (break_len > 0) {
-    line.resize(break_len);
-    text_pos_ = break_pos;
-  } else {
-    text_pos_ = pending_pos;
-  }
-  return line;
+  return text_.NextLine(max_len, LastWrapped, LineReaderRules{true});
 }
 
 bool FidoMsgBase::LastLineWrapped() { return LastWrapped; }
@@ -306,15 +262,15 @@ bool FidoMsgBase::LastLineWrapped() { return LastWrapped; }
 // --- getters ---
 
 std::string FidoMsgBase::GetFromName() {
-  return fido::FieldText(header_.from_name.data(), fido::kNameLimit);
+  return FieldToText(header_.from_name.data(), fido::kNameLimit);
 }
 
 std::string FidoMsgBase::GetToName() {
-  return fido::FieldText(header_.to_name.data(), fido::kNameLimit);
+  return FieldToText(header_.to_name.data(), fido::kNameLimit);
 }
 
 std::string FidoMsgBase::GetSubject() {
-  return fido::FieldText(header_.subject.data(), fido::kSubjectLimit);
+  return FieldToText(header_.subject.data(), fido::kSubjectLimit);
 }
 
 uint16_t FidoMsgBase::GetCost() { return header_.cost; }
@@ -402,17 +358,10 @@ void FidoMsgBase::LoadHeader() {
   load_status_ = ReadMessageFile(&bytes);
 
   header_ = fido::FidoHeader();
-  text_.clear();
+  text_.Clear();
   if (load_status_ == 0) {
     header_ = fido::DecodeHeader(bytes.data(), bytes.size());
-    if (bytes.size() > fido::kHeaderSize) {
-      text_.assign(bytes.begin() + static_cast<std::ptrdiff_t>(fido::kHeaderSize),
-                   bytes.end());
-    }
   }
-  at_end_ = false;
-  text_pos_ = 0;
-  text_limit_ = 0;
   dest_ = NetAddr{default_zone_, header_.dest_net, header_.dest_node, 0};
   orig_ = NetAddr{default_zone_, header_.orig_net, header_.orig_node, 0};
   if (load_status_ != 0) return;  // date and time keep their last values
@@ -422,25 +371,24 @@ void FidoMsgBase::LoadHeader() {
     date_text_ = fido::kFallbackDate;
     time_text_ = fido::kFallbackTime;
   }
-  const uint8_t* zero = static_cast<const uint8_t*>(
-      text_.empty() ? nullptr : std::memchr(text_.data(), 0, text_.size()));
-  text_limit_ = zero != nullptr ? static_cast<size_t>(zero - text_.data()) : text_.size();
+  if (bytes.size() > fido::kHeaderSize) {
+    text_.Load(bytes.data() + fido::kHeaderSize, bytes.size() - fido::kHeaderSize,
+               TextBuffer::End::kAtNul);
+  }
   ScanAddressLines();
-  text_pos_ = 0;
-  at_end_ = false;
+  text_.Rewind();
   LastWrapped = false;
 }
 
 void FidoMsgBase::ScanAddressLines() {
-  text_pos_ = 0;
-  at_end_ = false;
+  text_.Rewind();
   LastWrapped = false;
-  while (!at_end_) {
+  while (!text_.AtEnd()) {
     std::string line = NextLine(kScanLineLimit);
     fido::ApplyAddressLine(line, &dest_, &orig_);
-    if (LastWrapped && !at_end_) {
+    if (LastWrapped && !text_.AtEnd()) {
       // Only the start of a line can hold an address; skip the rest.
-      while (ReadChar() != kCr && !at_end_) {
+      while (text_.Next() != kCr && !text_.AtEnd()) {
       }
       LastWrapped = false;
     }
@@ -448,17 +396,13 @@ void FidoMsgBase::ScanAddressLines() {
 }
 
 void FidoMsgBase::RewindText() {
-  text_pos_ = 0;
-  at_end_ = false;
+  text_.Rewind();
   LastWrapped = false;
 }
 
 void FidoMsgBase::StartNewMessage() {
   header_ = fido::FidoHeader();
-  text_.clear();
-  text_pos_ = 0;
-  text_limit_ = 0;
-  at_end_ = false;
+  text_.Clear();
   dest_ = NetAddr();
   orig_ = NetAddr();
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;
@@ -547,13 +491,12 @@ void FidoMsgBase::SetLastRead(int32_t user, int32_t number) {
 }
 
 int32_t FidoMsgBase::GetTextPosition() {
-  return static_cast<int32_t>(kTextStart + static_cast<int64_t>(text_pos_));
+  return static_cast<int32_t>(kTextStart + static_cast<int64_t>(text_.position()));
 }
 
 void FidoMsgBase::SetTextPosition(int32_t position) {
   int64_t index = static_cast<int64_t>(position) - kTextStart;
-  if (index < 0) index = 0;
-  text_pos_ = std::min(static_cast<size_t>(index), text_.size());
+  text_.SetPosition(index < 0 ? 0 : static_cast<size_t>(index));
 }
 
 }  // namespace msgbase

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "msgbase/core/msg_base.h"
+#include "msgbase/core/text_buffer.h"
 #include "msgbase/fido/fido_dir.h"
 #include "msgbase/fido/fido_header.h"
 
@@ -72,6 +73,7 @@ class FidoMsgBase : public MsgBase {
 
   // --- composing the text ---
   void PutChar(uint8_t c) override;
+  void PutText(const std::string& text) override;
   // A control line INTL, TOPT or FMPT that an address setter already wrote
   // for this message is not stored a second time (PutKludgeLine comes here
   // too).
@@ -157,7 +159,7 @@ class FidoMsgBase : public MsgBase {
   Status ReadMessageFile(std::vector<uint8_t>* bytes);
   // Scans the loaded text for INTL, TOPT and FMPT lines.
   void ScanAddressLines();
-  uint8_t ReadChar();
+  void PutBytes(const uint8_t* p, size_t n);
   void SetAttribute(uint16_t bit, bool on);
   bool Attribute(uint16_t bit) const { return (header_.attributes & bit) != 0; }
   // Puts a control line of an address setter, on a line of its own.
@@ -165,10 +167,7 @@ class FidoMsgBase : public MsgBase {
 
   std::string base_path_;         // the directory, ending in a separator
   fido::FidoHeader header_;       // the header in hand
-  std::vector<uint8_t> text_;     // the loaded or composed text
-  size_t text_pos_ = 0;           // next byte to read or write in text_
-  size_t text_limit_ = 0;         // reading stops here (end of the text)
-  bool at_end_ = false;
+  TextBuffer text_;               // the loaded or composed text
   NetAddr dest_;
   NetAddr orig_;
   uint16_t default_zone_ = 1;

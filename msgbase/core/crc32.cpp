@@ -1,0 +1,33 @@
+#include "msgbase/core/crc32.h"
+
+#include <array>
+
+namespace msgbase {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> MakeCrcTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t v = i;
+    for (int k = 0; k < 8; ++k) v = (v & 1) ? (v >> 1) ^ 0xEDB88320u : v >> 1;
+    table[i] = v;
+  }
+  return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+static_assert(kCrcTable[1] == 0x77073096u, "reflected CRC-32 table");
+
+}  // namespace
+
+uint32_t Crc32Update(uint8_t b, uint32_t crc) {
+  return kCrcTable[(crc ^ b) & 0xFFu] ^ (crc >> 8);
+}
+
+uint32_t Crc32Update(const uint8_t* p, size_t n, uint32_t crc) {
+  for (size_t i = 0; i < n; ++i) crc = Crc32Update(p[i], crc);
+  return crc;
+}
+
+}  // namespace msgbase

@@ -1,0 +1,93 @@
+// The wrapped-line reader, the one routine behind every NextLine.
+//
+// A line ends at a carriage return (consumed, not returned). A line that
+// reaches max_len characters first is cut after its last blank, and the
+// next call starts right after that blank; without a blank it is cut at
+// max_len and the next call starts with the character that did not fit.
+// The limit is tested before the next character is looked at, so a line of
+// exactly max_len characters is cut too. Line feeds, soft returns and NULs
+// are dropped. The first blank of a line that continues a cut line is
+// dropped, since the cut already stood in for it.
+//
+// The routine reads through a source with four inline operations, so that
+// a driver holding its text in memory reads it without a virtual call per
+// character (TextBuffer), while MsgBase's default body reads any driver
+// through its NextChar. The source:
+//   bool AtEnd();         true once Next found no character left
+//   uint8_t Next();       the character at the position, which advances;
+//                         0 (and AtEnd) once none is left
+//   int64_t Tell();       the position
+//   void Seek(int64_t);   back to a position Tell gave
+#ifndef MSGBASE_CORE_LINE_READER_H_
+#define MSGBASE_CORE_LINE_READER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "msgbase/core/msg_base.h"
+
+namespace msgbase {
+
+// Where the formats' readers differ.
+struct LineReaderRules {
+  // Called once the text is used up, the reader returns the empty line and
+  // leaves the wrapped flag as it was (false), or sets it (true).
+  bool wrapped_at_end = false;
+};
+
+// Reads one line from `src`; `wrapped` is the last-line-wrapped flag: read
+// on entry (a cut line's continuation drops its first blank), set on exit.
+template <typename Source>
+std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
+                            LineReaderRules rules = LineReaderRules()) {
+  if (src.AtEnd()) {
+    if (rules.wrapped_at_end) wrapped = true;
+    return std::string();
+  }
+
+  bool continued = wrapped;
+  wrapped = true;
+
+  std::string line;
+  size_t break_len = 0;    // length up to and including the last blank
+  int64_t break_pos = 0;   // position just after that blank
+  bool ended = false;      // a carriage return ended the line
+  int64_t pending_pos = src.Tell();
+  uint8_t c = src.Next();
+
+  while (!ended && line.size() < max_len && !src.AtEnd()) {
+    if (c == 0 || c == kLf || c == kSoftCr) {
+      // carries no meaning in the text
+    } else if (c == kCr) {
+      ended = true;
+      wrapped = false;
+    } else if (c == ' ' && line.empty() && continued) {
+      continued = false;
+    } else {
+      line.push_back(static_cast<char>(c));
+      if (c == ' ') {
+        break_len = line.size();
+        break_pos = src.Tell();
+      }
+    }
+    if (!ended) {
+      pending_pos = src.Tell();
+      c = src.Next();
+    }
+  }
+
+  if (ended || src.AtEnd()) return line;
+
+  // The limit stopped the line with c fetched but not used.
+  if (break_len > 0) {
+    line.resize(break_len);
+    src.Seek(break_pos);
+  } else {
+    src.Seek(pending_pos);
+  }
+  return line;
+}
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_CORE_LINE_READER_H_

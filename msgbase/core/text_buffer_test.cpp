@@ -1,0 +1,119 @@
+#include "msgbase/core/text_buffer.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "msgbase/core/testing/line_reader_cases.h"
+
+namespace msgbase {
+namespace {
+
+using linetest::Line;
+
+TextBuffer Loaded(const std::string& text, TextBuffer::End end) {
+  TextBuffer t;
+  t.Load(reinterpret_cast<const uint8_t*>(text.data()), text.size(), end);
+  return t;
+}
+
+std::vector<Line> ReadAll(TextBuffer& t, uint16_t max_len, LineReaderRules rules) {
+  std::vector<Line> lines;
+  bool wrapped = false;
+  for (int guard = 0; guard < 1000; ++guard) {
+    std::string text = t.NextLine(max_len, wrapped, rules);
+    lines.push_back({text, wrapped, t.AtEnd()});
+    if (t.AtEnd()) break;
+  }
+  return lines;
+}
+
+// The table of the default body, read from memory, under both ends of text
+// and both rules for a call after the end.
+TEST(TextBufferTest, LineReaderCases) {
+  for (TextBuffer::End end : {TextBuffer::End::kAtLength, TextBuffer::End::kAtNul}) {
+    for (bool wrapped_at_end : {false, true}) {
+      for (const linetest::LineCase& c : linetest::LineReaderCases()) {
+        // A NUL ends the text under kAtNul: those cases are read up to it.
+        if (end == TextBuffer::End::kAtNul && c.text.find('\0') != std::string::npos) continue;
+        TextBuffer t = Loaded(c.text, end);
+        EXPECT_EQ(c.lines, ReadAll(t, c.max_len, LineReaderRules{wrapped_at_end}))
+            << c.name;
+      }
+    }
+  }
+}
+
+TEST(TextBufferTest, ACallAfterTheEndFollowsTheRule) {
+  for (bool wrapped_at_end : {false, true}) {
+    TextBuffer t = Loaded("ab", TextBuffer::End::kAtLength);
+    while (!t.AtEnd()) t.Next();
+    bool wrapped = false;
+    EXPECT_EQ("", t.NextLine(10, wrapped, LineReaderRules{wrapped_at_end}));
+    EXPECT_EQ(wrapped_at_end, wrapped);
+  }
+}
+
+TEST(TextBufferTest, TheEndOfTextRule) {
+  const std::string text("ab\0cd", 5);
+  TextBuffer at_nul = Loaded(text, TextBuffer::End::kAtNul);
+  EXPECT_EQ(2u, at_nul.readable_size());
+  EXPECT_EQ('a', at_nul.Next());
+  EXPECT_EQ('b', at_nul.Next());
+  EXPECT_FALSE(at_nul.AtEnd());
+  EXPECT_EQ(0, at_nul.Next());
+  EXPECT_TRUE(at_nul.AtEnd());
+
+  TextBuffer at_length = Loaded(text, TextBuffer::End::kAtLength);
+  bool wrapped = false;
+  EXPECT_EQ("abcd", at_length.NextLine(10, wrapped));  // the NUL is dropped
+  EXPECT_TRUE(at_length.AtEnd());
+}
+
+TEST(TextBufferTest, PutWritesOverThenAppends) {
+  TextBuffer t;
+  t.Put("hello world");
+  EXPECT_EQ(11u, t.position());
+  t.SetPosition(6);
+  t.Put("there, friend");
+  EXPECT_EQ("hello there, friend", std::string(reinterpret_cast<const char*>(t.data()), t.size()));
+  EXPECT_EQ(19u, t.position());
+  EXPECT_EQ('d', t.Last());
+  t.SetPosition(1000);
+  EXPECT_EQ(t.size(), t.position());
+  t.Clear();
+  EXPECT_EQ(0u, t.size());
+  EXPECT_EQ(0, t.Last());
+}
+
+TEST(TextBufferTest, ReserveAndLoadedReadInPlace) {
+  TextBuffer t;
+  uint8_t* room = t.Reserve(8);
+  ASSERT_NE(nullptr, room);
+  room[0] = 'x';
+  room[1] = '\r';
+  t.Loaded(2, TextBuffer::End::kAtLength);  // only two bytes arrived
+  EXPECT_EQ(2u, t.size());
+  bool wrapped = false;
+  EXPECT_EQ("x", t.NextLine(10, wrapped));
+  EXPECT_FALSE(wrapped);
+  t.Rewind();
+  EXPECT_EQ('x', t.Next());
+}
+
+TEST(TextBufferTest, ALargeTextIsReadWhole) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\r";
+  TextBuffer t = Loaded(text, TextBuffer::End::kAtNul);
+  std::string back;
+  bool wrapped = false;
+  for (;;) {
+    std::string line = t.NextLine(78, wrapped);
+    if (t.AtEnd()) break;
+    back += line + "\r";
+  }
+  EXPECT_EQ(text, back);
+}
+
+}  // namespace
+}  // namespace msgbase
