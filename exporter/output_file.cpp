@@ -4,26 +4,22 @@ namespace exporter {
 
 bool OutputFile::Create(const std::string& name) {
   failed_ = false;
-  buffer_.clear();
-  return file_.Create(name) == platform::kOk;
+  out_.reset();
+  msgbase::BindFile(file_, name);
+  if (!msgbase::CreateRetry(file_, 1)) return false;
+  out_ = std::make_unique<msgbase::BufferedWriter>(file_, kBufferSize);
+  return true;
 }
 
 void OutputFile::Write(const std::string& bytes) {
-  buffer_.append(bytes);
-  if (buffer_.size() >= kBufferSize) Flush();
-}
-
-void OutputFile::Flush() {
-  if (buffer_.empty()) return;
-  if (file_.Write(buffer_.data(), buffer_.size()) != platform::kOk) {
-    failed_ = true;
-  }
-  buffer_.clear();
+  if (out_) out_->Write(bytes);
 }
 
 bool OutputFile::Close() {
-  Flush();
-  if (file_.Close() != platform::kOk) failed_ = true;
+  if (!out_) return false;
+  if (out_->Flush() != 0) failed_ = true;
+  out_.reset();
+  if (msgbase::CloseFileRec(file_) != 0) failed_ = true;
   return !failed_;
 }
 

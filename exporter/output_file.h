@@ -1,12 +1,14 @@
-// The exporter's output file: written through a buffer, with every write
-// error remembered until the file is closed, so that one failed write does
-// not stop the export but still fails the run.
+// The exporter's output file: written through a buffer; the first write
+// error is remembered until the file is closed (nothing more is written
+// after it), so that it fails the run.
 #ifndef EXPORTER_OUTPUT_FILE_H_
 #define EXPORTER_OUTPUT_FILE_H_
 
+#include <memory>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "msgbase/core/buffered_file.h"
+#include "msgbase/core/file_helpers.h"
 
 namespace exporter {
 
@@ -22,11 +24,9 @@ class OutputFile {
   bool Close();
 
  private:
-  void Flush();
-
   static constexpr size_t kBufferSize = 64 * 1024;
-  platform::File file_;
-  std::string buffer_;
+  msgbase::FileRec file_;
+  std::unique_ptr<msgbase::BufferedWriter> out_;  // while the file is open
   bool failed_ = false;
 };
 

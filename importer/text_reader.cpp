@@ -19,61 +19,34 @@ bool TextReader::Open(const std::string& name) {
   msgbase::BindFile(file_, name);
   file_.mode = platform::kReadDenyNone;
   if (!msgbase::OpenRetry(file_, 1)) return false;
-  open_ = true;
-  Fill();
+  in_ = std::make_unique<msgbase::BufferedReader>(file_, kBufferSize);
   return true;
 }
 
 void TextReader::Close() {
-  if (open_) msgbase::CloseFileRec(file_);
-  open_ = false;
-  count_ = 0;
-  pos_ = 0;
-}
-
-void TextReader::Fill() {
-  uint32_t got = 0;
-  // A failed read counts as the end of the file.
-  if (!open_ || !msgbase::ReadBlockRetry(file_, buffer_, kBufferSize, &got)) {
-    got = 0;
-  }
-  count_ = got;
-  pos_ = 0;
-}
-
-int TextReader::Peek() {
-  if (pos_ >= count_) {
-    if (count_ == 0) return -1;  // the last fill found nothing
-    Fill();
-    if (count_ == 0) return -1;
-  }
-  return buffer_[pos_];
-}
-
-int TextReader::Take() {
-  int c = Peek();
-  if (c >= 0) ++pos_;
-  return c;
+  if (in_) msgbase::CloseFileRec(file_);
+  in_.reset();
 }
 
 void TextReader::SkipLineEnd() {
-  int c = Peek();
+  int c = in_->Peek();
   if (c == kLf) {
-    Take();
+    in_->Take();
   } else if (c == kCr) {
-    Take();
-    if (Peek() == kLf) Take();
+    in_->Take();
+    if (in_->Peek() == kLf) in_->Take();
   }
 }
 
 bool TextReader::ReadLine(std::string* line) {
   line->clear();
+  if (!in_) return false;
   bool more = false;
   for (;;) {
-    int c = Take();
+    int c = in_->Take();
     if (c < 0) break;
     if (c == kCr) {
-      if (Peek() == kLf) Take();
+      if (in_->Peek() == kLf) in_->Take();
       more = true;
       break;
     }

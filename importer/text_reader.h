@@ -12,6 +12,9 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
+#include "msgbase/core/buffered_file.h"
 #include "msgbase/core/file_helpers.h"
 
 namespace importer {
@@ -36,18 +39,12 @@ class TextReader {
  private:
   static constexpr size_t kBufferSize = 1024;
 
-  void Fill();
-  // The next byte, or -1 at the end of the file; Peek leaves it in place.
-  int Peek();
-  int Take();
   // Consumes one line end (CR, LF or CR LF) if one comes next.
   void SkipLineEnd();
 
   msgbase::FileRec file_;
-  bool open_ = false;
-  uint8_t buffer_[kBufferSize];
-  size_t count_ = 0;  // valid bytes in buffer_
-  size_t pos_ = 0;    // next byte in buffer_
+  // Present while the file is open; a failed read counts as its end.
+  std::unique_ptr<msgbase::BufferedReader> in_;
 };
 
 }  // namespace importer

@@ -1,8 +1,11 @@
 // Retrying file access, bounded locking and whole-file operations.
 #include "msgbase/core/file_helpers.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/clock.h"
 #include "platform/dos_path.h"
@@ -10,7 +13,6 @@
 namespace msgbase {
 
 uint32_t RetryPauseMs = 100;
-Status LastIoStatus = 0;
 
 namespace {
 
@@ -50,20 +52,20 @@ bool OpenOrCreate(FileRec& f) {
 
 bool BindFile(FileRec& f, const std::string& name) {
   f.name = name;
-  LastIoStatus = 0;
+  f.status = 0;
   return true;
 }
 
 bool OpenRetry(FileRec& f, uint32_t record_size) {
   f.record_size = record_size;
-  LastIoStatus = WithRetry([&] { return f.handle.Open(f.name, f.mode); });
-  return LastIoStatus == 0;
+  f.status = WithRetry([&] { return f.handle.Open(f.name, f.mode); });
+  return f.status == 0;
 }
 
 bool CreateRetry(FileRec& f, uint32_t record_size) {
   f.record_size = record_size;
-  LastIoStatus = WithRetry([&] { return f.handle.Create(f.name); });
-  return LastIoStatus == 0;
+  f.status = WithRetry([&] { return f.handle.Create(f.name); });
+  return f.status == 0;
 }
 
 bool ReadBlockRetry(FileRec& f, void* buf, uint32_t count, uint32_t* got) {
@@ -79,14 +81,14 @@ bool ReadBlockRetry(FileRec& f, void* buf, uint32_t count, uint32_t* got) {
       s = kShortRead;
     }
   }
-  LastIoStatus = s;
+  f.status = s;
   return s == 0;
 }
 
 bool WriteBlockRetry(FileRec& f, const void* buf, uint32_t count) {
   const uint64_t want = static_cast<uint64_t>(count) * RecordSize(f);
-  LastIoStatus = WithRetry([&] { return f.handle.Write(buf, want); });
-  return LastIoStatus == 0;
+  f.status = WithRetry([&] { return f.handle.Write(buf, want); });
+  return f.status == 0;
 }
 
 Status CloseFileRec(FileRec& f) { return Visible(f.handle.Close()); }
@@ -159,10 +161,10 @@ Status ReadFileAt(const std::string& name, void* buf, uint32_t count,
   FileRec f;
   BindFile(f, name);
   f.mode = platform::kReadDenyNone;
-  if (!OpenRetry(f, 1)) return LastIoStatus;
+  if (!OpenRetry(f, 1)) return f.status;
   Status s = SeekRecord(f, offset);
   uint32_t got = 0;
-  if (s == 0 && !ReadBlockRetry(f, buf, count, &got)) s = LastIoStatus;
+  if (s == 0 && !ReadBlockRetry(f, buf, count, &got)) s = f.status;
   Status c = CloseFileRec(f);
   return s != 0 ? s : c;
 }
@@ -172,9 +174,9 @@ Status WriteFileAt(const std::string& name, const void* buf, uint32_t count,
   FileRec f;
   BindFile(f, name);
   f.mode = platform::kReadWriteDenyNone;
-  if (!OpenOrCreate(f)) return LastIoStatus;
+  if (!OpenOrCreate(f)) return f.status;
   Status s = SeekRecord(f, offset);
-  if (s == 0 && count > 0 && !WriteBlockRetry(f, buf, count)) s = LastIoStatus;
+  if (s == 0 && count > 0 && !WriteBlockRetry(f, buf, count)) s = f.status;
   Status c = CloseFileRec(f);
   return s != 0 ? s : c;
 }
@@ -184,18 +186,66 @@ Status ExtendFile(const std::string& name, int64_t size) {
   FileRec f;
   BindFile(f, name);
   f.mode = platform::kReadWriteDenyNone;
-  if (!OpenOrCreate(f)) return LastIoStatus;
+  if (!OpenOrCreate(f)) return f.status;
   int64_t have = 0;
   Status s = Visible(f.handle.SeekEnd(&have));
   while (s == 0 && have < size && size - have > kZeroBlockSize) {
-    if (!WriteBlockRetry(f, kZeros, kZeroBlockSize)) s = LastIoStatus;
+    if (!WriteBlockRetry(f, kZeros, kZeroBlockSize)) s = f.status;
     have += kZeroBlockSize;
   }
   if (s == 0 && have < size) {
     if (!WriteBlockRetry(f, kZeros, static_cast<uint32_t>(size - have))) {
-      s = LastIoStatus;
+      s = f.status;
     }
   }
+  Status c = CloseFileRec(f);
+  return s != 0 ? s : c;
+}
+
+Status ReadToEnd(FileRec& f, std::vector<uint8_t>* bytes, size_t nul_from) {
+  constexpr size_t kBlock = 64 * 1024;
+  const uint32_t saved = f.record_size;
+  f.record_size = 1;
+  // The first block is the size the file claims, so that a file that does
+  // not grow meanwhile is read in one call and found at its end by one
+  // more.
+  int64_t hint = FileSizeRecords(f) - FilePosRecords(f);
+  size_t chunk = hint > 0 && static_cast<uint64_t>(hint) < UINT32_MAX - 1
+                     ? static_cast<size_t>(hint) + 1
+                     : kBlock;
+  if (nul_from != SIZE_MAX) chunk = std::min(chunk, kBlock);
+  Status status = 0;
+  try {
+    for (;;) {
+      size_t old = bytes->size();
+      bytes->resize(old + chunk);
+      uint32_t got = 0;
+      if (!ReadBlockRetry(f, bytes->data() + old, static_cast<uint32_t>(chunk), &got)) {
+        bytes->resize(old);
+        status = f.status;
+        break;
+      }
+      bytes->resize(old + got);
+      if (got < chunk) break;
+      if (nul_from < bytes->size()) {
+        size_t from = std::max(nul_from, old);
+        if (std::memchr(bytes->data() + from, 0, bytes->size() - from) != nullptr) break;
+      }
+      chunk = kBlock;
+    }
+  } catch (const std::bad_alloc&) {
+    status = kNoMemory;
+  }
+  f.record_size = saved;
+  return status;
+}
+
+Status LoadWholeFile(const std::string& name, std::vector<uint8_t>* bytes) {
+  FileRec f;
+  BindFile(f, name);
+  f.mode = platform::kReadDenyNone;
+  if (!OpenRetry(f, 1)) return f.status;
+  Status s = ReadToEnd(f, bytes);
   Status c = CloseFileRec(f);
   return s != 0 ? s : c;
 }

@@ -8,8 +8,10 @@
 #ifndef MSGBASE_CORE_FILE_HELPERS_H_
 #define MSGBASE_CORE_FILE_HELPERS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "msgbase/core/status.h"
 #include "platform/dos_file.h"
@@ -22,10 +24,6 @@ constexpr int RetryCount = 150;
 // and between open attempts that met another program's deny-write open.
 // Tests lower it.
 extern uint32_t RetryPauseMs;
-// Final status of the most recent BindFile, OpenRetry, CreateRetry,
-// ReadBlockRetry or WriteBlockRetry; drivers copy it into their own error
-// state.
-extern Status LastIoStatus;
 
 // A file object: name, open mode and record size. Block counts, positions
 // and sizes count in records.
@@ -34,6 +32,10 @@ struct FileRec {
   uint8_t mode = platform::kReadWriteDenyNone;
   uint32_t record_size = 1;
   platform::File handle;
+  // Final status of the most recent BindFile, OpenRetry, CreateRetry,
+  // ReadBlockRetry or WriteBlockRetry on this file; the Boolean results
+  // of those say only whether it is 0.
+  Status status = 0;
 };
 
 // Binds the object to a name without touching the disk.
@@ -65,7 +67,7 @@ Status TruncateHere(FileRec& f);
 Status LockRange(FileRec& f, int64_t start, int64_t length);
 Status UnlockRange(FileRec& f, int64_t start, int64_t length);
 // LockRange up to RetryCount attempts while the range is held by others,
-// pausing RetryPauseMs after each failed attempt. Leaves LastIoStatus alone.
+// pausing RetryPauseMs after each failed attempt. Leaves f.status alone.
 Status LockRangeRetry(FileRec& f, int64_t start, int64_t length);
 // Forces the file's data to disk; errors are ignored.
 void CommitFile(FileRec& f);
@@ -80,6 +82,17 @@ int64_t FileSizeOf(const std::string& name);
 // when the file does not exist.
 Status ReadFileAt(const std::string& name, void* buf, uint32_t count,
                   int64_t offset = 0);
+// Reads an open file from its current position to its end, however long
+// (its size is only a hint), appending to *bytes. With `nul_from`, reading
+// stops at the end of the block in which a NUL byte at or after that
+// offset of *bytes was read, so a text ended by a NUL costs memory for the
+// text, not for the file. 8 when memory runs out (*bytes keeps what
+// fitted), else 0 or the read's status.
+Status ReadToEnd(FileRec& f, std::vector<uint8_t>* bytes,
+                 size_t nul_from = SIZE_MAX);
+// Opens the named file read-only, sharing it with everybody, and reads it
+// whole with ReadToEnd.
+Status LoadWholeFile(const std::string& name, std::vector<uint8_t>* bytes);
 // Writes `count` bytes at `offset`, creating the file when missing.
 Status WriteFileAt(const std::string& name, const void* buf, uint32_t count,
                    int64_t offset = 0);

@@ -184,7 +184,7 @@ TEST_F(FileHelpersTest, RecordsCountInRecordSize) {
   // ...without one it is a short read.
   ASSERT_EQ(SeekRecord(f, 2), 0);
   EXPECT_FALSE(ReadBlockRetry(f, buf, 2));
-  EXPECT_EQ(LastIoStatus, kShortRead);
+  EXPECT_EQ(f.status, kShortRead);
   EXPECT_EQ(CloseFileRec(f), 0);
   EXPECT_EQ(FilePosRecords(f), -1);
   EXPECT_EQ(FileSizeRecords(f), -1);
@@ -208,9 +208,9 @@ TEST_F(FileHelpersTest, WriteSeekEndAndTruncate) {
   FileRec missing;
   BindFile(missing, dir_ / "nodir/x");
   EXPECT_FALSE(CreateRetry(missing, 1));
-  EXPECT_EQ(LastIoStatus, kPathNotFound);
+  EXPECT_EQ(missing.status, kPathNotFound);
   EXPECT_TRUE(BindFile(missing, dir_ / "x"));
-  EXPECT_EQ(LastIoStatus, 0);
+  EXPECT_EQ(missing.status, 0);
 }
 
 // The other process opens the file deny-write and keeps it open until told
@@ -250,7 +250,7 @@ TEST_F(FileHelpersTest, OpenRetryGivesUpOnADenyWriteHolder) {
   EXPECT_FALSE(OpenRetry(f, 1));
   // 150 attempts with a pause between each: at least 149 pauses.
   EXPECT_GE(MsSince(start), 149);
-  EXPECT_EQ(LastIoStatus, kAccessDenied);  // never the platform's 32
+  EXPECT_EQ(f.status, kAccessDenied);  // never the platform's 32
   EXPECT_FALSE(f.handle.is_open());
 
   // Readers that deny nothing get in at once.
@@ -269,7 +269,7 @@ TEST_F(FileHelpersTest, OpenRetryWaitsForAHolderThatLetsGo) {
   BindFile(f, dir_ / "area.sqi");
   f.mode = platform::kReadWriteDenyWrite;
   EXPECT_TRUE(OpenRetry(f, 1));
-  EXPECT_EQ(LastIoStatus, 0);
+  EXPECT_EQ(f.status, 0);
   EXPECT_EQ(holder.Join(), 0);
 }
 
@@ -284,7 +284,7 @@ TEST_F(FileHelpersTest, PermissionErrorIsNotRetried) {
     BindFile(f, name);
     auto start = Clock::now();
     if (OpenRetry(f, 1)) return 1;
-    if (LastIoStatus != kAccessDenied) return 2;
+    if (f.status != kAccessDenied) return 2;
     if (MsSince(start) >= 1000) return 3;
     return 0;
   });
@@ -308,12 +308,12 @@ TEST_F(FileHelpersTest, LockRangeRetryWaitsThenGivesUp) {
   FileRec f;
   BindFile(f, dir_ / "AREA.JHR");
   ASSERT_TRUE(OpenRetry(f, 1));
-  LastIoStatus = 1234;
+  f.status = 1234;
   auto start = Clock::now();
   EXPECT_EQ(LockRangeRetry(f, 0, 1), kLockViolation);
   // A pause after every one of the 150 attempts, the last one too.
   EXPECT_GE(MsSince(start), 150);
-  EXPECT_EQ(LastIoStatus, 1234);  // the lock leaves the I/O status alone
+  EXPECT_EQ(f.status, 1234);  // the lock leaves the I/O status alone
   EXPECT_EQ(LockRange(f, 0, 1), kLockViolation);
   EXPECT_EQ(LockRangeRetry(f, 1, 100), 0);  // beside the held byte
   EXPECT_EQ(UnlockRange(f, 1, 100), 0);

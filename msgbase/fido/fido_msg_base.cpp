@@ -319,7 +319,7 @@ Status FidoMsgBase::ReadMessageFile(std::vector<uint8_t>* bytes) {
   file.mode = platform::kReadDenyNone;
   BindFile(file, MessagePath(current_));
   if (!OpenRetry(file, 1)) {
-    Status s = LastIoStatus;
+    Status s = file.status;
     return (s == kFileNotFound || s == kPathNotFound) ? kStatusMessageMissing : s;
   }
   // The size is a hint: the file is read to its end, however long.
@@ -337,7 +337,7 @@ Status FidoMsgBase::ReadMessageFile(std::vector<uint8_t>* bytes) {
       uint32_t got = 0;
       if (!ReadBlockRetry(file, bytes->data() + old, static_cast<uint32_t>(want), &got)) {
         bytes->resize(old);
-        status = LastIoStatus;
+        status = file.status;
         break;
       }
       bytes->resize(old + got);
