@@ -1,0 +1,75 @@
+#include "msgbase/core/header_msg_base.h"
+
+#include <algorithm>
+
+namespace msgbase {
+
+HeaderMsgBase::HeaderMsgBase(const HeaderProfile& profile, int64_t text_origin,
+                             LineReaderRules line_rules)
+    : profile_(profile), text_origin_(text_origin), line_rules_(line_rules) {}
+
+void HeaderMsgBase::SetFromName(const std::string& name) {
+  header_.from = name.substr(0, profile_.from_limit);
+}
+
+void HeaderMsgBase::SetToName(const std::string& name) {
+  header_.to = name.substr(0, profile_.to_limit);
+}
+
+void HeaderMsgBase::SetSubject(const std::string& subject) {
+  header_.subject = subject.substr(0, profile_.subject_limit);
+}
+
+void HeaderMsgBase::SetCost(uint16_t cost) {
+  if (profile_.cost) header_.cost = cost;
+}
+
+int32_t HeaderMsgBase::NarrowReply(int32_t number) const {
+  if (profile_.reply_bits >= 32) return number;
+  return static_cast<int32_t>(static_cast<uint16_t>(number));
+}
+
+void HeaderMsgBase::SetReplyTo(int32_t number) { header_.reply_to = NarrowReply(number); }
+
+void HeaderMsgBase::SetNextReply(int32_t number) {
+  header_.next_reply = NarrowReply(number);
+}
+
+void HeaderMsgBase::SetDateText(const std::string& date) {
+  header_.date_text = date.substr(0, 8);
+}
+
+void HeaderMsgBase::SetTimeText(const std::string& time) {
+  header_.time_text = time.substr(0, 5);
+}
+
+void HeaderMsgBase::SetFlag(uint32_t flag, bool on) {
+  if ((profile_.flags & flag) == 0) return;
+  header_.flags = on ? header_.flags | flag : header_.flags & ~flag;
+}
+
+std::string HeaderMsgBase::NextLine(uint16_t max_len) {
+  return text_.NextLine(max_len, LastWrapped, line_rules_);
+}
+
+void HeaderMsgBase::RewindText() {
+  text_.Rewind();
+  LastWrapped = false;
+}
+
+int32_t HeaderMsgBase::GetTextPosition() {
+  return static_cast<int32_t>(text_origin_ + static_cast<int64_t>(text_.position()));
+}
+
+void HeaderMsgBase::SetTextPosition(int32_t position) {
+  int64_t index = static_cast<int64_t>(position) - text_origin_;
+  text_.SetPosition(index < 0 ? 0 : static_cast<size_t>(index));
+}
+
+void HeaderMsgBase::StartNewMessage() {
+  header_ = MsgHeader();
+  text_.Clear();
+  LastWrapped = false;
+}
+
+}  // namespace msgbase
