@@ -250,7 +250,7 @@ class MemoryMsgBase : public msgbase::MsgBase {
     return static_cast<uint8_t>(hand_.text[text_pos_++]);
   }
   bool AtTextEnd() override { return at_end_; }
-  bool LastLineWrapped() override { return LastWrapped; }
+  bool LastLineWrapped() override { return last_wrapped_; }
 
   // --- getters of the header in hand ---
   std::string GetFromName() override { return hand_.from; }
@@ -297,7 +297,7 @@ class MemoryMsgBase : public msgbase::MsgBase {
   void RewindText() override {
     text_pos_ = 0;
     at_end_ = false;
-    LastWrapped = false;
+    last_wrapped_ = false;
   }
   void StartNewMessage() override {
     hand_ = MemoryMessage();

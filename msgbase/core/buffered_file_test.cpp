@@ -18,8 +18,8 @@ using testsupport::WriteWholeFile;
 
 class FilePiecesTest : public ::testing::Test {
  protected:
-  void SetUp() override { RetryPauseMs = 1; }
-  void TearDown() override { RetryPauseMs = 100; }
+  void SetUp() override { g_retry_pause_ms = 1; }
+  void TearDown() override { g_retry_pause_ms = 100; }
 
   FileRec Open(const std::string& name, uint32_t record_size = 1) {
     FileRec f;

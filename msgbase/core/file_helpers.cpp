@@ -12,7 +12,7 @@
 
 namespace msgbase {
 
-uint32_t RetryPauseMs = 100;
+uint32_t g_retry_pause_ms = 100;
 
 namespace {
 
@@ -26,15 +26,15 @@ Status Visible(platform::Status s) {
 }
 
 // Runs `attempt` until it gives anything but a sharing conflict, at most
-// RetryCount times, pausing RetryPauseMs between attempts. Plain permission
+// kRetryCount times, pausing g_retry_pause_ms between attempts. Plain permission
 // errors come back as 5 at once: retrying cannot change them.
 template <typename Attempt>
 Status WithRetry(Attempt attempt) {
   platform::Status s = platform::kSharingViolation;
-  for (int n = 1; n <= RetryCount; ++n) {
+  for (int n = 1; n <= kRetryCount; ++n) {
     s = attempt();
     if (s != platform::kSharingViolation) break;
-    if (n < RetryCount) platform::SleepMs(RetryPauseMs);
+    if (n < kRetryCount) platform::SleepMs(g_retry_pause_ms);
   }
   return Visible(s);
 }
@@ -132,12 +132,12 @@ Status UnlockRange(FileRec& f, int64_t start, int64_t length) {
 
 // Another process holding the range is waited for; the pause follows every
 // failed attempt, the last one included, so the whole wait is
-// RetryCount * RetryPauseMs.
+// kRetryCount * g_retry_pause_ms.
 Status LockRangeRetry(FileRec& f, int64_t start, int64_t length) {
   Status s = kLockViolation;
-  for (int left = RetryCount; left > 0 && s == kLockViolation; --left) {
+  for (int left = kRetryCount; left > 0 && s == kLockViolation; --left) {
     s = LockRange(f, start, length);
-    if (s == kLockViolation) platform::SleepMs(RetryPauseMs);
+    if (s == kLockViolation) platform::SleepMs(g_retry_pause_ms);
   }
   return s;
 }

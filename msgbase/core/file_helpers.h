@@ -19,11 +19,11 @@
 namespace msgbase {
 
 // Attempts of every retrying operation.
-constexpr int RetryCount = 150;
+constexpr int kRetryCount = 150;
 // Pause between attempts, in milliseconds: after each failed lock attempt,
 // and between open attempts that met another program's deny-write open.
 // Tests lower it.
-extern uint32_t RetryPauseMs;
+extern uint32_t g_retry_pause_ms;
 
 // A file object: name, open mode and record size. Block counts, positions
 // and sizes count in records.
@@ -41,7 +41,7 @@ struct FileRec {
 // Binds the object to a name without touching the disk.
 bool BindFile(FileRec& f, const std::string& name);
 // Opens the existing file with f.mode. A sharing conflict is retried up to
-// RetryCount attempts, RetryPauseMs apart; any other failure (a permission
+// kRetryCount attempts, g_retry_pause_ms apart; any other failure (a permission
 // error included) ends at once.
 bool OpenRetry(FileRec& f, uint32_t record_size);
 // Creates (or truncates) the file for reading and writing; an existing
@@ -66,8 +66,8 @@ Status TruncateHere(FileRec& f);
 // locking counts as success; 33 when another holder has the range.
 Status LockRange(FileRec& f, int64_t start, int64_t length);
 Status UnlockRange(FileRec& f, int64_t start, int64_t length);
-// LockRange up to RetryCount attempts while the range is held by others,
-// pausing RetryPauseMs after each failed attempt. Leaves f.status alone.
+// LockRange up to kRetryCount attempts while the range is held by others,
+// pausing g_retry_pause_ms after each failed attempt. Leaves f.status alone.
 Status LockRangeRetry(FileRec& f, int64_t start, int64_t length);
 // Forces the file's data to disk; errors are ignored.
 void CommitFile(FileRec& f);

@@ -32,8 +32,8 @@ int64_t MsSince(Clock::time_point start) {
 
 class FileHelpersTest : public ::testing::Test {
  protected:
-  void SetUp() override { RetryPauseMs = 1; }
-  void TearDown() override { RetryPauseMs = 100; }
+  void SetUp() override { g_retry_pause_ms = 1; }
+  void TearDown() override { g_retry_pause_ms = 100; }
 
   TempDir dir_;
 };
@@ -261,7 +261,7 @@ TEST_F(FileHelpersTest, OpenRetryGivesUpOnADenyWriteHolder) {
 
 TEST_F(FileHelpersTest, OpenRetryWaitsForAHolderThatLetsGo) {
   WriteWholeFile(dir_ / "area.sqi", "sqi");
-  RetryPauseMs = 10;  // 1.5 seconds of patience, the holder needs 50 ms
+  g_retry_pause_ms = 10;  // 1.5 seconds of patience, the holder needs 50 ms
   DenyWriteHolder holder(dir_ / "area.sqi", 50);
   ASSERT_TRUE(holder.Holding());
 
@@ -279,7 +279,7 @@ TEST_F(FileHelpersTest, PermissionErrorIsNotRetried) {
   ASSERT_EQ(chmod((dir_ / "locked.jhr").c_str(), 0444), 0);
   const std::string name = dir_ / "locked.jhr";
   int failed = platform_test::RunUnprivileged([&] {
-    RetryPauseMs = 1000;  // a retry would take minutes
+    g_retry_pause_ms = 1000;  // a retry would take minutes
     FileRec f;
     BindFile(f, name);
     auto start = Clock::now();
@@ -337,7 +337,7 @@ TEST_F(FileHelpersTest, LockRangeRetryTakesTheRangeWhenReleasedInTime) {
   });
   ASSERT_TRUE(other.started());
   ASSERT_TRUE(other.Expect('L'));
-  RetryPauseMs = 10;
+  g_retry_pause_ms = 10;
   FileRec f;
   BindFile(f, name);
   ASSERT_TRUE(OpenRetry(f, 1));

@@ -49,12 +49,12 @@ void HeaderMsgBase::SetFlag(uint32_t flag, bool on) {
 }
 
 std::string HeaderMsgBase::NextLine(uint16_t max_len) {
-  return text_.NextLine(max_len, LastWrapped, line_rules_);
+  return text_.NextLine(max_len, last_wrapped_, line_rules_);
 }
 
 void HeaderMsgBase::RewindText() {
   text_.Rewind();
-  LastWrapped = false;
+  last_wrapped_ = false;
 }
 
 int32_t HeaderMsgBase::GetTextPosition() {
@@ -69,7 +69,7 @@ void HeaderMsgBase::SetTextPosition(int32_t position) {
 void HeaderMsgBase::StartNewMessage() {
   header_ = MsgHeader();
   text_.Clear();
-  LastWrapped = false;
+  last_wrapped_ = false;
 }
 
 }  // namespace msgbase

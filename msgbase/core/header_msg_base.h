@@ -64,7 +64,7 @@ class HeaderMsgBase : public MsgBase {
   uint8_t NextChar() override { return text_.Next(); }
   bool AtTextEnd() override { return text_.AtEnd(); }
   std::string NextLine(uint16_t max_len) override;
-  bool LastLineWrapped() override { return LastWrapped; }
+  bool LastLineWrapped() override { return last_wrapped_; }
   void RewindText() override;
   int32_t GetTextPosition() override;
   void SetTextPosition(int32_t position) override;

@@ -47,7 +47,7 @@ class DriverSource {
 // GetTextPosition and SetTextPosition, so that it serves every driver.
 std::string MsgBase::NextLine(uint16_t max_len) {
   DriverSource source(*this);
-  return ReadWrappedLine(source, max_len, LastWrapped);
+  return ReadWrappedLine(source, max_len, last_wrapped_);
 }
 
 }  // namespace msgbase

@@ -158,7 +158,7 @@ class MsgBase {
  protected:
   // True when the line last returned by NextLine was cut rather than ended
   // by a carriage return.
-  bool LastWrapped = false;
+  bool last_wrapped_ = false;
 };
 
 }  // namespace msgbase

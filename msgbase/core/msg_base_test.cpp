@@ -28,7 +28,7 @@ class TextMsgBase : public StubMsgBase {
   void RewindText() override {
     pos_ = 0;
     at_end_ = false;
-    LastWrapped = false;
+    last_wrapped_ = false;
   }
   int32_t GetTextPosition() override {
     return static_cast<int32_t>(pos_) * 7 + 1000;

@@ -254,10 +254,10 @@ uint8_t FidoMsgBase::NextChar() { return text_.Next(); }
 bool FidoMsgBase::AtTextEnd() { return text_.AtEnd(); }
 
 std::string FidoMsgBase::NextLine(uint16_t max_len) {
-  return text_.NextLine(max_len, LastWrapped, LineReaderRules{true});
+  return text_.NextLine(max_len, last_wrapped_, LineReaderRules{true});
 }
 
-bool FidoMsgBase::LastLineWrapped() { return LastWrapped; }
+bool FidoMsgBase::LastLineWrapped() { return last_wrapped_; }
 
 // --- getters ---
 
@@ -352,7 +352,7 @@ Status FidoMsgBase::ReadMessageFile(std::vector<uint8_t>* bytes) {
 }
 
 void FidoMsgBase::LoadHeader() {
-  LastWrapped = false;
+  last_wrapped_ = false;
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;
   std::vector<uint8_t> bytes;
   load_status_ = ReadMessageFile(&bytes);
@@ -377,27 +377,27 @@ void FidoMsgBase::LoadHeader() {
   }
   ScanAddressLines();
   text_.Rewind();
-  LastWrapped = false;
+  last_wrapped_ = false;
 }
 
 void FidoMsgBase::ScanAddressLines() {
   text_.Rewind();
-  LastWrapped = false;
+  last_wrapped_ = false;
   while (!text_.AtEnd()) {
     std::string line = NextLine(kScanLineLimit);
     fido::ApplyAddressLine(line, &dest_, &orig_);
-    if (LastWrapped && !text_.AtEnd()) {
+    if (last_wrapped_ && !text_.AtEnd()) {
       // Only the start of a line can hold an address; skip the rest.
       while (text_.Next() != kCr && !text_.AtEnd()) {
       }
-      LastWrapped = false;
+      last_wrapped_ = false;
     }
   }
 }
 
 void FidoMsgBase::RewindText() {
   text_.Rewind();
-  LastWrapped = false;
+  last_wrapped_ = false;
 }
 
 void FidoMsgBase::StartNewMessage() {

@@ -41,7 +41,7 @@ class StubMsgBase : public MsgBase {
   Status WriteMessage() override { return 0; }
   uint8_t NextChar() override { return 0; }
   bool AtTextEnd() override { return false; }
-  bool LastLineWrapped() override { return LastWrapped; }
+  bool LastLineWrapped() override { return last_wrapped_; }
   std::string GetFromName() override { return std::string(); }
   std::string GetToName() override { return std::string(); }
   std::string GetSubject() override { return std::string(); }
