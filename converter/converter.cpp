@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ostream>
 
+#include "cli/standard_options.h"
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
 
@@ -170,6 +171,18 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
 int RunFerrit(const std::vector<std::string>& args, std::ostream& console,
               Display& display, const AreaOpeners& openers,
               const volatile std::sig_atomic_t* stop_signal) {
+  switch (cli::FindStandardOption(args)) {
+    case cli::StandardOption::kHelp:
+      ShowUsage(console);
+      console.flush();
+      return kExitOk;
+    case cli::StandardOption::kVersion:
+      console << cli::VersionLine("ferrit") << "\n";
+      console.flush();
+      return kExitOk;
+    case cli::StandardOption::kNone:
+      break;
+  }
   if (args.size() < 2) {
     ShowUsage(console);
     console.flush();

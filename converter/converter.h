@@ -39,7 +39,8 @@ struct AreaOpeners {
 };
 
 // Runs the converter. `args` are the command-line arguments without the
-// program name. The usage text goes to `console`; everything shown after
+// program name. The usage text (also for --help) and the --version line go
+// to `console`; everything shown after
 // the start goes through `display`. When `stop_signal` is given and becomes
 // non-zero, the run ends after the message in hand and returns 128 + its
 // value. Returns the exit code.

@@ -2,19 +2,18 @@
 
 namespace converter {
 
-PlainDisplay::PlainDisplay(std::ostream& out) : out_(out) {}
+PlainDisplay::PlainDisplay(const cli::Console& console) : console_(console) {}
 
 void PlainDisplay::Start(const std::string&, const std::string&) {}
 
 void PlainDisplay::ShowNumber(int32_t) {}
 
 void PlainDisplay::Fail(const std::string& message) {
-  out_ << message << '\n';
-  out_.flush();
+  console_.Fail(message);
 }
 
 void PlainDisplay::Finish(int32_t) {}
 
-void PlainDisplay::Restore() { out_.flush(); }
+void PlainDisplay::Restore() { console_.out().flush(); }
 
 }  // namespace converter

@@ -1,6 +1,7 @@
-// The display for output that is not a terminal (a pipe, a file, cron) or
-// a terminal too small for the panel: no panel and no escape sequences.
-// Failure messages are plain lines; a normal run writes nothing.
+// The display for output that is not a terminal (a pipe, a file, cron), a
+// terminal too small for the panel or one without cursor control: no panel
+// and no escape sequences. Failure messages are plain lines on the error
+// stream; a normal run writes nothing.
 #ifndef CONVERTER_PLAIN_DISPLAY_H_
 #define CONVERTER_PLAIN_DISPLAY_H_
 
@@ -8,14 +9,16 @@
 #include <ostream>
 #include <string>
 
+#include "cli/console.h"
 #include "converter/display.h"
 
 namespace converter {
 
 class PlainDisplay : public Display {
  public:
-  // Writes to `out` (standard output in the program).
-  explicit PlainDisplay(std::ostream& out);
+  // Failure lines go through the console's Fail (standard error in the
+  // program).
+  explicit PlainDisplay(const cli::Console& console);
 
   void Start(const std::string& input_id,
              const std::string& output_id) override;
@@ -25,7 +28,7 @@ class PlainDisplay : public Display {
   void Restore() override;
 
  private:
-  std::ostream& out_;
+  cli::Console console_;
 };
 
 }  // namespace converter

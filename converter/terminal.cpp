@@ -111,7 +111,7 @@ std::string TerminalPresenter::Present(const Screen& screen) {
       if (cursor_column_ != column || cursor_row_ != row) {
         out += MoveTo(column, row);
       }
-      if (sgr_attr_ != cell.attr) {
+      if (colour_ && sgr_attr_ != cell.attr) {
         out += AttributeSgr(cell.attr);
         sgr_attr_ = cell.attr;
       }

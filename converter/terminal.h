@@ -29,7 +29,9 @@ std::string AttributeSgr(uint8_t attr);
 
 class TerminalPresenter {
  public:
-  TerminalPresenter() = default;
+  // `colour` false shows every cell without colour sequences (NO_COLOR, or
+  // a terminal without colours): the characters and the cursor only.
+  explicit TerminalPresenter(bool colour = true) : colour_(colour) {}
 
   // Starts showing: resets colours, hides the cursor, clears the terminal
   // and forgets what was shown, so the next Present draws every cell.
@@ -47,6 +49,7 @@ class TerminalPresenter {
   std::vector<Cell> shown_;
   int shown_columns_ = 0;
   int shown_rows_ = 0;
+  bool colour_;
   int sgr_attr_ = -1;       // attribute the terminal draws with; -1 unknown
   int cursor_column_ = 0;   // terminal cursor; 0 unknown
   int cursor_row_ = 0;

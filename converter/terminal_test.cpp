@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 #include "converter/ansi.h"
@@ -133,6 +134,21 @@ TEST_F(PresenterTest, EndPlacesCursorAndResets) {
   screen_.MoveCursor(1, 25);
   EXPECT_EQ(presenter_.End(screen_), "\x1b[25;1H\x1b[0m\x1b[?25h");
   EXPECT_EQ(presenter_.End(screen_), "\x1b[0m\x1b[?25h");
+}
+
+TEST_F(PresenterTest, WithoutColourNoColourSequenceIsSent) {
+  TerminalPresenter mono(/*colour=*/false);
+  mono.Begin();
+  // Only cursor moves ("ESC [ row ; column H") between the characters.
+  const std::regex only_moves("(\x1b\\[[0-9;]*H|[^\x1b])*");
+  const std::string first = mono.Present(screen_);
+  EXPECT_TRUE(std::regex_match(first, only_moves));
+  presenter_.Begin();
+  EXPECT_EQ(WithoutSequences(first), WithoutSequences(presenter_.Present(screen_)));
+  WriteAt(&screen_, kNumberColumn, kNumberRow, PanelNumber(17), kPanelTextAttribute);
+  const std::string update = mono.Present(screen_);
+  EXPECT_TRUE(std::regex_match(update, only_moves));
+  EXPECT_EQ(WithoutSequences(update), "17");
 }
 
 }  // namespace

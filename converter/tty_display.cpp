@@ -127,10 +127,11 @@ void RemoveSignalRestore() {
 
 }  // namespace
 
-TtyDisplay::TtyDisplay(int fd, int columns, int rows)
+TtyDisplay::TtyDisplay(int fd, int columns, int rows, bool colour)
     : fd_(fd),
       screen_(columns, rows),
       renderer_(&screen_, &player_),
+      presenter_(colour),
       start_attribute_(screen_.attribute()) {}
 
 TtyDisplay::~TtyDisplay() { Restore(); }

@@ -17,8 +17,9 @@ namespace converter {
 class TtyDisplay : public Display {
  public:
   // Shows on file descriptor `fd`, a terminal of `columns` x `rows` (the
-  // cell screen takes that size within its bounds).
-  TtyDisplay(int fd, int columns, int rows);
+  // cell screen takes that size within its bounds); `colour` false draws
+  // the panel without colours.
+  TtyDisplay(int fd, int columns, int rows, bool colour = true);
   ~TtyDisplay() override;
 
   TtyDisplay(const TtyDisplay&) = delete;

@@ -1,5 +1,6 @@
 #include "exporter/exporter.h"
 
+#include "cli/standard_options.h"
 #include "exporter/export_format.h"
 #include "exporter/output_file.h"
 #include "msgbase/core/text.h"
@@ -18,29 +19,39 @@ void ShowUsage(std::ostream& console) {
 
 }  // namespace
 
-int RunSpoolard(const std::vector<std::string>& args, std::ostream& console,
-                const AreaOpener& open_area) {
+int RunSpoolard(const std::vector<std::string>& args,
+                const cli::Console& console, const AreaOpener& open_area) {
+  switch (cli::FindStandardOption(args)) {
+    case cli::StandardOption::kHelp:
+      ShowUsage(console.out());
+      return kExitOk;
+    case cli::StandardOption::kVersion:
+      console.out() << cli::VersionLine("spoolard") << "\n";
+      return kExitOk;
+    case cli::StandardOption::kNone:
+      break;
+  }
   if (args.size() < 2) {
-    ShowUsage(console);
+    ShowUsage(console.out());
     return kExitUsage;
   }
   const std::string& output_name = args[0];
   const std::string& area_id = args[1];
 
-  console << "Exporting to " << msgbase::UpperText(output_name) << "\n";
+  console.out() << "Exporting to " << msgbase::UpperText(output_name) << "\n";
   OutputFile output;
   if (!output.Create(output_name)) {
-    console << "Unable to create output file\n";
+    console.Fail("Unable to create output file");
     return kExitOutputFile;
   }
 
   msgbase::Area area;
   if (!open_area(area, area_id)) {
     output.Close();
-    console << "Unable to open message base\n";
+    console.Fail("Unable to open message base");
     return kExitArea;
   }
-  console << "\n\n";
+  console.out() << "\n\n";
 
   std::string text;
   area->SeekFirst(1);
@@ -48,7 +59,7 @@ int RunSpoolard(const std::vector<std::string>& args, std::ostream& console,
     area->LoadHeader();
     // A message marked deleted (a vanished *.MSG file) is not exported.
     if (!area->IsDeleted()) {
-      console << area->CurrentNumber() << "\n";
+      console.out() << area->CurrentNumber() << "\n";
       text.clear();
       AppendMessage(*area, &text);
       output.Write(text);
@@ -59,7 +70,7 @@ int RunSpoolard(const std::vector<std::string>& args, std::ostream& console,
   bool output_ok = output.Close();
   msgbase::CloseArea(area);
   if (!output_ok) {
-    console << "Error in output file\n";
+    console.Fail("Error in output file");
     return kExitOutputFile;
   }
   return kExitOk;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "msgbase/area.h"
 
 namespace exporter {
@@ -25,11 +26,11 @@ constexpr int kExitUsage = 1;
 constexpr int kExitOutputFile = 3;
 constexpr int kExitArea = 4;
 
-// Runs the exporter on the arguments (without the program name), writing
-// its console lines to `console`; returns the exit code. The output file
-// and the area are opened with the names as given; the console shows the
-// output name upper-cased.
-int RunSpoolard(const std::vector<std::string>& args, std::ostream& console,
+// Runs the exporter on the arguments (without the program name); normal
+// lines go to the console's output, failure lines through its Fail.
+// Returns the exit code. The output file and the area are opened with the
+// names as given; the console shows the output name upper-cased.
+int RunSpoolard(const std::vector<std::string>& args, const cli::Console& console,
                 const AreaOpener& open_area = msgbase::OpenArea);
 
 }  // namespace exporter

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "cli/standard_options.h"
 #include "exporter/export_format.h"
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/text.h"
@@ -202,6 +203,55 @@ TEST_F(SpoolardTest, FailedWritesFailTheRun) {
   area_->AddMessage(Msg(2, "two\r"));
   EXPECT_EQ(Run({"/dev/full", "Fx"}), kExitOutputFile);
   EXPECT_EQ(console_.str(), "Exporting to /DEV/FULL\n\n\n1\n2\nError in output file\n");
+}
+
+TEST_F(SpoolardTest, FailureLinesTakeTheErrorStream) {
+  area_->AddMessage(Msg(1, "one\r"));
+  struct Case {
+    std::string output;
+    bool area_opens;
+    int want_code;
+    std::string want_out;
+    std::string want_err;
+  } cases[] = {
+      {dir_ / "no/such/out.txt", true, kExitOutputFile,
+       "Exporting to " + msgbase::UpperText(dir_ / "no/such/out.txt") + "\n",
+       "Unable to create output file\n"},
+      {dir_ / "out.txt", false, kExitArea,
+       "Exporting to " + msgbase::UpperText(dir_ / "out.txt") + "\n",
+       "Unable to open message base\n"},
+      {"/dev/full", true, kExitOutputFile, "Exporting to /DEV/FULL\n\n\n1\n",
+       "Error in output file\n"},
+      {dir_ / "ok.txt", true, kExitOk,
+       "Exporting to " + msgbase::UpperText(dir_ / "ok.txt") + "\n\n\n1\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream out, err;
+    AreaOpener opener = Opener();
+    if (!c.area_opens) opener = [](msgbase::Area&, const std::string&) { return false; };
+    EXPECT_EQ(RunSpoolard({c.output, "Fx"}, cli::Console(out, err), opener),
+              c.want_code)
+        << c.output;
+    EXPECT_EQ(out.str(), c.want_out) << c.output;
+    EXPECT_EQ(err.str(), c.want_err) << c.output;
+  }
+}
+
+TEST_F(SpoolardTest, HelpAndVersionInsteadOfARun) {
+  std::string out_file = dir_ / "out.txt";
+  for (const char* option : {"--help", "-h"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunSpoolard({out_file, "Fx", option}, cli::Console(out, err), Opener()),
+              kExitOk);
+    EXPECT_EQ(out.str().rfind("Proper syntax is:\nSpoolard OutPut.Txt MsgAreaId\n", 0),
+              0u);
+    EXPECT_EQ(err.str(), "");
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunSpoolard({"--version"}, cli::Console(out, err), Opener()), kExitOk);
+  EXPECT_EQ(out.str(), cli::VersionLine("spoolard") + "\n");
+  EXPECT_FALSE(msgbase::FileExists(out_file));
+  EXPECT_TRUE(opened_ids_.empty());
 }
 
 TEST_F(SpoolardTest, LargeExportIsWrittenWhole) {

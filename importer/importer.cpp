@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/standard_options.h"
 #include "importer/file_list.h"
 #include "importer/text_reader.h"
 #include "msgbase/core/date_text.h"
@@ -68,48 +69,78 @@ void SetHeader(Settings* settings, msgbase::MsgBase& area) {
 
 }  // namespace
 
-bool ImportFile(const std::string& name, Settings* settings,
-                std::ostream& console, const AreaOpener& open_area) {
+int ExitStatusOf(ImportResult result) {
+  switch (result) {
+    case ImportResult::kStored:
+      return kExitOk;
+    case ImportResult::kNoArea:
+      return kExitNoArea;
+    case ImportResult::kTextUnreadable:
+    case ImportResult::kNotSaved:
+      return kExitNotStored;
+  }
+  return kExitNotStored;
+}
+
+ImportResult ImportFile(const std::string& name, Settings* settings,
+                        const cli::Console& console, const AreaOpener& open_area) {
   TextReader reader;
   if (!reader.Open(name)) {
-    console << "Unable to open msg text file: " << name << "\n";
-    return false;
+    console.Fail("Unable to open msg text file: " + name);
+    return ImportResult::kTextUnreadable;
   }
   msgbase::Area area;
   if (!open_area(area, settings->area)) {
-    console << "Unable to open msg base: " << settings->area << "\n";
-    return false;
+    console.Fail("Unable to open msg base: " + settings->area);
+    return ImportResult::kNoArea;
   }
   area->StartNewMessage();
   PutFileText(reader, settings, *area);
   reader.Close();
   SetHeader(settings, *area);
   bool stored = area->WriteMessage() == 0;
-  console << (stored ? "Message Saved" : "Error saving message") << "\n";
+  if (stored) {
+    console.out() << "Message Saved\n";
+  } else {
+    console.Fail("Error saving message");
+  }
   msgbase::CloseArea(area);
-  return stored;
+  return stored ? ImportResult::kStored : ImportResult::kNotSaved;
 }
 
-int RunPostello(const std::vector<std::string>& args, std::ostream& console,
+int RunPostello(const std::vector<std::string>& args, const cli::Console& console,
                 const AreaOpener& open_area) {
+  switch (cli::FindStandardOption(args)) {
+    case cli::StandardOption::kHelp:
+      ShowUsage(console.out());
+      return kExitOk;
+    case cli::StandardOption::kVersion:
+      console.out() << cli::VersionLine("postello") << "\n";
+      return kExitOk;
+    case cli::StandardOption::kNone:
+      break;
+  }
   if (args.empty()) {
-    ShowUsage(console);
+    ShowUsage(console.out());
     return kExitUsage;
   }
-  ShowBanner(console);
+  ShowBanner(console.out());
   Settings settings;
   ParseArguments(args, &settings, console);
 
+  int status = kExitOk;
   FileList files;
   for (files.First(settings.pattern); files.Found(); files.Next()) {
     std::string name = files.FullName();
-    bool stored = ImportFile(name, &settings, console, open_area);
+    ImportResult result = ImportFile(name, &settings, console, open_area);
+    status = std::max(status, ExitStatusOf(result));
     // Only a file whose text reached a message is erased.
-    if (settings.erase && stored && platform::DeleteFile(name) == platform::kOk) {
-      console << name << " erased\n";
+    if (settings.erase && result == ImportResult::kStored &&
+        platform::DeleteFile(name) == platform::kOk) {
+      console.out() << name << " erased\n";
     }
   }
-  return kExitOk;
+  return status;
 }
 
 }  // namespace importer

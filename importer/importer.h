@@ -3,8 +3,8 @@
 //   postello [pattern] [switches]
 //
 // Each file that matches the pattern becomes one message of the area given
-// by /A or %A; one console line tells what happened to each file. Exit code
-// 1 without arguments (usage), else 0 whatever happened to the files.
+// by /A or %A; one console line tells what happened to each file, and the
+// exit status tells whether every file reached a message (below).
 #ifndef IMPORTER_IMPORTER_H_
 #define IMPORTER_IMPORTER_H_
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "importer/settings.h"
 #include "msgbase/area.h"
 
@@ -20,18 +21,35 @@ namespace importer {
 
 using AreaOpener = std::function<bool(msgbase::Area&, const std::string&)>;
 
-constexpr int kExitOk = 0;
-constexpr int kExitUsage = 1;
+// Exit statuses. A run goes on with the next file after a failure and ends
+// with the highest status that one of its files earned.
+constexpr int kExitOk = 0;          // every matched file stored, or none matched
+constexpr int kExitUsage = 1;       // no arguments: the usage text
+constexpr int kExitNoArea = 2;      // the area could not be opened for a file
+constexpr int kExitNotStored = 3;   // a text file could not be read, or its
+                                    // message could not be saved
 
-// Runs the importer on the arguments (without the program name), writing
-// its console lines to `console`; returns the exit code.
-int RunPostello(const std::vector<std::string>& args, std::ostream& console,
+// What became of one text file.
+enum class ImportResult {
+  kStored,
+  kTextUnreadable,  // the text file could not be opened
+  kNoArea,          // the area could not be opened
+  kNotSaved,        // WriteMessage failed
+};
+
+// The exit status one file's result calls for.
+int ExitStatusOf(ImportResult result);
+
+// Runs the importer on the arguments (without the program name); normal
+// lines go to the console's output, failure lines through its Fail.
+// Returns the exit status.
+int RunPostello(const std::vector<std::string>& args, const cli::Console& console,
                 const AreaOpener& open_area = msgbase::OpenArea);
 
 // Posts one text file (its full name) with the settings, which its
-// directives change. True when the message was stored.
-bool ImportFile(const std::string& name, Settings* settings,
-                std::ostream& console, const AreaOpener& open_area);
+// directives change.
+ImportResult ImportFile(const std::string& name, Settings* settings,
+                        const cli::Console& console, const AreaOpener& open_area);
 
 }  // namespace importer
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/standard_options.h"
 #include "msgbase/core/file_helpers.h"
 #include "testsupport/memory_msg_base.h"
 #include "testsupport/temp_dir.h"
@@ -147,7 +148,8 @@ TEST_F(PostelloTest, EraseOnlyWhatWasStored) {
   std::string d = File("d.txt", "four\r\n");
   area_->fail_write_at = 2;
   area_->fail_write_status = 5;
-  EXPECT_EQ(Run({"/E", dir_ / "*.txt", "/AFa"}), kExitOk);
+  // A save failed (3) and an area could not be opened (2): the higher one.
+  EXPECT_EQ(Run({"/E", dir_ / "*.txt", "/AFa"}), kExitNotStored);
   EXPECT_EQ(console_.str(), std::string(kBanner) +
                                 "Message Saved\n" + a + " erased\n" +
                                 "Error saving message\n" +  // b: write failed
@@ -163,7 +165,8 @@ TEST_F(PostelloTest, TextFileThatCannotBeOpened) {
   Settings settings;
   settings.area = "Fa";
   std::string name = dir_ / "gone.txt";
-  EXPECT_FALSE(ImportFile(name, &settings, console_, Opener()));
+  EXPECT_EQ(ImportFile(name, &settings, console_, Opener()),
+            ImportResult::kTextUnreadable);
   EXPECT_EQ(console_.str(), "Unable to open msg text file: " + name + "\n");
   EXPECT_TRUE(opened_ids_.empty());
 }
@@ -176,6 +179,70 @@ TEST_F(PostelloTest, PatternsThatMatchNothing) {
     EXPECT_EQ(Run({pattern, "/AFa"}), kExitOk) << pattern;
     EXPECT_EQ(console_.str(), kBanner) << pattern;
   }
+  EXPECT_TRUE(opened_ids_.empty());
+}
+
+TEST_F(PostelloTest, ExitStatusIsTheWorstOutcomeOfAnyFile) {
+  // Files are imported in name order; a %A directive takes effect from the
+  // next file on, and a save fails at the chosen call of WriteMessage.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    int fail_write_at;  // 0: every save succeeds
+    int want;
+  } cases[] = {
+      {"all stored", {{"a.txt", "x\r\n"}, {"b.txt", "y\r\n"}}, 0, kExitOk},
+      {"no area for one file",
+       {{"a.txt", "%AFbroken\r\n"}, {"b.txt", "y\r\n"}}, 0, kExitNoArea},
+      {"save failed", {{"a.txt", "x\r\n"}, {"b.txt", "y\r\n"}}, 2, kExitNotStored},
+      {"save failed before a missing area",
+       {{"a.txt", "%AFbroken\r\n"}, {"b.txt", "y\r\n"}}, 1, kExitNotStored},
+      {"a later success does not clear a failure",
+       {{"a.txt", "x\r\n"}, {"b.txt", "y\r\n"}, {"c.txt", "z\r\n"}}, 1,
+       kExitNotStored},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir dir;
+    for (const auto& [name, bytes] : c.files) {
+      testsupport::WriteWholeFile(dir / name, bytes);
+    }
+    area_ = std::make_shared<MemoryArea>();
+    area_->fail_write_at = c.fail_write_at;
+    area_->fail_write_status = 5;
+    console_.str("");
+    EXPECT_EQ(Run({dir / "*.txt", "/AFa"}), c.want) << c.what;
+  }
+}
+
+TEST_F(PostelloTest, FailureLinesTakeTheErrorStream) {
+  std::string a = File("a.txt", "one\r\n");
+  File("b.txt", "%AFbroken\r\n");
+  File("c.txt", "three\r\n");
+  std::ostringstream out, err;
+  EXPECT_EQ(RunPostello({"/E", "/Q", dir_ / "*.txt", "/AFa"},
+                        cli::Console(out, err), Opener()),
+            kExitNoArea);
+  EXPECT_EQ(out.str(), std::string(kBanner) + "Message Saved\n" + a +
+                           " erased\nMessage Saved\n" + (dir_ / "b.txt") +
+                           " erased\n");
+  EXPECT_EQ(err.str(),
+            "Invalid cmd line param: /Q\n"
+            "Unable to open msg base: Fbroken\n");
+}
+
+TEST_F(PostelloTest, HelpAndVersionInsteadOfARun) {
+  File("Postello.Txt", "x\r\n");
+  for (const char* option : {"--help", "-h"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(RunPostello({"/AFa", option}, cli::Console(out, err), Opener()),
+              kExitOk);
+    EXPECT_EQ(out.str().rfind("Postello - Imports text into a message base\n", 0), 0u);
+    EXPECT_EQ(err.str(), "");
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunPostello({"--version"}, cli::Console(out, err), Opener()), kExitOk);
+  EXPECT_EQ(out.str(), cli::VersionLine("postello") + "\n");
+  EXPECT_TRUE(Stored().empty());
   EXPECT_TRUE(opened_ids_.empty());
 }
 

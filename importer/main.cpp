@@ -6,7 +6,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  int code = importer::RunPostello(args, std::cout);
+  int code = importer::RunPostello(args, cli::Console(std::cout, std::cerr));
   std::cout.flush();
   return code;
 }

@@ -74,14 +74,14 @@ bool IsSwitch(const std::string& arg) {
 }
 
 void ParseArguments(const std::vector<std::string>& args, Settings* settings,
-                    std::ostream& console) {
+                    const cli::Console& console) {
   for (const std::string& arg : args) {
     if (!IsSwitch(arg)) {
       settings->pattern = arg;
       continue;
     }
     if (arg.size() < 2 || !ApplySetting(arg[1], arg.substr(2), settings)) {
-      console << "Invalid cmd line param: " << arg << "\n";
+      console.Fail("Invalid cmd line param: " + arg);
     }
   }
 }

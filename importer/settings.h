@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "msgbase/core/net_addr.h"
 
 namespace importer {
@@ -45,10 +46,10 @@ bool ApplyDirective(const std::string& line, Settings* settings);
 bool IsSwitch(const std::string& arg);
 
 // Reads the command line in order: switches change the settings, any other
-// argument replaces the pattern. An unknown switch is reported on the
-// console ("Invalid cmd line param: " and the argument) and skipped.
+// argument replaces the pattern. An unknown switch is reported as a
+// failure line ("Invalid cmd line param: " and the argument) and skipped.
 void ParseArguments(const std::vector<std::string>& args, Settings* settings,
-                    std::ostream& console);
+                    const cli::Console& console);
 
 }  // namespace importer
 

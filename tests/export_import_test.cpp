@@ -265,7 +265,7 @@ TEST_F(ExportImportTest, AreaThatCannotBeOpened) {
   Write("in/one.txt", "text\r\n");
   for (const std::string id : {"Fno_such_dir", "Xarea", "", "F"}) {
     ProgramResult r = Postello({"in/one.txt", "/E", "/A" + id});
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.output,
               std::string(kPostelloBanner) + "Unable to open msg base: " + id + "\n");
     EXPECT_TRUE(std::filesystem::exists(Path("in/one.txt"))) << "not stored, not erased";
@@ -300,7 +300,7 @@ TEST_F(ExportImportTest, TextFileThatCannotBeOpened) {
       GTEST_SKIP() << "cannot run postello as an ordinary user here: " << r.output;
     }
   }
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.output, std::string(kPostelloBanner) +
                           "Unable to open msg text file: " + Path("in/locked.txt") + "\n");
 }
