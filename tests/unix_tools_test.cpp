@@ -1,0 +1,391 @@
+// End-to-end runs of the three programs as Unix tools: --help and
+// --version, postello's exit statuses, failure lines on standard error
+// with standard output unchanged, and what ferrit shows on a terminal.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converter/ansi.h"
+#include "converter/music.h"
+#include "converter/panel.h"
+#include "converter/screen.h"
+#include "converter/terminal.h"
+#include "msgbase/area.h"
+#include "testsupport/temp_dir.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using e2e::ProgramResult;
+using e2e::RunOnTerminal;
+using e2e::RunProgram;
+using e2e::RunProgramSplit;
+using e2e::SplitResult;
+using testsupport::WriteWholeFile;
+
+const char kPostelloBanner[] =
+    "Postello - Message Import Utility\n"
+    "Posts text files as messages\n"
+    "\n";
+
+struct Program {
+  const char* name;
+  const char* bin;
+};
+const Program kPrograms[] = {
+    {"ferrit", FERRIT_BIN}, {"postello", POSTELLO_BIN}, {"spoolard", SPOOLARD_BIN}};
+
+class UnixToolsTest : public ::testing::Test {
+ protected:
+  UnixToolsTest() {
+    root_ = std::filesystem::canonical(tmp_.path()).string();
+    std::filesystem::create_directory(Path("area"));
+    std::filesystem::create_directory(Path("in"));
+  }
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) {
+    WriteWholeFile(Path(name), bytes);
+  }
+  SplitResult Run(const char* bin, const std::vector<std::string>& args) {
+    return RunProgramSplit(bin, args, root_);
+  }
+  // Runs `bin` as an ordinary user when the tests run as root (root reads
+  // and writes any file); false when that cannot be done here.
+  bool RunUnprivileged(const char* bin, std::vector<std::string> args,
+                       SplitResult* result) {
+    if (geteuid() != 0) {
+      *result = Run(bin, args);
+      return true;
+    }
+    if (chmod(root_.c_str(), 0755) != 0) return false;
+    args.insert(args.begin(),
+                {"--reuid=65534", "--regid=65534", "--clear-groups", bin});
+    *result = RunProgramSplit("/usr/bin/setpriv", args, "/");
+    return result->exit_code != 127 && result->out.rfind(kPostelloBanner, 0) == 0;
+  }
+  // Stores `count` messages in the *.MSG area `dir` through the library.
+  void FillArea(const std::string& dir, int count) {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenArea(area, "F" + Path(dir)));
+    for (int i = 0; i < count; ++i) {
+      area->StartNewMessage();
+      area->SetFromName("Sender");
+      area->SetToName("All");
+      area->SetSubject("Number " + std::to_string(i));
+      area->PutLine("Text.");
+      ASSERT_EQ(area->WriteMessage(), 0);
+    }
+    msgbase::CloseArea(area);
+  }
+
+  testsupport::TempDir tmp_;
+  std::string root_;
+};
+
+// ---- --help and --version ----
+
+TEST_F(UnixToolsTest, HelpPrintsTheUsageTextAndVersionTheVersion) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    // The usage text as printed without arguments.
+    SplitResult usage = Run(p.bin, {});
+    ASSERT_EQ(usage.exit_code, 1);
+    ASSERT_FALSE(usage.out.empty());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"Fa", "--help"}}) {
+      SplitResult r = Run(p.bin, args);
+      EXPECT_EQ(r.exit_code, 0) << args.back();
+      EXPECT_EQ(r.out, usage.out) << args.back();
+      EXPECT_EQ(r.err, "") << args.back();
+    }
+    SplitResult v = Run(p.bin, {"--version"});
+    EXPECT_EQ(v.exit_code, 0);
+    EXPECT_EQ(v.out, std::string(p.name) + " " + MSGBASE_VERSION + "\n");
+    EXPECT_EQ(v.err, "");
+  }
+  // Nothing was run: no file was created or posted.
+  EXPECT_TRUE(std::filesystem::is_empty(Path("area")));
+}
+
+// ---- postello's exit statuses, and its two streams ----
+
+TEST_F(UnixToolsTest, PostelloStoredAndNothingMatchedEndWithZero) {
+  Write("in/a.txt", "one\r\n");
+  Write("in/b.txt", "two\r\n");
+  SplitResult r = Run(POSTELLO_BIN, {"in/*.txt", "/AFarea"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, std::string(kPostelloBanner) + "Message Saved\nMessage Saved\n");
+  EXPECT_EQ(r.err, "");
+
+  r = Run(POSTELLO_BIN, {"in/*.none", "/AFarea"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, kPostelloBanner);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(UnixToolsTest, PostelloAreaThatCannotBeOpenedEndsWithTwo) {
+  Write("in/a.txt", "one\r\n");
+  Write("in/b.txt", "%AFno_such_area\r\ntwo\r\n");
+  Write("in/c.txt", "three\r\n");
+  // a is stored, b too (its %A counts from the next file), c finds no area.
+  SplitResult r = Run(POSTELLO_BIN, {"/E", "in/*.txt", "/AFarea", "/Q"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.out, std::string(kPostelloBanner) + "Message Saved\n" + Path("in/a.txt") +
+                       " erased\nMessage Saved\n" + Path("in/b.txt") + " erased\n");
+  EXPECT_EQ(r.err,
+            "Invalid cmd line param: /Q\n"
+            "Unable to open msg base: Fno_such_area\n");
+  EXPECT_TRUE(std::filesystem::exists(Path("in/c.txt")));
+}
+
+TEST_F(UnixToolsTest, PostelloUnreadableTextFileEndsWithThree) {
+  Write("in/a.txt", "one\r\n");
+  Write("in/b.txt", "secret\r\n");
+  ASSERT_EQ(chmod(Path("in/b.txt").c_str(), 0), 0);
+  ASSERT_EQ(chmod(Path("area").c_str(), 0777), 0);
+  SplitResult r;
+  if (!RunUnprivileged(POSTELLO_BIN, {Path("in/*.txt"), "/AF" + Path("area")}, &r)) {
+    GTEST_SKIP() << "cannot run postello as an ordinary user here: " << r.err;
+  }
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.out, std::string(kPostelloBanner) + "Message Saved\n");
+  EXPECT_EQ(r.err, "Unable to open msg text file: " + Path("in/b.txt") + "\n");
+}
+
+TEST_F(UnixToolsTest, PostelloSaveFailureEndsWithThreeAndWinsOverTwo) {
+  // The area's directory can be listed but not written to: the area opens
+  // and the message cannot be saved.
+  Write("in/a.txt", "one\r\n");
+  Write("in/b.txt", "%AFno_such_area\r\n");
+  Write("in/c.txt", "three\r\n");
+  ASSERT_EQ(chmod(Path("area").c_str(), 0555), 0);
+  SplitResult r;
+  if (!RunUnprivileged(POSTELLO_BIN, {Path("in/*.txt"), "/AF" + Path("area"), "/E"},
+                       &r)) {
+    GTEST_SKIP() << "cannot run postello as an ordinary user here: " << r.err;
+  }
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.out, kPostelloBanner);
+  EXPECT_EQ(r.err,
+            "Error saving message\n"
+            "Error saving message\n"
+            "Unable to open msg base: Fno_such_area\n");
+  // Nothing was stored, so nothing was erased.
+  for (const char* name : {"in/a.txt", "in/b.txt", "in/c.txt"}) {
+    EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
+  }
+}
+
+// ---- spoolard and ferrit: failure lines on standard error ----
+
+TEST_F(UnixToolsTest, SpoolardFailureLinesGoToStandardError) {
+  FillArea("area", 2);
+  SplitResult r = Run(SPOOLARD_BIN, {"no/such/dir/out.txt", "Farea"});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.out, "Exporting to NO/SUCH/DIR/OUT.TXT\n");
+  EXPECT_EQ(r.err, "Unable to create output file\n");
+
+  r = Run(SPOOLARD_BIN, {"out.txt", "Fno_such_area"});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.out, "Exporting to OUT.TXT\n");
+  EXPECT_EQ(r.err, "Unable to open message base\n");
+
+  r = Run(SPOOLARD_BIN, {"/dev/full", "Farea"});
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.out, "Exporting to /DEV/FULL\n\n\n2\n3\n");
+  EXPECT_EQ(r.err, "Error in output file\n");
+
+  r = Run(SPOOLARD_BIN, {"out.txt", "Farea"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "Exporting to OUT.TXT\n\n\n2\n3\n");
+  EXPECT_EQ(r.err, "");
+
+  // Both streams into one pipe keep their order.
+  ProgramResult merged = RunProgram(SPOOLARD_BIN, {"out.txt", "Fno_such_area"}, root_);
+  EXPECT_EQ(merged.output, "Exporting to OUT.TXT\nUnable to open message base\n");
+}
+
+TEST_F(UnixToolsTest, FerritFailureLinesGoToStandardError) {
+  FillArea("area", 1);
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char* err;
+  } cases[] = {
+      {{"Fno_such_area", "Fout"}, 4, "Unable to open input message base\n"},
+      {{"Farea", "Xout"}, 5, "Unable to open/create output message base\n"},
+      {{"Farea", "Fno_such_dir"}, 5, "Unable to open/create output message base\n"},
+  };
+  for (const Case& c : cases) {
+    SplitResult r = Run(FERRIT_BIN, c.args);
+    EXPECT_EQ(r.exit_code, c.code) << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.out, "") << c.args[0] << " " << c.args[1];
+    EXPECT_EQ(r.err, c.err) << c.args[0] << " " << c.args[1];
+  }
+}
+
+// ---- ferrit on a terminal ----
+
+// What a terminal of `columns` x `rows` shows after `bytes`: the screen as
+// UTF-8 text rows, for the sequences the programs send (cursor position,
+// clear; colours and cursor visibility are ignored). `scrolled` counts the
+// lines that went off the top.
+struct TerminalView {
+  std::vector<std::vector<std::string>> cells;
+  int scrolled = 0;
+  std::string Row(int row) const {
+    std::string text;
+    for (const std::string& cell : cells[static_cast<size_t>(row - 1)]) text += cell;
+    return text;
+  }
+};
+
+TerminalView Emulate(const std::string& bytes, int columns, int rows) {
+  TerminalView view;
+  const std::vector<std::string> blank_row(static_cast<size_t>(columns), " ");
+  view.cells.assign(static_cast<size_t>(rows), blank_row);
+  int row = 1, column = 1;
+  auto line_feed = [&] {
+    if (row < rows) {
+      ++row;
+    } else {
+      view.cells.erase(view.cells.begin());
+      view.cells.push_back(blank_row);
+      ++view.scrolled;
+    }
+  };
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+      const std::string params = bytes.substr(i + 2, end - i - 2);
+      const char final_byte = end < bytes.size() ? bytes[end] : 0;
+      if (final_byte == 'H') {
+        size_t semi = params.find(';');
+        row = params.empty() ? 1 : std::stoi(params.substr(0, semi));
+        column = semi == std::string::npos ? 1 : std::stoi(params.substr(semi + 1));
+      } else if (final_byte == 'J' && params == "2") {
+        view.cells.assign(static_cast<size_t>(rows), blank_row);
+      }
+      i = end + 1;
+    } else if (b == '\r') {
+      column = 1;
+      ++i;
+    } else if (b == '\n') {
+      line_feed();
+      ++i;
+    } else {
+      size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+      if (column > columns) {  // the pending wrap of the last column
+        column = 1;
+        line_feed();
+      }
+      view.cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)] =
+          bytes.substr(i, length);
+      ++column;
+      i += length;
+    }
+  }
+  return view;
+}
+
+// The panel as ferrit draws it on a screen of `rows` rows, with both
+// identifiers and the last number written in.
+converter::Screen ExpectedPanel(int rows, const std::string& input_id,
+                                const std::string& output_id, int32_t number) {
+  converter::Screen screen(80, rows);
+  converter::MusicPlayer player;
+  converter::AnsiRenderer renderer(&screen, &player);
+  converter::DrawPanel(&renderer);
+  using converter::kPanelTextAttribute;
+  converter::WriteAt(&screen, converter::kInputIdColumn, converter::kInputIdRow,
+                     converter::PanelIdentifier(input_id), kPanelTextAttribute);
+  converter::WriteAt(&screen, converter::kOutputIdColumn, converter::kOutputIdRow,
+                     converter::PanelIdentifier(output_id), kPanelTextAttribute);
+  converter::WriteAt(&screen, converter::kNumberColumn, converter::kNumberRow,
+                     converter::PanelNumber(number), kPanelTextAttribute);
+  return screen;
+}
+
+std::string ScreenRow(const converter::Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.columns(); ++column) {
+    converter::AppendUtf8(converter::Cp437ToUnicode(screen.Read(column, row).ch), &text);
+  }
+  return text;
+}
+
+TEST_F(UnixToolsTest, FerritDrawsTheWholePanelOnAnEightyByTwentyFourTerminal) {
+  std::filesystem::create_directory(Path("copy"));
+  FillArea("area", 3);  // numbers 2, 3, 4
+  ProgramResult r = RunOnTerminal(FERRIT_BIN, {"Farea", "Fcopy"}, root_, 80, 24,
+                                  {"TERM=xterm-256color", "NO_COLOR"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  TerminalView view = Emulate(r.output, 80, 24);
+  EXPECT_EQ(view.scrolled, 0);
+  converter::Screen expected = ExpectedPanel(24, "FAREA", "FCOPY", 4);
+  for (int row = 1; row <= converter::kPanelRows; ++row) {
+    EXPECT_EQ(view.Row(row), ScreenRow(expected, row)) << "row " << row;
+  }
+  EXPECT_EQ(view.Row(24), std::string(80, ' '));
+  // Colours on, and the terminal left with colours reset and the cursor
+  // shown at the start of the last row.
+  EXPECT_NE(r.output.find("\x1b[0;92;40m"), std::string::npos);
+  const std::string tail = "\x1b[24;1H\x1b[0m\x1b[?25h";
+  ASSERT_GE(r.output.size(), tail.size());
+  EXPECT_EQ(r.output.substr(r.output.size() - tail.size()), tail);
+}
+
+TEST_F(UnixToolsTest, FerritOnATerminalWithoutCursorControlOrColour) {
+  std::filesystem::create_directory(Path("copy"));
+  FillArea("area", 1);
+  struct Case {
+    std::vector<std::string> env;
+    int columns, rows;
+    bool panel;
+  } cases[] = {
+      {{"TERM=dumb"}, 80, 24, false},
+      {{"TERM"}, 80, 24, false},  // unset
+      {{"TERM=no-such-terminal"}, 80, 24, false},
+      {{"TERM=xterm"}, 80, 23, false},  // one row too few
+      {{"TERM=xterm"}, 79, 24, false},
+      {{"TERM=xterm", "NO_COLOR=1"}, 80, 24, true},
+  };
+  for (const Case& c : cases) {
+    const std::string what = c.env[0] + " " + std::to_string(c.columns) + "x" +
+                             std::to_string(c.rows);
+    ProgramResult r = RunOnTerminal(FERRIT_BIN, {"Farea", "Fcopy"}, root_, c.columns,
+                                    c.rows, c.env);
+    EXPECT_EQ(r.exit_code, 0) << what;
+    if (!c.panel) {
+      EXPECT_EQ(r.output, "") << what;  // not one escape byte
+      continue;
+    }
+    // NO_COLOR: the panel without a single colour sequence.
+    TerminalView view = Emulate(r.output, c.columns, c.rows);
+    converter::Screen expected = ExpectedPanel(c.rows, "FAREA", "FCOPY", 2);
+    for (int row = 1; row <= converter::kPanelRows; ++row) {
+      EXPECT_EQ(view.Row(row), ScreenRow(expected, row)) << what << " row " << row;
+    }
+    for (size_t at = r.output.find("\x1b["); at != std::string::npos;
+         at = r.output.find("\x1b[", at + 1)) {
+      size_t end = r.output.find_first_of("HJhlm", at + 2);
+      ASSERT_NE(end, std::string::npos);
+      const std::string sequence = r.output.substr(at, end - at + 1);
+      EXPECT_TRUE(sequence == "\x1b[0m" || r.output[end] != 'm') << what;
+    }
+  }
+  // On a failure, a terminal without cursor control still gets the line.
+  ProgramResult r = RunOnTerminal(FERRIT_BIN, {"Fno_such_area", "Fcopy"}, root_, 80,
+                                  24, {"TERM=dumb"});
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.output, "Unable to open input message base\r\n");
+}
+
+}  // namespace
