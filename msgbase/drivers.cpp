@@ -2,6 +2,7 @@
 // format is its folder under msgbase/ and one line here.
 #include "msgbase/area.h"
 #include "msgbase/fido/fido_msg_base.h"
+#include "msgbase/hudson/hudson_msg_base.h"
 
 namespace msgbase {
 
@@ -9,6 +10,7 @@ namespace msgbase {
 const std::vector<DriverEntry>& BuiltInDrivers() {
   static const std::vector<DriverEntry> table = {
       {'F', &CreateDriver<FidoMsgBase>},
+      {'H', &CreateDriver<HudsonMsgBase>},
   };
   return table;
 }

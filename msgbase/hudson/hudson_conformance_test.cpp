@@ -1,0 +1,47 @@
+// The shared driver checks, run on a board of a Hudson base.
+#include <memory>
+#include <string>
+
+#include "msgbase/core/testing/conformance.h"
+#include "msgbase/hudson/hudson_msg_base.h"
+#include "msgbase/hudson/hudson_text.h"
+#include "testsupport/temp_dir.h"
+
+namespace msgbase {
+namespace {
+
+struct HudsonFormat : ConformanceFormat {
+  static std::unique_ptr<MsgBase> Make() { return std::make_unique<HudsonMsgBase>(); }
+  // Board 7 of a base in the test's directory.
+  static std::string NewAreaPath(const std::string& dir) { return "007" + dir; }
+  static std::string MissingAreaPath(const std::string& dir) {
+    return "007" + dir + "/no/such/dir";
+  }
+  static bool MakeEmptyFiles(const std::string& path) {
+    const std::string dir = path.substr(3);
+    for (const char* name : {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs",
+                             "msgtxt.bbs"}) {
+      testsupport::WriteWholeFile(dir + "/" + name, "");
+    }
+    return true;
+  }
+  // An empty "msginfo.bbs" lacks the base's counters: the base is damaged.
+  static constexpr bool kEmptyFilesOpen = false;
+  static HeaderProfile Profile() { return HudsonMsgBase::Profile(); }
+  // The header keeps the low 8 bits of a zone.
+  static NetAddr StoredAddr(const NetAddr& a) {
+    NetAddr s = a;
+    s.Zone &= 0xFF;
+    return s;
+  }
+  // A text that does not end a line gets a closing carriage return.
+  static std::string StoredText(const std::string& text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    return hudson::NeedsClosingCr(p, text.size()) ? text + "\r" : text;
+  }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Hudson, ConformanceTest, HudsonFormat);
+
+}  // namespace
+}  // namespace msgbase

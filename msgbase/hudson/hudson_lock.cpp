@@ -1,0 +1,37 @@
+// The base lock: byte 406 of "msginfo.bbs", just past the counters, so
+// that holding it blocks no reader. Every change of the files is made
+// under it, starting from the counters re-read when it was taken.
+#include "msgbase/hudson/hudson_msg_base.h"
+#include "msgbase/hudson/hudson_settings.h"
+
+namespace msgbase {
+
+bool HudsonMsgBase::LockBase() {
+  if (locked_) return true;  // not counted: one UnlockBase releases it
+  if (!open_ || closed_) return false;
+  FileRec& info = files_[kInfo];
+  if (LockRangeRetry(info, hudson::kLockOffset, 1) != 0) return false;
+  hudson::HudsonInfo fresh;
+  if (ReadInfo(&fresh) != 0) {
+    UnlockRange(info, hudson::kLockOffset, 1);
+    return false;
+  }
+  info_ = fresh;
+  locked_ = true;
+  return true;
+}
+
+bool HudsonMsgBase::UnlockBase() {
+  if (!locked_) return true;
+  WriteInfo(info_);
+  if (commit_pending_) CommitAll();
+  commit_pending_ = false;
+  locked_ = false;
+  return UnlockRange(files_[kInfo], hudson::kLockOffset, 1) == 0;
+}
+
+void HudsonMsgBase::CommitAll() {
+  for (FileId id : {kInfo, kTxt, kHdr, kToIdx, kIdx}) CommitFile(files_[id]);
+}
+
+}  // namespace msgbase

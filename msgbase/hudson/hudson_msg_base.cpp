@@ -1,0 +1,180 @@
+#include "msgbase/hudson/hudson_msg_base.h"
+
+#include <cstring>
+
+#include "msgbase/core/coding.h"
+#include "platform/dos_file.h"
+
+namespace msgbase {
+
+using hudson::HudsonInfo;
+
+namespace {
+
+// Names the driver spells; found in any letter case, created in lower case.
+const char* const kFileNames[] = {"msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs",
+                                  "msgtxt.bbs", "msginfo.bbs"};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+HudsonMsgBase::HudsonMsgBase()
+    : HeaderMsgBase(Profile()), to_window_(100 * hudson::kToEntrySize) {}
+
+HudsonMsgBase::~HudsonMsgBase() { CloseFiles(); }
+
+HeaderProfile HudsonMsgBase::Profile() {
+  HeaderProfile p;
+  p.from_limit = hudson::kNameLimit;
+  p.to_limit = hudson::kNameLimit;
+  p.subject_limit = hudson::kSubjectLimit;
+  p.reply_bits = 16;
+  return p;
+}
+
+void HudsonMsgBase::SetBasePath(const std::string& path) {
+  board_ = 0;
+  if (path.size() >= 3 && IsDigit(path[0]) && IsDigit(path[1]) && IsDigit(path[2])) {
+    board_ = (path[0] - '0') * 100 + (path[1] - '0') * 10 + (path[2] - '0');
+  }
+  dir_ = path.size() >= 3 ? path.substr(3) : std::string();
+  if (!dir_.empty() && dir_.back() != '/' && dir_.back() != '\\') dir_ += '/';
+  for (int i = 0; i < kFileCount; ++i) {
+    files_[i].record_size = 1;
+    BindFile(files_[i], FilePath(static_cast<FileId>(i)));
+  }
+}
+
+std::string HudsonMsgBase::FilePath(FileId id) const { return dir_ + kFileNames[id]; }
+
+int HudsonMsgBase::CheckFiles() const {
+  int r = FileExists(FilePath(kInfo)) ? 0 : 1;
+  for (FileId id : {kHdr, kTxt, kIdx, kToIdx}) {
+    bool present = FileExists(FilePath(id));
+    if ((!present && r == 0) || (present && r == 1)) r = 2;
+  }
+  if (r != 0) return r;
+  if (FileSizeOf(FilePath(kInfo)) != static_cast<int64_t>(hudson::kInfoSize)) return 2;
+  int64_t n = FileSizeOf(FilePath(kHdr)) / static_cast<int64_t>(hudson::kHeaderSize);
+  if (FileSizeOf(FilePath(kIdx)) / static_cast<int64_t>(hudson::kIndexEntrySize) != n ||
+      FileSizeOf(FilePath(kToIdx)) / static_cast<int64_t>(hudson::kToEntrySize) != n) {
+    return 2;
+  }
+  return 0;
+}
+
+Status HudsonMsgBase::OpenBase() {
+  if (open_) return closed_ ? 1 : 0;
+  if (!BoardValid()) return kStatusAreaOutOfRange;
+  int check = CheckFiles();
+  if (check == 1) {
+    Status s = CreateBase(100, 100);
+    if (s != 0) return s;
+    check = CheckFiles();
+  }
+  if (check != 0) return kStatusBaseInconsistent;
+
+  Status status = 0;
+  for (FileId id : {kIdx, kToIdx, kTxt, kHdr, kInfo}) {
+    files_[id].mode = platform::kReadWriteDenyNone;
+    if (!OpenRetry(files_[id], 1)) status = files_[id].status;
+  }
+  if (status == 0) status = ReadInfo(&info_) == 0 ? 0 : 1;
+  if (status != 0) {
+    CloseFiles();
+    return status;
+  }
+  open_ = true;
+  return 0;
+}
+
+Status HudsonMsgBase::CreateBase(uint16_t, uint16_t) {
+  if (!BoardValid()) return kStatusAreaOutOfRange;
+  for (FileId id : {kIdx, kToIdx, kHdr, kTxt, kInfo}) {
+    if (FileExists(FilePath(id))) continue;
+    platform::File file;
+    Status s = file.CreateNew(FilePath(id));
+    if (s == kFileExists) continue;  // made by another program meanwhile
+    if (s != 0) return s;
+    if (id == kInfo) {
+      uint8_t bytes[hudson::kInfoSize];
+      hudson::EncodeInfo(HudsonInfo(), bytes);
+      s = file.Write(bytes, sizeof bytes);
+      if (s != 0) {
+        file.Close();
+        platform::DeleteFile(FilePath(id));
+        return s;
+      }
+    }
+    s = file.Close();
+    if (s != 0) return s;
+  }
+  return 0;
+}
+
+void HudsonMsgBase::CloseFiles() {
+  for (FileRec& f : files_) {
+    if (f.handle.is_open()) CloseFileRec(f);
+  }
+}
+
+Status HudsonMsgBase::CloseBase() {
+  if (!open_ || closed_) return 0;
+  if (locked_) UnlockBase();
+  Status status = 0;
+  for (FileId id : {kIdx, kToIdx, kTxt, kHdr, kInfo}) {
+    Status s = CloseFileRec(files_[id]);
+    if (status == 0) status = s;
+  }
+  closed_ = true;
+  return status;
+}
+
+Status HudsonMsgBase::ReadInfo(HudsonInfo* info) {
+  FileRec& f = files_[kInfo];
+  uint8_t bytes[hudson::kInfoSize];
+  uint32_t got = 0;
+  Status s = SeekRecord(f, 0);
+  if (s == 0 && !ReadBlockRetry(f, bytes, sizeof bytes, &got)) s = f.status;
+  if (s == 0 && got != sizeof bytes) s = kShortRead;
+  if (s == 0) *info = hudson::DecodeInfo(bytes);
+  return s;
+}
+
+Status HudsonMsgBase::WriteInfo(const HudsonInfo& info) {
+  FileRec& f = files_[kInfo];
+  uint8_t bytes[hudson::kInfoSize];
+  hudson::EncodeInfo(info, bytes);
+  Status s = SeekRecord(f, 0);
+  if (s == 0 && !WriteBlockRetry(f, bytes, sizeof bytes)) s = f.status;
+  return s;
+}
+
+int32_t HudsonMsgBase::ActiveCount() {
+  if (!open_ || closed_) return 0;
+  HudsonInfo info;
+  Status s = ReadInfo(&info);
+  if (s != 0) {
+    last_status_ = s;
+    return 0;
+  }
+  return info.active;
+}
+
+void HudsonMsgBase::ScanBoardHighs(uint16_t highs[hudson::kBoardCount]) {
+  for (int b = 0; b < hudson::kBoardCount; ++b) highs[b] = 0;
+  if (!open_ || closed_) return;
+  hudson::IndexWindow window;
+  hudson::HudsonIndexEntry e;
+  Status s = 0;
+  for (int64_t pos = 0; window.At(files_[kIdx], pos, false, &e, &s); ++pos) {
+    if (e.number == hudson::kDeletedNumber || e.board < 1 || e.board > hudson::kBoardCount) {
+      continue;
+    }
+    if (e.number > highs[e.board - 1]) highs[e.board - 1] = e.number;
+  }
+  if (s != 0) last_status_ = s;
+}
+
+}  // namespace msgbase

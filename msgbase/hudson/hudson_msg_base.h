@@ -1,0 +1,180 @@
+// HudsonMsgBase: one board of a Hudson message base (hudson_records.h has
+// the files and their records). The identifier's path text is the board,
+// exactly three digits from 001 to 200, then the base directory:
+// "042/srv/bbs/msgbase" is board 42 of the base in /srv/bbs/msgbase.
+//
+// The five base files stay open (read-write, shared with everybody) from
+// OpenBase to CloseBase. Walking a board reads the index through a window
+// of 250 entries; LoadHeader reads the header and the whole text of the
+// current message; a new message is composed in memory and stored by
+// WriteMessage under the base lock (byte 406 of "msginfo.bbs"): text
+// blocks, header, to-entry, index entry, export list, then the counters of
+// "msginfo.bbs". A failed store cuts every file back to its size before
+// the message, so the other boards never see half a message.
+//
+// The driver's statuses:
+//     99  WriteMessage: the message would take the text file past 65,280
+//         blocks; nothing was stored.
+//    200  LoadStatus: the current position holds no message.
+//    201  WriteMessage: the next number would be 65535 or more (0xFFFF
+//         marks deleted messages); nothing was stored.
+//    202  LoadStatus: the message's header or text lies outside its file.
+//    203  OpenBase, CreateBase: the board is not 001 to 200.
+//   5000  OpenBase, WriteMessage: the base files disagree in their record
+//         counts, or "msginfo.bbs" is not 406 bytes.
+//      5  WriteMessage: the base lock could not be taken.
+#ifndef MSGBASE_HUDSON_HUDSON_MSG_BASE_H_
+#define MSGBASE_HUDSON_HUDSON_MSG_BASE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/core/file_helpers.h"
+#include "msgbase/core/header_msg_base.h"
+#include "msgbase/hudson/hudson_index.h"
+#include "msgbase/hudson/hudson_records.h"
+
+namespace msgbase {
+
+class HudsonMsgBase : public HeaderMsgBase {
+ public:
+  HudsonMsgBase();
+  ~HudsonMsgBase() override;
+
+  // The header's texts, attributes and 16-bit reply links.
+  static HeaderProfile Profile();
+
+  // --- the area (hudson_msg_base.cpp) ---
+  void SetBasePath(const std::string& path) override;
+  // Creates the base when none of the five files exists; 5000 when some
+  // are missing or their sizes disagree; 203 for a board outside 1 to 200.
+  Status OpenBase() override;
+  // Releases a lock still held (writing the counters), then closes.
+  Status CloseBase() override;
+  // Creates the files that are missing, exclusively and in lower case; an
+  // existing file is never emptied. Both arguments are ignored.
+  Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+
+  // --- the base lock (hudson_lock.cpp) ---
+  // Takes byte 406 of "msginfo.bbs" and re-reads the counters under it.
+  bool LockBase() override;
+  // Writes the counters, commits the messages stored under the lock, and
+  // releases it.
+  bool UnlockBase() override;
+
+  // --- composing and storing (hudson_write.cpp) ---
+  // Zone (its low 8 bits), net and node go into the header; a point is
+  // written into the text as a TOPT or FMPT control line.
+  void SetDestAddr(const NetAddr& addr) override;
+  void SetOrigAddr(const NetAddr& addr) override;
+  // "MM-DD-YY" and "HH:MM", zero-filled on the left, separators fixed.
+  void SetDateText(const std::string& date) override;
+  void SetTimeText(const std::string& time) override;
+  // A TOPT or FMPT line the address setter already wrote is not stored
+  // again.
+  void PutKludgeLine(const std::string& line) override;
+  // Names and subject "* Blank *", date "00-00-00", time "00:00".
+  void StartNewMessage() override;
+  Status WriteMessage() override;
+  void RewriteHeader() override;
+  void DeleteCurrent() override;
+
+  // --- reading (hudson_read.cpp) ---
+  int32_t GetPosition() override { return static_cast<int32_t>(current_); }
+  void SetPosition(int32_t position) override;
+  void LoadHeader() override;
+  void SeekFirst(int32_t number) override;
+  void SeekNext() override;
+  void SeekPrior() override;
+  bool SeekFound() override { return found_; }
+  void FindFirstTo(const std::string& name1, const std::string& name2) override;
+  void FindNextTo() override;
+  bool FoundTo() override { return found_to_; }
+  // Of the whole base, as read at opening or under the lock.
+  int32_t HighestNumber() override { return info_.high_number; }
+  // Of the whole base, read from "msginfo.bbs".
+  int32_t ActiveCount() override;
+  int32_t CurrentNumber() override { return number_; }
+  uint16_t AreaNumber() override { return area_number_; }
+  Status LoadStatus() override { return load_status_; }
+
+  // --- last-read (hudson_lastread.cpp) ---
+  int32_t GetLastRead(int32_t user) override;
+  void SetLastRead(int32_t user, int32_t number) override;
+
+  // --- the driver's own ---
+  // Board and directory as SetBasePath took them (the directory ends in a
+  // separator, or is empty for the current directory).
+  int board() const { return board_; }
+  const std::string& directory() const { return dir_; }
+  // The highest number of each board (entry b - 1), from a scan of the
+  // whole index.
+  void ScanBoardHighs(uint16_t highs[hudson::kBoardCount]);
+
+ private:
+  enum FileId { kIdx, kToIdx, kHdr, kTxt, kInfo, kFileCount };
+  // 0 when the five files form a base, 1 when none exists, 2 otherwise.
+  int CheckFiles() const;
+  bool BoardValid() const { return board_ >= 1 && board_ <= hudson::kBoardCount; }
+  std::string FilePath(FileId id) const;
+  void CloseFiles();
+  // Reads or writes the counters at the start of "msginfo.bbs".
+  Status ReadInfo(hudson::HudsonInfo* info);
+  Status WriteInfo(const hudson::HudsonInfo& info);
+  // Reads the header record at index position `pos`: 200 when there is
+  // none, 202 when it is cut short.
+  Status ReadHeaderAt(int64_t pos, hudson::HudsonHeader* rec);
+  Status ReadTextOf(const hudson::HudsonHeader& rec);
+  void HeaderFromRecord(const hudson::HudsonHeader& rec);
+  // The stored header updated with the header in hand.
+  void RecordFromHeader(hudson::HudsonHeader* rec) const;
+  // Stores the composed message; the caller holds the lock.
+  Status StoreLocked(hudson::HudsonHeader* rec, const std::vector<uint8_t>& blocks,
+                     bool commit_now, int64_t* position);
+  Status AppendExportEntry(const std::string& name, uint16_t position,
+                           bool commit, std::string* path, int64_t* old_size);
+  // Writes the three per-message records at index position `pos`.
+  Status WriteRecords(int64_t pos, const hudson::HudsonHeader& rec,
+                      const std::string& to_entry, uint16_t index_number);
+  void CommitAll();
+  void PutAddressLine(const std::string& line);
+  std::string LastReadPath() const;
+  bool StepTo(int64_t pos, bool backward, hudson::HudsonIndexEntry* e);
+
+  std::string dir_;
+  int board_ = 0;
+  FileRec files_[kFileCount];
+  bool open_ = false;
+  bool closed_ = false;
+  bool locked_ = false;
+  bool commit_pending_ = false;
+  hudson::HudsonInfo info_;
+  Status last_status_ = 0;  // a reading operation's failed file step
+  Status load_status_ = 0;
+
+  // The header in hand beyond the shared fields.
+  int32_t number_ = 0;
+  uint16_t area_number_ = 0;
+  bool wrote_topt_ = false;
+  bool wrote_fmpt_ = false;
+
+  // The walk through the board.
+  hudson::IndexWindow window_;
+  int64_t current_ = 0;     // current index position
+  int64_t walk_ = -1;       // index position the walk stands on
+  int64_t last_found_ = 0;  // number of the message the walk found last
+  bool found_ = false;
+
+  // The recipient search.
+  std::vector<uint8_t> to_window_;
+  int64_t to_base_ = 0;
+  int64_t to_count_ = 0;
+  int64_t to_next_ = 0;  // index position to look at next
+  std::string search1_, search2_;
+  bool found_to_ = false;
+};
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_HUDSON_HUDSON_MSG_BASE_H_

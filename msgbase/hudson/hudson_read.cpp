@@ -1,0 +1,178 @@
+// Walking a board, loading a message and searching by recipient.
+#include <algorithm>
+#include <new>
+
+#include "msgbase/core/text.h"
+#include "msgbase/hudson/hudson_msg_base.h"
+#include "msgbase/hudson/hudson_text.h"
+
+namespace msgbase {
+
+using hudson::HudsonHeader;
+using hudson::HudsonIndexEntry;
+
+// --- the walk ---
+
+bool HudsonMsgBase::StepTo(int64_t pos, bool backward, HudsonIndexEntry* e) {
+  if (!open_ || closed_) return false;
+  Status s = 0;
+  bool ok = window_.At(files_[kIdx], pos, backward, e, &s);
+  if (s != 0) last_status_ = s;
+  return ok;
+}
+
+void HudsonMsgBase::SeekFirst(int32_t number) {
+  last_found_ = static_cast<int64_t>(number) - 1;
+  walk_ = -1;
+  SeekNext();
+}
+
+void HudsonMsgBase::SeekNext() {
+  HudsonIndexEntry e;
+  for (int64_t pos = walk_ + 1; StepTo(pos, false, &e); ++pos) {
+    if (e.number != hudson::kDeletedNumber && e.board == board_ && e.number > last_found_) {
+      last_found_ = number_ = e.number;
+      walk_ = current_ = pos;
+      found_ = true;
+      return;
+    }
+  }
+  found_ = false;
+}
+
+void HudsonMsgBase::SeekPrior() {
+  HudsonIndexEntry e;
+  for (int64_t pos = walk_ - 1; pos >= 0 && StepTo(pos, true, &e); --pos) {
+    if (e.number != hudson::kDeletedNumber && e.board == board_ && e.number < last_found_) {
+      last_found_ = number_ = e.number;
+      walk_ = current_ = pos;
+      found_ = true;
+      return;
+    }
+  }
+  found_ = false;
+}
+
+void HudsonMsgBase::SetPosition(int32_t position) {
+  current_ = position;
+  // The walk goes on from there.
+  HudsonIndexEntry e;
+  if (position >= 0 && StepTo(position, false, &e) && e.number != hudson::kDeletedNumber) {
+    walk_ = position;
+    last_found_ = e.number;
+  }
+}
+
+// --- loading ---
+
+Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
+  if (!open_ || closed_) return kInvalidHandle;
+  FileRec& f = files_[kHdr];
+  int64_t size = FileSizeRecords(f);
+  if (size < 0) return kInvalidHandle;
+  if (pos < 0 || pos >= size / static_cast<int64_t>(hudson::kHeaderSize)) {
+    return kStatusMessageMissing;
+  }
+  uint8_t bytes[hudson::kHeaderSize];
+  uint32_t got = 0;
+  Status s = SeekRecord(f, pos * static_cast<int64_t>(hudson::kHeaderSize));
+  if (s == 0 && !ReadBlockRetry(f, bytes, sizeof bytes, &got)) s = f.status;
+  if (s != 0) return s;
+  if (got != sizeof bytes) return kStatusMessageDamaged;
+  *rec = hudson::DecodeHeader(bytes);
+  return 0;
+}
+
+Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
+  FileRec& f = files_[kTxt];
+  int64_t size = FileSizeRecords(f);
+  if (size < 0) return kInvalidHandle;
+  const int64_t block = static_cast<int64_t>(hudson::kBlockSize);
+  const int64_t start = static_cast<int64_t>(rec.first_block) * block;
+  const int64_t bytes = static_cast<int64_t>(rec.block_count) * block;
+  if (start + bytes > size) return kStatusMessageDamaged;
+  if (bytes == 0) return text_.Load(nullptr, 0, TextBuffer::End::kAtLength) ? 0 : kNoMemory;
+  uint8_t* buf = text_.Reserve(static_cast<size_t>(bytes));
+  if (buf == nullptr) return kNoMemory;
+  uint32_t got = 0;
+  Status s = SeekRecord(f, start);
+  if (s == 0 && !ReadBlockRetry(f, buf, static_cast<uint32_t>(bytes), &got)) s = f.status;
+  if (s == 0 && got != bytes) s = kStatusMessageDamaged;
+  if (s != 0) {
+    text_.Clear();
+    return s;
+  }
+  size_t n = hudson::CompactBlocks(buf, rec.block_count);
+  text_.Loaded(n, TextBuffer::End::kAtLength);
+  return 0;
+}
+
+void HudsonMsgBase::LoadHeader() {
+  LastWrapped = false;
+  wrote_topt_ = wrote_fmpt_ = false;
+  HudsonHeader rec;
+  text_.Clear();
+  load_status_ = ReadHeaderAt(current_, &rec);
+  if (load_status_ == 0) load_status_ = ReadTextOf(rec);
+  if (load_status_ != 0) {
+    // Nothing of the message stays in hand.
+    bool echo_pending = header_.echo_pending;
+    header_ = MsgHeader();
+    header_.echo_pending = echo_pending;
+    text_.Clear();
+    number_ = 0;
+    area_number_ = 0;
+    last_status_ = load_status_;
+    return;
+  }
+  HeaderFromRecord(rec);
+  hudson::ScanPointLines(text_.data(), text_.readable_size(), &header_.orig.Point,
+                         &header_.dest.Point);
+  text_.Rewind();
+}
+
+// --- the recipient search ---
+
+void HudsonMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
+  search1_ = StripBoth(UpperText(name1), ' ').substr(0, hudson::kNameLimit);
+  search2_ = StripBoth(UpperText(name2), ' ').substr(0, hudson::kNameLimit);
+  to_base_ = 0;
+  to_count_ = 0;
+  to_next_ = 0;
+  FindNextTo();
+}
+
+void HudsonMsgBase::FindNextTo() {
+  found_to_ = false;
+  if (!open_ || closed_) return;
+  const int64_t kWindow = static_cast<int64_t>(to_window_.size() / hudson::kToEntrySize);
+  for (;; ++to_next_) {
+    if (to_next_ < to_base_ || to_next_ >= to_base_ + to_count_) {
+      FileRec& f = files_[kToIdx];
+      to_base_ = to_next_;
+      to_count_ = 0;
+      uint32_t got = 0;
+      Status s = SeekRecord(f, to_base_ * static_cast<int64_t>(hudson::kToEntrySize));
+      if (s == 0 && !ReadBlockRetry(f, to_window_.data(),
+                                    static_cast<uint32_t>(to_window_.size()), &got)) {
+        s = f.status;
+      }
+      if (s != 0) last_status_ = s;
+      to_count_ = s == 0 ? std::min<int64_t>(got / hudson::kToEntrySize, kWindow) : 0;
+      if (to_count_ == 0) return;
+    }
+    const uint8_t* entry =
+        to_window_.data() + (to_next_ - to_base_) * static_cast<int64_t>(hudson::kToEntrySize);
+    std::string name = UpperText(hudson::DecodeToEntry(entry));
+    if (name != search1_ && name != search2_) continue;
+    current_ = to_next_;
+    LoadHeader();
+    if (load_status_ == 0 && !IsReceived()) {
+      ++to_next_;
+      found_to_ = true;
+      return;
+    }
+  }
+}
+
+}  // namespace msgbase

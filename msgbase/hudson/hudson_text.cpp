@@ -1,0 +1,115 @@
+#include "msgbase/hudson/hudson_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "msgbase/core/msg_base.h"
+#include "msgbase/core/text.h"
+#include "msgbase/hudson/hudson_records.h"
+
+namespace msgbase {
+namespace hudson {
+
+namespace {
+
+constexpr char kTopt[] = "\x01TOPT";
+constexpr char kFmpt[] = "\x01" "FMPT";
+constexpr size_t kTagSize = 5;
+
+// The point after a tag: blanks, then 1 to 5 digits up to 65535; false
+// for anything else.
+bool ParsePoint(const uint8_t* p, size_t n, uint16_t* point) {
+  size_t i = 0;
+  while (i < n && p[i] == ' ') ++i;
+  uint32_t value = 0;
+  size_t digits = 0;
+  while (i < n && p[i] >= '0' && p[i] <= '9' && digits < 6) {
+    value = value * 10 + (p[i] - '0');
+    ++digits;
+    ++i;
+  }
+  while (i < n && (p[i] == ' ' || p[i] == kLf || p[i] == kSoftCr)) ++i;
+  if (digits == 0 || digits > 5 || value > 0xFFFF || i != n) return false;
+  *point = static_cast<uint16_t>(value);
+  return true;
+}
+
+PointLine KindOf(const uint8_t* p, size_t n) {
+  if (n < kTagSize + 1 || p[kTagSize] != ' ') return PointLine::kNone;
+  if (std::memcmp(p, kTopt, kTagSize) == 0) return PointLine::kTopt;
+  if (std::memcmp(p, kFmpt, kTagSize) == 0) return PointLine::kFmpt;
+  return PointLine::kNone;
+}
+
+}  // namespace
+
+bool NeedsClosingCr(const uint8_t* text, size_t n) {
+  while (n > 0 && (text[n - 1] == kLf || text[n - 1] == kSoftCr)) --n;
+  return n > 0 && text[n - 1] != kCr;
+}
+
+size_t BlocksFor(size_t n) { return n == 0 ? 1 : (n + kBlockChars - 1) / kBlockChars; }
+
+void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out) {
+  size_t count = BlocksFor(n);
+  out->assign(count * kBlockSize, 0);
+  for (size_t b = 0; b < count; ++b) {
+    uint8_t* block = out->data() + b * kBlockSize;
+    size_t done = b * kBlockChars;
+    size_t take = std::min(kBlockChars, n - done);
+    block[0] = static_cast<uint8_t>(take);
+    if (take > 0) std::memcpy(block + 1, text + done, take);
+  }
+}
+
+size_t CompactBlocks(uint8_t* blocks, size_t count) {
+  size_t n = 0;
+  for (size_t b = 0; b < count; ++b) {
+    uint8_t* block = blocks + b * kBlockSize;
+    size_t used = std::min<size_t>(block[0], kBlockChars);
+    // The destination never runs ahead of the block being read.
+    std::memmove(blocks + n, block + 1, used);
+    n += used;
+  }
+  return n;
+}
+
+std::string ToptLine(uint16_t point) {
+  return std::string(kTopt) + " " + LongToText(point);
+}
+
+std::string FmptLine(uint16_t point) {
+  return std::string(kFmpt) + " " + LongToText(point);
+}
+
+PointLine KindOfPointLine(const std::string& line) {
+  return KindOf(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+}
+
+void ScanPointLines(const uint8_t* text, size_t n, uint16_t* orig_point,
+                    uint16_t* dest_point) {
+  size_t start = 0;
+  while (start < n) {
+    const void* cr = std::memchr(text + start, kCr, n - start);
+    size_t end = cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) : n;
+    const uint8_t* line = text + start;
+    size_t len = end - start;
+    // Line feeds that follow the previous line's carriage return.
+    while (len > 0 && (*line == kLf || *line == kSoftCr)) {
+      ++line;
+      --len;
+    }
+    if (len > 0 && line[0] == kKludgeMark) {
+      PointLine kind = KindOf(line, len);
+      uint16_t point = 0;
+      if (kind != PointLine::kNone &&
+          ParsePoint(line + kTagSize + 1, len - kTagSize - 1, &point)) {
+        *(kind == PointLine::kTopt ? dest_point : orig_point) = point;
+      }
+    }
+    start = end + 1;
+  }
+}
+
+}  // namespace hudson
+}  // namespace msgbase

@@ -1,0 +1,50 @@
+// A message text in the text blocks of a Hudson base, and the point
+// control lines that carry the fourth part of both addresses (the header
+// has no room for points).
+#ifndef MSGBASE_HUDSON_HUDSON_TEXT_H_
+#define MSGBASE_HUDSON_HUDSON_TEXT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace msgbase {
+namespace hudson {
+
+// Whether a composed text needs a closing carriage return: it is not empty
+// and its last character, line feeds and soft returns aside, is not one.
+bool NeedsClosingCr(const uint8_t* text, size_t n);
+
+// The number of blocks a text of n characters takes: 255 characters a
+// block, at least one block (an empty text is one block with count 0).
+size_t BlocksFor(size_t n);
+
+// Lays out a text in blocks: every block but the last full, the last with
+// the rest; the unused bytes of the last block are zero. `out` receives
+// BlocksFor(n) * 256 bytes.
+void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out);
+
+// Gathers the characters of `count` blocks (count * 256 bytes at
+// `blocks`), each block contributing its used count of characters, into
+// the front of the same buffer; the number of text bytes. A block that is
+// empty or not full in the middle of a text is taken as it stands.
+size_t CompactBlocks(uint8_t* blocks, size_t count);
+
+// The control lines for points: byte 1, "TOPT " or "FMPT ", the number.
+std::string ToptLine(uint16_t point);
+std::string FmptLine(uint16_t point);
+
+enum class PointLine { kNone, kTopt, kFmpt };
+// Which point line `line` (byte 1 first, no carriage return) is.
+PointLine KindOfPointLine(const std::string& line);
+
+// Finds the point lines of a stored text; a point stays as given when its
+// line is missing or malformed.
+void ScanPointLines(const uint8_t* text, size_t n, uint16_t* orig_point,
+                    uint16_t* dest_point);
+
+}  // namespace hudson
+}  // namespace msgbase
+
+#endif  // MSGBASE_HUDSON_HUDSON_TEXT_H_

@@ -1,0 +1,371 @@
+// Composing, storing, rewriting and deleting messages.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "msgbase/core/coding.h"
+#include "msgbase/core/text.h"
+#include "msgbase/hudson/hudson_msg_base.h"
+#include "msgbase/hudson/hudson_settings.h"
+#include "msgbase/hudson/hudson_text.h"
+#include "platform/dos_file.h"
+
+namespace msgbase {
+
+using hudson::HudsonHeader;
+
+namespace {
+
+const char kBlank[] = "* Blank *";
+
+// The attributes with a setter, and their bits in the two attribute bytes.
+const FlagBit kMsgAttrBits[] = {
+    {kFlagLocal, hudson::kMsgLocal},
+    {kFlagReceived, hudson::kMsgReceived},
+    {kFlagPrivate, hudson::kMsgPrivate},
+};
+const FlagBit kNetAttrBits[] = {
+    {kFlagKillSent, hudson::kNetKillSent},   {kFlagSent, hudson::kNetSent},
+    {kFlagFileAttach, hudson::kNetFileAttach}, {kFlagCrash, hudson::kNetCrash},
+    {kFlagReceiptReq, hudson::kNetReceiptReq}, {kFlagAuditReq, hudson::kNetAuditReq},
+    {kFlagIsReceipt, hudson::kNetIsReceipt}, {kFlagFileReq, hudson::kNetFileReq},
+};
+
+// The size of an open file in bytes, or the failing status.
+Status SizeOf(const FileRec& f, int64_t* size) {
+  *size = FileSizeRecords(f);
+  return *size < 0 ? kInvalidHandle : 0;
+}
+
+Status WriteAt(FileRec& f, int64_t offset, const void* bytes, size_t n) {
+  Status s = SeekRecord(f, offset);
+  if (s == 0 && !WriteBlockRetry(f, bytes, static_cast<uint32_t>(n))) s = f.status;
+  return s;
+}
+
+void CutTo(FileRec& f, int64_t size) {
+  if (SeekRecord(f, size) == 0) TruncateHere(f);
+}
+
+}  // namespace
+
+// --- composing ---
+
+void HudsonMsgBase::StartNewMessage() {
+  HeaderMsgBase::StartNewMessage();
+  header_.from = header_.to = header_.subject = kBlank;
+  header_.date_text = "00-00-00";
+  header_.time_text = "00:00";
+  number_ = 0;
+  area_number_ = 0;
+  load_status_ = 0;
+  wrote_topt_ = wrote_fmpt_ = false;
+}
+
+void HudsonMsgBase::SetDestAddr(const NetAddr& addr) {
+  header_.dest = addr;
+  header_.dest.Zone = addr.Zone & 0xFF;
+  if (addr.Point != 0) {
+    PutAddressLine(hudson::ToptLine(addr.Point));
+    wrote_topt_ = true;
+  }
+}
+
+void HudsonMsgBase::SetOrigAddr(const NetAddr& addr) {
+  header_.orig = addr;
+  header_.orig.Zone = addr.Zone & 0xFF;
+  if (addr.Point != 0) {
+    PutAddressLine(hudson::FmptLine(addr.Point));
+    wrote_fmpt_ = true;
+  }
+}
+
+void HudsonMsgBase::PutAddressLine(const std::string& line) {
+  // On a line of its own, so that a reader finds it.
+  if (text_.position() > 0 && text_.Last() != kCr) PutChar(kCr);
+  PutText(line);
+  PutChar(kCr);
+}
+
+void HudsonMsgBase::PutKludgeLine(const std::string& line) {
+  switch (hudson::KindOfPointLine(line)) {
+    case hudson::PointLine::kTopt:
+      if (wrote_topt_) return;
+      break;
+    case hudson::PointLine::kFmpt:
+      if (wrote_fmpt_) return;
+      break;
+    case hudson::PointLine::kNone:
+      break;
+  }
+  PutLine(line);
+}
+
+void HudsonMsgBase::SetDateText(const std::string& date) {
+  std::string t = PadLeft(date, '0', 8);
+  t[2] = '-';
+  t[5] = '-';
+  header_.date_text = t;
+}
+
+void HudsonMsgBase::SetTimeText(const std::string& time) {
+  std::string t = PadLeft(time, '0', 5);
+  t[2] = ':';
+  header_.time_text = t;
+}
+
+// --- the header record ---
+
+void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
+  rec->reply_to = static_cast<uint16_t>(header_.reply_to);
+  rec->next_reply = static_cast<uint16_t>(header_.next_reply);
+  rec->dest_net = header_.dest.Net;
+  rec->dest_node = header_.dest.Node;
+  rec->orig_net = header_.orig.Net;
+  rec->orig_node = header_.orig.Node;
+  rec->dest_zone = static_cast<uint8_t>(header_.dest.Zone);
+  rec->orig_zone = static_cast<uint8_t>(header_.orig.Zone);
+  rec->cost = header_.cost;
+  rec->msg_attr = static_cast<uint8_t>(BitsFromFlags(header_.flags, kMsgAttrBits, rec->msg_attr));
+  rec->net_attr = static_cast<uint8_t>(BitsFromFlags(header_.flags, kNetAttrBits, 0));
+  rec->time = header_.time_text;
+  rec->date = header_.date_text;
+  rec->to = header_.to;
+  rec->from = header_.from;
+  rec->subject = header_.subject;
+}
+
+void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
+  bool echo_pending = header_.echo_pending;  // a setting, not a stored mark
+  header_ = MsgHeader();
+  header_.echo_pending = echo_pending;
+  header_.from = rec.from;
+  header_.to = rec.to;
+  header_.subject = rec.subject;
+  header_.date_text = rec.date;
+  header_.time_text = rec.time;
+  header_.cost = rec.cost;
+  header_.reply_to = rec.reply_to;
+  header_.next_reply = rec.next_reply;
+  header_.dest = NetAddr{rec.dest_zone, rec.dest_net, rec.dest_node, 0};
+  header_.orig = NetAddr{rec.orig_zone, rec.orig_net, rec.orig_node, 0};
+  header_.flags = FlagsFromBits(rec.msg_attr, kMsgAttrBits) |
+                  FlagsFromBits(rec.net_attr, kNetAttrBits);
+  header_.deleted = (rec.msg_attr & hudson::kMsgDeleted) != 0;
+  number_ = rec.number;
+  area_number_ = rec.board;
+}
+
+// --- storing ---
+
+Status HudsonMsgBase::WriteMessage() {
+  if (!open_ || closed_) return kInvalidHandle;
+  std::vector<uint8_t> blocks;
+  HudsonHeader rec;
+  try {
+    std::vector<uint8_t> text(text_.data(), text_.data() + text_.position());
+    if (hudson::NeedsClosingCr(text.data(), text.size())) text.push_back(kCr);
+    hudson::TextToBlocks(text.data(), text.size(), &blocks);
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
+  RecordFromHeader(&rec);
+  rec.msg_attr &= static_cast<uint8_t>(~(hudson::kMsgDeleted | hudson::kMsgNetPending |
+                                         hudson::kMsgNetMail | hudson::kMsgEchoPending));
+  if (mail_kind_ == EchoMail && header_.echo_pending) rec.msg_attr |= hudson::kMsgEchoPending;
+  if (mail_kind_ == NetMail) {
+    rec.msg_attr |= hudson::kMsgNetMail;
+    if (header_.echo_pending) rec.msg_attr |= hudson::kMsgNetPending;
+  }
+  rec.board = static_cast<uint8_t>(board_);
+
+  bool took_lock = false;
+  if (!locked_) {
+    if (!LockBase()) return kAccessDenied;
+    took_lock = true;
+  }
+  int64_t position = 0;
+  bool commit_now = HudsonCommitWrites && took_lock;
+  Status status = StoreLocked(&rec, blocks, commit_now, &position);
+  if (status == 0 && HudsonCommitWrites && !took_lock) commit_pending_ = true;
+  if (took_lock) {
+    // The counters were written with the message; release the byte.
+    locked_ = false;
+    if (UnlockRange(files_[kInfo], hudson::kLockOffset, 1) != 0 && status == 0) {
+      status = kAccessDenied;
+    }
+  }
+  if (status != 0) return status;
+  if (commit_now) CommitAll();
+  window_.Reset();
+  current_ = position;
+  number_ = rec.number;
+  area_number_ = rec.board;
+  return 0;
+}
+
+Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>& blocks,
+                                  bool commit_now, int64_t* position) {
+  int64_t sizes[kFileCount] = {};
+  for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) {
+    Status s = SizeOf(files_[id], &sizes[id]);
+    if (s != 0) return s;
+  }
+  const int64_t h = sizes[kHdr] / static_cast<int64_t>(hudson::kHeaderSize);
+  // Appending to files that disagree would misplace the new records.
+  if (sizes[kIdx] / static_cast<int64_t>(hudson::kIndexEntrySize) != h ||
+      sizes[kToIdx] / static_cast<int64_t>(hudson::kToEntrySize) != h) {
+    return kStatusBaseInconsistent;
+  }
+  if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
+  const int64_t first_block =
+      (sizes[kTxt] + static_cast<int64_t>(hudson::kBlockSize) - 1) /
+      static_cast<int64_t>(hudson::kBlockSize);
+  const int64_t count = static_cast<int64_t>(blocks.size() / hudson::kBlockSize);
+  if (first_block + count > static_cast<int64_t>(hudson::kMaxTextBlocks)) {
+    return kStatusTextFileFull;
+  }
+
+  rec->number = static_cast<uint16_t>(info_.high_number + 1);
+  rec->first_block = static_cast<uint16_t>(first_block);
+  rec->block_count = static_cast<uint16_t>(count);
+  rec->times_read = 0;
+  const hudson::HudsonInfo old_info = info_;
+  info_.high_number = rec->number;
+  ++info_.active;
+  ++info_.board_active[rec->board - 1];
+
+  std::string export_path;
+  int64_t export_size = -1;
+  Status s = WriteAt(files_[kTxt], first_block * static_cast<int64_t>(hudson::kBlockSize),
+                     blocks.data(), blocks.size());
+  if (s == 0) s = WriteRecords(h, *rec, rec->to, rec->number);
+  if (s == 0 && header_.echo_pending && (mail_kind_ == EchoMail || mail_kind_ == NetMail)) {
+    s = AppendExportEntry(mail_kind_ == EchoMail ? "echomail.bbs" : "netmail.bbs",
+                          static_cast<uint16_t>(h), commit_now, &export_path, &export_size);
+  }
+  if (s == 0) s = WriteInfo(info_);
+  if (s != 0) {
+    // Back to the files as they were before this message.
+    for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) CutTo(files_[id], sizes[id]);
+    if (export_size >= 0) {
+      FileRec f;
+      BindFile(f, export_path);
+      f.mode = platform::kReadWriteDenyNone;
+      if (OpenRetry(f, 1)) {
+        CutTo(f, export_size);
+        CloseFileRec(f);
+      }
+    }
+    info_ = old_info;
+    WriteInfo(info_);
+    return s;
+  }
+  *position = h;
+  return 0;
+}
+
+Status HudsonMsgBase::WriteRecords(int64_t pos, const HudsonHeader& rec,
+                                   const std::string& to_entry, uint16_t index_number) {
+  uint8_t hdr[hudson::kHeaderSize];
+  hudson::EncodeHeader(rec, hdr);
+  uint8_t to[hudson::kToEntrySize];
+  hudson::EncodeToEntry(to_entry, to);
+  uint8_t idx[hudson::kIndexEntrySize];
+  hudson::EncodeIndexEntry({index_number, rec.board}, idx);
+  Status s = WriteAt(files_[kHdr], pos * static_cast<int64_t>(hudson::kHeaderSize), hdr,
+                     sizeof hdr);
+  if (s == 0) {
+    s = WriteAt(files_[kToIdx], pos * static_cast<int64_t>(hudson::kToEntrySize), to,
+                sizeof to);
+  }
+  if (s == 0) {
+    s = WriteAt(files_[kIdx], pos * static_cast<int64_t>(hudson::kIndexEntrySize), idx,
+                sizeof idx);
+  }
+  return s;
+}
+
+Status HudsonMsgBase::AppendExportEntry(const std::string& name, uint16_t position,
+                                        bool commit, std::string* path,
+                                        int64_t* old_size) {
+  std::string dir = dir_;
+  if (!HudsonExportDir.empty()) {
+    dir = HudsonExportDir;
+    if (dir.back() != '/' && dir.back() != '\\') dir += '/';
+  }
+  FileRec f;
+  BindFile(f, dir + name);
+  f.mode = platform::kReadWriteDenyNone;
+  if (!FileExists(f.name)) {
+    platform::File created;
+    Status s = created.CreateNew(f.name);
+    if (s != 0 && s != kFileExists) return s;
+  }
+  if (!OpenRetry(f, 1)) return f.status;
+  int64_t size = 0;
+  Status s = SizeOf(f, &size);
+  uint8_t entry[2];
+  EncodeU16(entry, position);
+  if (s == 0) s = WriteAt(f, size, entry, sizeof entry);
+  if (s == 0 && commit) CommitFile(f);
+  Status c = CloseFileRec(f);
+  if (s == 0) s = c;
+  *path = f.handle.path().empty() ? f.name : f.handle.path();
+  *old_size = size;
+  return s;
+}
+
+// --- rewriting and deleting ---
+
+void HudsonMsgBase::RewriteHeader() {
+  if (!open_ || closed_) return;
+  HudsonHeader rec;
+  Status s = ReadHeaderAt(current_, &rec);
+  if (s != 0) {
+    last_status_ = s;
+    return;
+  }
+  // Number, text, board and the stored marks stay; the rest is the header
+  // in hand.
+  RecordFromHeader(&rec);
+  bool deleted = (rec.msg_attr & hudson::kMsgDeleted) != 0;
+  std::string to = rec.to;
+  if (rec.msg_attr & hudson::kMsgReceived) to = hudson::kReceivedMark;
+  if (deleted) to = hudson::kDeletedMark;
+  s = WriteRecords(current_, rec, to, deleted ? hudson::kDeletedNumber : rec.number);
+  if (s != 0) last_status_ = s;
+  window_.Reset();
+}
+
+void HudsonMsgBase::DeleteCurrent() {
+  if (!open_ || closed_) return;
+  bool took_lock = false;
+  if (!locked_) {
+    if (!LockBase()) {
+      last_status_ = kAccessDenied;
+      return;
+    }
+    took_lock = true;
+  }
+  HudsonHeader rec;
+  Status s = ReadHeaderAt(current_, &rec);
+  if (s == 0 && (rec.msg_attr & hudson::kMsgDeleted) == 0) {
+    const hudson::HudsonInfo old_info = info_;
+    if (info_.active > 0) --info_.active;
+    if (rec.board >= 1 && rec.board <= hudson::kBoardCount &&
+        info_.board_active[rec.board - 1] > 0) {
+      --info_.board_active[rec.board - 1];
+    }
+    rec.msg_attr |= hudson::kMsgDeleted;
+    s = WriteRecords(current_, rec, hudson::kDeletedMark, hudson::kDeletedNumber);
+    if (s == 0) s = WriteInfo(info_);
+    if (s != 0) info_ = old_info;
+    else if (number_ == rec.number) header_.deleted = true;
+  }
+  if (s != 0) last_status_ = s;
+  window_.Reset();
+  if (took_lock) UnlockBase();
+}
+
+}  // namespace msgbase
