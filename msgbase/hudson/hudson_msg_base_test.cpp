@@ -1,0 +1,559 @@
+#include "msgbase/hudson/hudson_msg_base.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "msgbase/core/coding.h"
+#include "msgbase/core/file_helpers.h"
+#include "msgbase/hudson/hudson_records.h"
+#include "msgbase/hudson/hudson_settings.h"
+#include "platform/dos_path.h"
+#include "testsupport/temp_dir.h"
+
+namespace msgbase {
+namespace {
+
+using testsupport::ReadWholeFile;
+using testsupport::WriteWholeFile;
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+
+class HudsonMsgBaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { RetryPauseMs = 1; }
+  void TearDown() override {
+    HudsonCommitWrites = true;
+    HudsonExportDir.clear();
+    HudsonLastReadDir.clear();
+  }
+
+  std::string File(const std::string& name) const { return dir_ / name; }
+  std::string Read(const std::string& name) const { return ReadWholeFile(File(name)); }
+
+  std::unique_ptr<HudsonMsgBase> Open(int board, Status expect = 0) {
+    auto base = std::make_unique<HudsonMsgBase>();
+    char num[4];
+    snprintf(num, sizeof num, "%03d", board);
+    base->SetBasePath(num + dir_.path());
+    EXPECT_EQ(expect, base->OpenBase());
+    return base;
+  }
+
+  static Status Post(MsgBase& base, const std::string& to, const std::string& text,
+                     MailKind kind = LocalMail, bool pending = false) {
+    base.StartNewMessage();
+    base.SetMailKind(kind);
+    base.SetEchoPending(pending);
+    base.SetFromName("Sysop");
+    base.SetToName(to);
+    base.SetSubject("Subject");
+    base.SetDateText("12-31-93");
+    base.SetTimeText("09:05");
+    base.PutText(text);
+    return base.WriteMessage();
+  }
+
+  hudson::HudsonInfo Info() const {
+    std::string b = Read("msginfo.bbs");
+    EXPECT_EQ(hudson::kInfoSize, b.size());
+    if (b.size() < hudson::kInfoSize) return hudson::HudsonInfo();
+    return hudson::DecodeInfo(Bytes(b));
+  }
+
+  hudson::HudsonHeader Header(size_t pos) const {
+    std::string b = Read("msghdr.bbs");
+    EXPECT_GE(b.size(), (pos + 1) * hudson::kHeaderSize);
+    if (b.size() < (pos + 1) * hudson::kHeaderSize) return hudson::HudsonHeader();
+    return hudson::DecodeHeader(Bytes(b) + pos * hudson::kHeaderSize);
+  }
+
+  testsupport::TempDir dir_;
+};
+
+TEST_F(HudsonMsgBaseTest, ANewBaseHasEmptyFilesAndFreshCounters) {
+  auto base = Open(42);
+  for (const char* name : {"msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs", "msgtxt.bbs"}) {
+    EXPECT_EQ("", Read(name)) << name;
+  }
+  std::string info = Read("msginfo.bbs");
+  ASSERT_EQ(406u, info.size());
+  EXPECT_EQ(1, DecodeU16(Bytes(info)));
+  EXPECT_EQ(std::string(404, '\0'), info.substr(2));
+  EXPECT_EQ(0, base->HighestNumber());
+  EXPECT_EQ(0, base->ActiveCount());
+}
+
+TEST_F(HudsonMsgBaseTest, AStoredMessagesRecordsAndCounters) {
+  auto base = Open(42);
+  Post(*base, "Other", "first\r");  // index position 0
+  base->StartNewMessage();
+  base->SetFromName("Alice");
+  base->SetToName("Bob Baker");
+  base->SetSubject(std::string(80, 's'));
+  base->SetDateText("12/31/93");
+  base->SetTimeText("9:05");
+  base->SetOrigAddr({2, 250, 1, 4});
+  base->SetDestAddr({258, 251, 2, 0});
+  base->SetCost(9);
+  base->SetReplyTo(70001);
+  base->SetPrivateFlag(true);
+  base->SetCrashFlag(true);
+  base->SetFileReqFlag(true);
+  base->PutText("Hello");
+  ASSERT_EQ(0, base->WriteMessage());
+  EXPECT_EQ(1, base->GetPosition());
+  EXPECT_EQ(2, base->CurrentNumber());
+
+  hudson::HudsonHeader h = Header(1);
+  EXPECT_EQ(2, h.number);
+  EXPECT_EQ(70001 & 0xFFFF, h.reply_to);
+  EXPECT_EQ(1, h.first_block);  // after the first message's one block
+  EXPECT_EQ(1, h.block_count);
+  EXPECT_EQ(2, h.dest_zone);  // low 8 bits of 258
+  EXPECT_EQ(251, h.dest_net);
+  EXPECT_EQ(2, h.dest_node);
+  EXPECT_EQ(2, h.orig_zone);
+  EXPECT_EQ(250, h.orig_net);
+  EXPECT_EQ(9, h.cost);
+  EXPECT_EQ(hudson::kMsgPrivate, h.msg_attr);
+  EXPECT_EQ(hudson::kNetCrash | hudson::kNetFileReq, h.net_attr);
+  EXPECT_EQ(42, h.board);
+  EXPECT_EQ("09:05", h.time);
+  EXPECT_EQ("12-31-93", h.date);
+  EXPECT_EQ("Bob Baker", h.to);
+  EXPECT_EQ("Alice", h.from);
+  EXPECT_EQ(std::string(72, 's'), h.subject);
+
+  std::string to = Read("msgtoidx.bbs");
+  ASSERT_EQ(72u, to.size());
+  EXPECT_EQ(std::string("\x09" "Bob Baker") + std::string(26, '\0'), to.substr(36));
+  std::string idx = Read("msgidx.bbs");
+  EXPECT_EQ(std::string("\x01\x00\x2a\x02\x00\x2a", 6), idx);
+  std::string txt = Read("msgtxt.bbs");
+  ASSERT_EQ(512u, txt.size());
+  // The origin point as a control line, then the text with its closing
+  // carriage return.
+  std::string stored = std::string("\x01" "FMPT 4\rHello\r");
+  EXPECT_EQ(stored.size(), static_cast<uint8_t>(txt[256]));
+  EXPECT_EQ(stored, txt.substr(257, stored.size()));
+
+  hudson::HudsonInfo info = Info();
+  EXPECT_EQ(1, info.low_number);
+  EXPECT_EQ(2, info.high_number);
+  EXPECT_EQ(2, info.active);
+  EXPECT_EQ(2, info.board_active[41]);
+  EXPECT_EQ(0, info.board_active[40]);
+}
+
+TEST_F(HudsonMsgBaseTest, EmptyTextIsOneEmptyBlock) {
+  auto base = Open(1);
+  ASSERT_EQ(0, Post(*base, "All", ""));
+  hudson::HudsonHeader h = Header(0);
+  EXPECT_EQ(1, h.number);
+  EXPECT_EQ(0, h.first_block);
+  EXPECT_EQ(1, h.block_count);
+  std::string txt = Read("msgtxt.bbs");
+  ASSERT_EQ(256u, txt.size());
+  EXPECT_EQ(0, txt[0]);
+  EXPECT_EQ(0, base->GetPosition());
+}
+
+TEST_F(HudsonMsgBaseTest, ExportListsAndPendingBitsByMailKind) {
+  struct Case {
+    MailKind kind;
+    bool pending;
+    uint8_t attr;
+    const char* list;  // nullptr: no list entry
+  } cases[] = {
+      {LocalMail, true, 0, nullptr},
+      {EchoMail, false, 0, nullptr},
+      {EchoMail, true, hudson::kMsgEchoPending, "echomail.bbs"},
+      {NetMail, false, hudson::kMsgNetMail, nullptr},
+      {NetMail, true, hudson::kMsgNetMail | hudson::kMsgNetPending, "netmail.bbs"},
+  };
+  auto base = Open(3);
+  std::string echo, net;
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    const Case& c = cases[i];
+    ASSERT_EQ(0, Post(*base, "All", "x\r", c.kind, c.pending)) << i;
+    EXPECT_EQ(c.attr, Header(i).msg_attr) << i;
+    std::string entry;
+    entry.push_back(static_cast<char>(i));
+    entry.push_back('\0');
+    if (c.list && std::string(c.list) == "echomail.bbs") echo += entry;
+    if (c.list && std::string(c.list) == "netmail.bbs") net += entry;
+    EXPECT_EQ(echo, Read("echomail.bbs")) << i;
+    EXPECT_EQ(net, Read("netmail.bbs")) << i;
+  }
+  // The export directory setting moves the lists.
+  testsupport::TempDir exports;
+  HudsonExportDir = exports.path();
+  ASSERT_EQ(0, Post(*base, "All", "x\r", EchoMail, true));
+  EXPECT_EQ(std::string("\x05\x00", 2), ReadWholeFile(exports / "echomail.bbs"));
+  EXPECT_EQ(echo, Read("echomail.bbs"));
+}
+
+TEST_F(HudsonMsgBaseTest, DeletionMarksTheRecordsAndLowersTheCounters) {
+  auto base = Open(5);
+  Post(*base, "A", "one\r");
+  Post(*base, "B", "two\r");
+  base->SeekFirst(2);
+  ASSERT_TRUE(base->SeekFound());
+  base->LoadHeader();
+  base->DeleteCurrent();
+  EXPECT_TRUE(base->IsDeleted());
+  EXPECT_EQ(std::string("\x01\x00\x05\xff\xff\x05", 6), Read("msgidx.bbs"));
+  EXPECT_EQ(std::string("\x0b* Deleted *") + std::string(24, '\0'),
+            Read("msgtoidx.bbs").substr(36));
+  EXPECT_EQ(hudson::kMsgDeleted, Header(1).msg_attr & hudson::kMsgDeleted);
+  EXPECT_EQ(2, Header(1).number);  // the header keeps its number
+  hudson::HudsonInfo info = Info();
+  EXPECT_EQ(1, info.active);
+  EXPECT_EQ(1, info.board_active[4]);
+  EXPECT_EQ(2, info.high_number);
+  // A second deletion lowers nothing.
+  base->DeleteCurrent();
+  EXPECT_EQ(1, Info().active);
+  // The caller's lock survives a deletion.
+  ASSERT_TRUE(base->LockBase());
+  base->SeekFirst(1);
+  base->DeleteCurrent();
+  EXPECT_EQ(0, Info().active);
+  FileRec info_file;
+  BindFile(info_file, File("msginfo.bbs"));
+  ASSERT_TRUE(OpenRetry(info_file, 1));
+  EXPECT_EQ(kLockViolation, LockRange(info_file, hudson::kLockOffset, 1));
+  EXPECT_TRUE(base->UnlockBase());
+  EXPECT_EQ(0, LockRange(info_file, hudson::kLockOffset, 1));
+}
+
+TEST_F(HudsonMsgBaseTest, RewriteMarksReceivedInTheToEntry) {
+  auto base = Open(5);
+  Post(*base, "John Doe", "x\r");
+  base->SeekFirst(1);
+  base->LoadHeader();
+  base->SetReceivedFlag(true);
+  base->SetSubject("changed");
+  base->RewriteHeader();
+  EXPECT_EQ(std::string("\x0c* Received *"), Read("msgtoidx.bbs").substr(0, 13));
+  hudson::HudsonHeader h = Header(0);
+  EXPECT_EQ("changed", h.subject);
+  EXPECT_EQ("John Doe", h.to);
+  EXPECT_EQ(1, h.block_count);
+  base->FindFirstTo("john doe", "nobody");
+  EXPECT_FALSE(base->FoundTo());
+}
+
+TEST_F(HudsonMsgBaseTest, TextsRoundTripWholeAtEverySize) {
+  auto base = Open(9);
+  const size_t sizes[] = {0, 1, 255, 256, 16320, 40000};
+  std::vector<std::string> texts;
+  for (size_t n : sizes) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t.push_back(static_cast<char>(i % 251 == 250 ? '\r' : 1 + i % 250));
+    if (n > 0) t.back() = '\r';
+    texts.push_back(t);
+    base->StartNewMessage();
+    base->SetOrigAddr({1, 2, 3, 11});
+    base->SetDestAddr({4, 5, 6, 22});
+    base->PutKludgeLine("\x01TOPT 22");  // already written by the setter
+    base->PutText(t);
+    ASSERT_EQ(0, base->WriteMessage()) << n;
+  }
+  base->SeekFirst(1);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    ASSERT_TRUE(base->SeekFound());
+    base->LoadHeader();
+    ASSERT_EQ(0, base->LoadStatus());
+    std::string all;
+    base->RewindText();
+    for (uint8_t c = base->NextChar(); !base->AtTextEnd(); c = base->NextChar()) all.push_back(static_cast<char>(c));
+    EXPECT_EQ("\x01" "FMPT 11\r\x01TOPT 22\r" + texts[i], all) << sizes[i];
+    NetAddr a;
+    base->GetOrigAddr(a);
+    EXPECT_EQ(11, a.Point);
+    base->GetDestAddr(a);
+    EXPECT_EQ(22, a.Point);
+    EXPECT_EQ(4, a.Zone);
+    base->SeekNext();
+  }
+  EXPECT_FALSE(base->SeekFound());
+}
+
+TEST_F(HudsonMsgBaseTest, BoardsOutsideOneTo200DoNotOpen) {
+  for (const char* path : {"000", "201", "999", "42", "4a2", ""}) {
+    HudsonMsgBase base;
+    base.SetBasePath(std::string(path) + dir_.path());
+    EXPECT_EQ(kStatusAreaOutOfRange, base.OpenBase()) << path;
+  }
+  // Nothing was created.
+  EXPECT_FALSE(FileExists(File("msginfo.bbs")));
+  HudsonMsgBase base;
+  base.SetBasePath("200" + dir_.path());
+  EXPECT_EQ(0, base.OpenBase());
+}
+
+TEST_F(HudsonMsgBaseTest, NumbersStopAt65534) {
+  auto base = Open(1);
+  ASSERT_EQ(0, base->CloseBase());
+  hudson::HudsonInfo info;
+  info.high_number = 65533;
+  uint8_t bytes[hudson::kInfoSize];
+  hudson::EncodeInfo(info, bytes);
+  WriteWholeFile(File("msginfo.bbs"), std::string(reinterpret_cast<char*>(bytes), sizeof bytes));
+  base = Open(1);
+  ASSERT_EQ(0, Post(*base, "All", "x\r"));
+  EXPECT_EQ(65534, base->CurrentNumber());
+  EXPECT_EQ(kStatusNumbersExhausted, Post(*base, "All", "y\r"));
+  EXPECT_EQ(std::string(187, 'x').size(), Read("msghdr.bbs").size());
+  EXPECT_EQ(65534, Info().high_number);
+  EXPECT_EQ(1, Info().active);
+}
+
+TEST_F(HudsonMsgBaseTest, AFullTextFileRefusesTheMessageAndStoresNothing) {
+  auto base = Open(1);
+  ASSERT_EQ(0, Post(*base, "All", "x\r"));
+  ASSERT_EQ(0, truncate(File("msgtxt.bbs").c_str(), 65280LL * 256 - 256));
+  // One block is left: a one-block message fits, a two-block one does not.
+  EXPECT_EQ(kStatusTextFileFull, Post(*base, "All", std::string(300, 'a')));
+  EXPECT_EQ(187u, Read("msghdr.bbs").size());
+  EXPECT_EQ(1, Info().active);
+  ASSERT_EQ(0, Post(*base, "All", "fits\r"));
+  EXPECT_EQ(65279, Header(1).first_block);
+  EXPECT_EQ(kStatusTextFileFull, Post(*base, "All", ""));
+  // The lock was released: another object stores at once.
+  EXPECT_TRUE(base->LockBase());
+  EXPECT_TRUE(base->UnlockBase());
+}
+
+TEST_F(HudsonMsgBaseTest, AFailedStoreIsRolledBack) {
+  auto base = Open(1);
+  ASSERT_EQ(0, Post(*base, "All", "one\r"));
+  // A directory where the export list should be makes the last step fail.
+  ASSERT_EQ(0, mkdir(File("echomail.bbs").c_str(), 0777));
+  const std::string before[] = {Read("msgidx.bbs"), Read("msgtoidx.bbs"), Read("msghdr.bbs"),
+                                Read("msgtxt.bbs"), Read("msginfo.bbs")};
+  EXPECT_NE(0, Post(*base, "All", "two\r", EchoMail, true));
+  const std::string after[] = {Read("msgidx.bbs"), Read("msgtoidx.bbs"), Read("msghdr.bbs"),
+                               Read("msgtxt.bbs"), Read("msginfo.bbs")};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(before[i], after[i]) << i;
+  EXPECT_EQ(1, base->HighestNumber());
+  // The lock is free again and the next message takes number 2.
+  ASSERT_EQ(0, Post(*base, "All", "two\r"));
+  EXPECT_EQ(2, base->CurrentNumber());
+  EXPECT_EQ(2, Info().high_number);
+}
+
+TEST_F(HudsonMsgBaseTest, UnderTheCallersLockTheCountersAreWrittenWithEveryMessage) {
+  HudsonCommitWrites = true;
+  auto base = Open(1);
+  ASSERT_TRUE(base->LockBase());
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(0, Post(*base, "All", "x\r"));
+    EXPECT_EQ(i, Info().high_number);
+    EXPECT_EQ(i, Info().active);
+  }
+  EXPECT_TRUE(base->UnlockBase());
+  EXPECT_EQ(3, Info().board_active[0]);
+}
+
+TEST_F(HudsonMsgBaseTest, CreatingNeverEmptiesAFile) {
+  // A base of which only the text file exists is damaged: it is not
+  // started anew, and the text file keeps its content.
+  WriteWholeFile(File("MSGTXT.BBS"), std::string(256, 'q'));
+  Open(1, kStatusBaseInconsistent);
+  EXPECT_EQ(std::string(256, 'q'), Read("MSGTXT.BBS"));
+  HudsonMsgBase base;
+  base.SetBasePath("001" + dir_.path());
+  EXPECT_EQ(0, base.CreateBase(0, 0));
+  EXPECT_EQ(std::string(256, 'q'), Read("MSGTXT.BBS"));
+  EXPECT_FALSE(platform::ExactNameExists(File("msgtxt.bbs")));  // no twin
+  EXPECT_EQ(406u, Read("msginfo.bbs").size());
+}
+
+TEST_F(HudsonMsgBaseTest, FilesAreFoundInAnyLetterCase) {
+  {
+    auto base = Open(1);
+    Post(*base, "All", "x\r");
+  }
+  for (const char* name : {"msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs", "msgtxt.bbs", "msginfo.bbs"}) {
+    std::string upper = name;
+    for (char& c : upper) c = static_cast<char>(toupper(c));
+    ASSERT_EQ(0, rename(File(name).c_str(), File(upper).c_str()));
+  }
+  auto base = Open(1);
+  base->SeekFirst(1);
+  EXPECT_TRUE(base->SeekFound());
+  ASSERT_EQ(0, Post(*base, "All", "y\r"));
+  EXPECT_FALSE(platform::ExactNameExists(File("msghdr.bbs")));  // no twin
+  EXPECT_EQ(2u * 187, Read("MSGHDR.BBS").size());
+}
+
+TEST_F(HudsonMsgBaseTest, WalksCrossIndexWindowsAndSkipOtherBoards) {
+  auto five = Open(5);
+  auto six = Open(6);
+  std::vector<int32_t> mine;
+  for (int i = 0; i < 600; ++i) {
+    MsgBase& b = (i % 3 == 0) ? static_cast<MsgBase&>(*five) : static_cast<MsgBase&>(*six);
+    ASSERT_EQ(0, Post(b, "All", "x\r"));
+    if (i % 3 == 0) mine.push_back(b.CurrentNumber());
+  }
+  auto reader = Open(5);
+  std::vector<int32_t> seen;
+  for (reader->SeekFirst(1); reader->SeekFound(); reader->SeekNext()) {
+    seen.push_back(reader->CurrentNumber());
+  }
+  EXPECT_EQ(mine, seen);
+  std::vector<int32_t> back;
+  for (reader->SeekFirst(mine.back()); reader->SeekFound(); reader->SeekPrior()) {
+    back.push_back(reader->CurrentNumber());
+  }
+  EXPECT_EQ(std::vector<int32_t>(mine.rbegin(), mine.rend()), back);
+  EXPECT_EQ(600, reader->ActiveCount());
+  reader->SeekFirst(mine[1] + 1);
+  EXPECT_EQ(mine[2], reader->CurrentNumber());
+  uint16_t highs[hudson::kBoardCount];
+  reader->ScanBoardHighs(highs);
+  EXPECT_EQ(mine.back(), highs[4]);
+  EXPECT_EQ(600, highs[5]);
+}
+
+TEST_F(HudsonMsgBaseTest, LastReadRecords) {
+  auto base = Open(3);
+  WriteWholeFile(File("lastread.bbs"), std::string(801, '\0'));  // odd length
+  EXPECT_EQ(0, base->GetLastRead(3));
+  base->SetLastRead(3, 120);
+  std::string lr = Read("lastread.bbs");
+  ASSERT_EQ(1600u, lr.size());
+  EXPECT_EQ(120, DecodeU16(Bytes(lr) + 1200 + 4));
+  EXPECT_EQ(std::string(1200, '\0'), lr.substr(0, 1200));
+  EXPECT_EQ(120, base->GetLastRead(3));
+  EXPECT_EQ(0, base->GetLastRead(-1));
+  testsupport::TempDir other;
+  HudsonLastReadDir = other.path();
+  base->SetLastRead(0, 7);
+  EXPECT_EQ(400u, ReadWholeFile(other / "lastread.bbs").size());
+  EXPECT_EQ(7, base->GetLastRead(0));
+}
+
+// --- damaged bases ---
+
+TEST_F(HudsonMsgBaseTest, InconsistentBasesDoNotOpen) {
+  {
+    auto base = Open(1);
+    Post(*base, "All", "x\r");
+  }
+  const std::string info = Read("msginfo.bbs");
+  const std::string idx = Read("msgidx.bbs");
+  struct Case {
+    const char* file;
+    std::string content;
+  } cases[] = {
+      {"msginfo.bbs", info.substr(0, 405)},
+      {"msginfo.bbs", info + "x"},
+      {"msgidx.bbs", idx + idx},
+  };
+  for (const Case& c : cases) {
+    std::string keep = Read(c.file);
+    WriteWholeFile(File(c.file), c.content);
+    Open(1, kStatusBaseInconsistent);
+    WriteWholeFile(File(c.file), keep);
+  }
+  unlink(File("msgtoidx.bbs").c_str());
+  Open(1, kStatusBaseInconsistent);
+  EXPECT_FALSE(FileExists(File("msgtoidx.bbs")));
+}
+
+TEST_F(HudsonMsgBaseTest, DamagedMessagesAreUnloadableAndTheRestReads) {
+  auto base = Open(2);
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(0, Post(*base, "All", "text " + std::to_string(i) + "\r"));
+  ASSERT_EQ(0, base->CloseBase());
+  // Message 2 points past the text file, message 3 has a huge block count;
+  // the index holds an entry of board 250 and a block of message 4 says 0
+  // characters.
+  std::string hdr = Read("msghdr.bbs");
+  EncodeU16(reinterpret_cast<uint8_t*>(&hdr[187 + 8]), 60000);
+  EncodeU16(reinterpret_cast<uint8_t*>(&hdr[2 * 187 + 10]), 65535);
+  WriteWholeFile(File("msghdr.bbs"), hdr);
+  std::string txt = Read("msgtxt.bbs");
+  txt[3 * 256] = 0;
+  WriteWholeFile(File("msgtxt.bbs"), txt);
+  std::string idx = Read("msgidx.bbs");
+  idx[2] = static_cast<char>(250);
+  WriteWholeFile(File("msgidx.bbs"), idx);
+
+  base = Open(2);
+  std::vector<std::pair<int32_t, Status>> seen;
+  for (base->SeekFirst(1); base->SeekFound(); base->SeekNext()) {
+    base->LoadHeader();
+    seen.push_back({base->CurrentNumber(), base->LoadStatus()});
+    if (base->LoadStatus() == 0) {
+      base->RewindText();
+      base->NextLine(78);
+    }
+  }
+  std::vector<std::pair<int32_t, Status>> want = {
+      {0, kStatusMessageDamaged}, {0, kStatusMessageDamaged}, {4, 0}};
+  EXPECT_EQ(want, seen);
+  base->SetPosition(99);
+  base->LoadHeader();
+  EXPECT_EQ(kStatusMessageMissing, base->LoadStatus());
+}
+
+// --- two writers ---
+
+TEST_F(HudsonMsgBaseTest, TwoProcessesWritingIntoTwoBoards) {
+  { Open(1); }  // the base exists before both start
+  HudsonCommitWrites = false;
+  pid_t pids[2];
+  for (int p = 0; p < 2; ++p) {
+    pids[p] = fork();
+    ASSERT_GE(pids[p], 0);
+    if (pids[p] == 0) {
+      RetryPauseMs = 1;
+      HudsonMsgBase base;
+      base.SetBasePath((p == 0 ? "010" : "020") + dir_.path());
+      if (base.OpenBase() != 0) _exit(1);
+      for (int i = 0; i < 500; ++i) {
+        if (Post(base, "All", "message " + std::to_string(i) + "\r") != 0) _exit(2);
+      }
+      _exit(base.CloseBase() == 0 ? 0 : 3);
+    }
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  hudson::HudsonInfo info = Info();
+  EXPECT_EQ(1000, info.high_number);
+  EXPECT_EQ(1000, info.active);
+  EXPECT_EQ(500, info.board_active[9]);
+  EXPECT_EQ(500, info.board_active[19]);
+  EXPECT_EQ(1000u * 187, Read("msghdr.bbs").size());
+  EXPECT_EQ(1000u * 3, Read("msgidx.bbs").size());
+  EXPECT_EQ(1000u * 36, Read("msgtoidx.bbs").size());
+  std::set<int32_t> numbers;
+  for (int board : {10, 20}) {
+    auto base = Open(board);
+    int count = 0;
+    for (base->SeekFirst(1); base->SeekFound(); base->SeekNext()) {
+      base->LoadHeader();
+      ASSERT_EQ(0, base->LoadStatus());
+      numbers.insert(base->CurrentNumber());
+      ++count;
+    }
+    EXPECT_EQ(500, count);
+  }
+  EXPECT_EQ(1000u, numbers.size());
+}
+
+}  // namespace
+}  // namespace msgbase
