@@ -1,0 +1,240 @@
+// End-to-end runs of the three programs on Hudson boards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "msgbase/area.h"
+#include "msgbase/core/msg_base.h"
+#include "msgbase/core/net_addr.h"
+#include "testsupport/temp_dir.h"
+#include "tests/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ProgramResult;
+using e2e::RunProgram;
+using msgbase::MsgBase;
+using msgbase::NetAddr;
+using testsupport::ReadWholeFile;
+using testsupport::WriteWholeFile;
+
+// Everything a message shows through the interface, numbers aside. The
+// address control lines are left out of the text: each format writes them
+// where its address setters put them.
+std::string Describe(MsgBase& m) {
+  NetAddr orig, dest;
+  m.GetOrigAddr(orig);
+  m.GetDestAddr(dest);
+  std::string d = m.GetFromName() + "|" + m.GetToName() + "|" + m.GetSubject() + "|" +
+                  m.GetDateText() + "|" + m.GetTimeText() + "|" +
+                  msgbase::FormatNetAddr(orig) + "|" + msgbase::FormatNetAddr(dest) + "|" +
+                  std::to_string(m.GetCost()) + "|" + std::to_string(m.GetReplyTo()) + "|";
+  const bool flags[] = {m.IsLocal(),    m.IsPrivate(),    m.IsReceived(), m.IsCrash(),
+                        m.IsKillSent(), m.IsSent(),       m.IsFileAttach(),
+                        m.IsReceiptReq(), m.IsReceipt(),  m.IsFileReq()};
+  for (bool f : flags) d += f ? '1' : '0';
+  d += "|";
+  m.RewindText();
+  for (;;) {
+    std::string line = m.NextLine(255);
+    if (m.AtTextEnd() && line.empty()) break;
+    bool address = line.rfind("\x01INTL", 0) == 0 || line.rfind("\x01TOPT", 0) == 0 ||
+                   line.rfind("\x01" "FMPT", 0) == 0;
+    if (!address) d += line + (m.LastLineWrapped() ? "" : "\r");
+    if (m.AtTextEnd()) break;
+  }
+  return d;
+}
+
+// The messages of an area in order, and their numbers.
+std::vector<std::string> Snapshot(const std::string& id, std::vector<int32_t>* numbers = nullptr) {
+  std::vector<std::string> all;
+  msgbase::Area area;
+  EXPECT_TRUE(msgbase::OpenArea(area, id)) << id;
+  if (!area) return all;
+  for (area->SeekFirst(1); area->SeekFound(); area->SeekNext()) {
+    area->LoadHeader();
+    EXPECT_EQ(0, area->LoadStatus());
+    all.push_back(Describe(*area));
+    if (numbers) numbers->push_back(area->CurrentNumber());
+  }
+  msgbase::CloseArea(area);
+  return all;
+}
+
+class HudsonE2eTest : public ::testing::Test {
+ protected:
+  HudsonE2eTest() {
+    root_ = fs::canonical(tmp_.path()).string();
+    for (const char* d : {"in", "out", "base", "other", "txt"}) fs::create_directory(root_ + "/" + d);
+  }
+
+  ProgramResult Run(const char* bin, const std::vector<std::string>& args) {
+    return RunProgram(bin, args, root_);
+  }
+  std::string P(const std::string& name) const { return root_ + "/" + name; }
+
+  // A *.MSG area with messages that use every field both formats hold.
+  void BuildFidoInput(const std::string& dir) {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenOrCreateArea(area, "F" + dir));
+    std::string big;
+    for (int i = 0; big.size() < 40000; ++i) big += "Line number " + std::to_string(i) + " of a long text.\r";
+    struct M {
+      NetAddr orig, dest;
+      const char *from, *to, *subject, *date, *time;
+      void (MsgBase::*flag)(bool);
+      std::string text;
+    } msgs[] = {
+        {{2, 250, 1, 4}, {2, 250, 12, 3}, "Alice", "Bob", "Points", "03-05-93", "14:20",
+         &MsgBase::SetPrivateFlag, "\x01MSGID: 2:250/1.4 1\rFirst.\r\rThird line.\r"},
+        {{1, 2, 3, 0}, {1, 2, 4, 0}, "Carol", "All", "Plain", "12-31-99", "23:59",
+         &MsgBase::SetCrashFlag, "One line\r"},
+        {{3, 634, 5, 0}, {3, 634, 6, 0}, "Dave", "Erin", "Long", "01-01-24", "00:00",
+         &MsgBase::SetFileAttachFlag, big},
+        {{1, 1, 1, 0}, {1, 1, 2, 0}, "Frank", "Grace", "Empty", "06-15-80", "12:00",
+         &MsgBase::SetLocalFlag, ""},
+    };
+    for (const M& m : msgs) {
+      area->StartNewMessage();
+      area->SetOrigAddr(m.orig);
+      area->SetDestAddr(m.dest);
+      area->SetFromName(m.from);
+      area->SetToName(m.to);
+      area->SetSubject(m.subject);
+      area->SetDateText(m.date);
+      area->SetTimeText(m.time);
+      area->SetCost(3);
+      area->SetReplyTo(7);
+      (area.get()->*m.flag)(true);
+      area->SetSentFlag(true);
+      area->PutText(m.text);
+      ASSERT_EQ(0, area->WriteMessage());
+    }
+    msgbase::CloseArea(area);
+  }
+
+  void Post(const std::string& id, const std::string& subject, int n) {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenOrCreateArea(area, id));
+    for (int i = 0; i < n; ++i) {
+      area->StartNewMessage();
+      area->SetFromName("Poster");
+      area->SetToName("All");
+      area->SetSubject(subject + " " + std::to_string(i));
+      area->SetDateText("02-03-04");
+      area->SetTimeText("05:06");
+      area->PutText("Body of " + subject + " " + std::to_string(i) + "\r");
+      ASSERT_EQ(0, area->WriteMessage());
+    }
+    msgbase::CloseArea(area);
+  }
+
+  testsupport::TempDir tmp_;
+  std::string root_;
+};
+
+TEST_F(HudsonE2eTest, MsgToHudsonToMsgKeepsEveryMessage) {
+  BuildFidoInput(P("in"));
+  ProgramResult r = Run(FERRIT_BIN, {"Fin", "H001base"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  r = Run(FERRIT_BIN, {"H001base", "Fout"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  std::vector<std::string> in = Snapshot("F" + P("in"));
+  ASSERT_EQ(4u, in.size());
+  EXPECT_EQ(in, Snapshot("H001" + P("base")));
+  EXPECT_EQ(in, Snapshot("F" + P("out")));
+}
+
+TEST_F(HudsonE2eTest, TwoBoardsOfOneBaseIntoEachOther) {
+  BuildFidoInput(P("in"));
+  ASSERT_EQ(0, Run(FERRIT_BIN, {"Fin", "H001base"}).exit_code);
+  ProgramResult r = Run(FERRIT_BIN, {"H001base", "H002base"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  std::vector<std::string> one = Snapshot("H001" + P("base"));
+  EXPECT_EQ(one, Snapshot("H002" + P("base")));
+  // Back again: board 1 holds its messages twice, board 2 is untouched.
+  r = Run(FERRIT_BIN, {"H002base", "H001base"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  std::vector<std::string> twice = one;
+  twice.insert(twice.end(), one.begin(), one.end());
+  EXPECT_EQ(twice, Snapshot("H001" + P("base")));
+  EXPECT_EQ(one, Snapshot("H002" + P("base")));
+}
+
+TEST_F(HudsonE2eTest, ConvertingIntoAnExistingBaseLeavesOtherBoardsAlone) {
+  Post("H005" + P("base"), "five", 3);
+  Post("H009" + P("base"), "nine", 2);
+  std::vector<int32_t> five_numbers;
+  std::vector<std::string> five = Snapshot("H005" + P("base"), &five_numbers);
+  const std::string hdr = ReadWholeFile(P("base/msghdr.bbs"));
+  const std::string txt = ReadWholeFile(P("base/msgtxt.bbs"));
+  const std::string info = ReadWholeFile(P("base/msginfo.bbs"));
+
+  BuildFidoInput(P("in"));
+  ProgramResult r = Run(FERRIT_BIN, {"Fin", "H007base"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+
+  std::vector<int32_t> after_numbers;
+  EXPECT_EQ(five, Snapshot("H005" + P("base"), &after_numbers));
+  EXPECT_EQ(five_numbers, after_numbers);
+  EXPECT_EQ(2u, Snapshot("H009" + P("base")).size());
+  EXPECT_EQ(4u, Snapshot("H007" + P("base")).size());
+  // The old records are unchanged bytes; only the counters of board 7 and
+  // of the whole base moved.
+  EXPECT_EQ(hdr, ReadWholeFile(P("base/msghdr.bbs")).substr(0, hdr.size()));
+  EXPECT_EQ(txt, ReadWholeFile(P("base/msgtxt.bbs")).substr(0, txt.size()));
+  std::string info_after = ReadWholeFile(P("base/msginfo.bbs"));
+  ASSERT_EQ(406u, info_after.size());
+  for (size_t i = 6; i < 406; i += 2) {
+    if (i == 6 + 2 * 6) continue;  // board 7
+    EXPECT_EQ(info.substr(i, 2), info_after.substr(i, 2)) << "board " << (i - 6) / 2 + 1;
+  }
+  EXPECT_EQ(4, static_cast<uint8_t>(info_after[6 + 12]));
+  EXPECT_EQ(9, static_cast<uint8_t>(info_after[4]));  // active count
+}
+
+TEST_F(HudsonE2eTest, PostelloIntoANewAndAnExistingBase) {
+  WriteWholeFile(P("txt/a.txt"), "%Tsysop\r\n%SFirst_post\r\nHello board.\r\n");
+  ProgramResult r = Run(POSTELLO_BIN, {"txt/a.txt", "/AH003base"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("Message Saved"));
+  WriteWholeFile(P("txt/a.txt"), "%SSecond_post\r\nAgain.\r\n");
+  r = Run(POSTELLO_BIN, {"txt/a.txt", "/AH003base"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  std::vector<std::string> msgs = Snapshot("H003" + P("base"));
+  ASSERT_EQ(2u, msgs.size());
+  EXPECT_NE(std::string::npos, msgs[0].find("|First post|"));
+  EXPECT_NE(std::string::npos, msgs[0].find("Hello board.\r"));
+  EXPECT_NE(std::string::npos, msgs[1].find("|Second post|"));
+}
+
+TEST_F(HudsonE2eTest, SpoolardExportsOnlyItsBoardInOrder) {
+  for (int i = 0; i < 3; ++i) {
+    Post("H001" + P("base"), "mine" + std::to_string(i), 1);
+    Post("H002" + P("base"), "theirs" + std::to_string(i), 1);
+  }
+  ProgramResult r = Run(SPOOLARD_BIN, {"out.txt", "H001base"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  std::string out = ReadWholeFile(P("out.txt"));
+  size_t a = out.find("mine0 0"), b = out.find("mine1 0"), c = out.find("mine2 0");
+  ASSERT_NE(std::string::npos, a);
+  ASSERT_NE(std::string::npos, b);
+  ASSERT_NE(std::string::npos, c);
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_EQ(std::string::npos, out.find("theirs"));
+}
+
+TEST_F(HudsonE2eTest, ABoardOutOfRangeIsReported) {
+  ProgramResult r = Run(SPOOLARD_BIN, {"out.txt", "H201base"});
+  EXPECT_NE(0, r.exit_code);
+  r = Run(FERRIT_BIN, {"H000base", "Fout"});
+  EXPECT_NE(0, r.exit_code);
+  EXPECT_FALSE(fs::exists(P("base/msginfo.bbs")));
+}
+
+}  // namespace
