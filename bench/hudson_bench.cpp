@@ -1,0 +1,166 @@
+// Hudson boards of 12,500 to 50,000 messages of about 1 KB: storing them
+// into one board of an empty base, walking the board, and ferrit copying
+// the board into another base, beside `cp` of the same files in the same
+// run. The cost per message should stay flat as the board grows, and the
+// copy should cost at most twice the `cp` of its files.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "msgbase/hudson/hudson_msg_base.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+using msgbase::HudsonMsgBase;
+
+// About 1 KB: a dozen lines of 80 characters.
+void ComposeMessage(HudsonMsgBase& base, int i) {
+  base.StartNewMessage();
+  base.SetDestAddr({2, 250, static_cast<uint16_t>(i % 1000), 0});
+  base.SetOrigAddr({2, 250, 1, 0});
+  base.SetFromName("Benchmark Sender");
+  base.SetToName("Benchmark Recipient " + std::to_string(i % 50));
+  base.SetSubject("Message number " + std::to_string(i));
+  base.SetDateText("03-05-93");
+  base.SetTimeText("14:20");
+  for (int line = 0; line < 12; ++line) {
+    base.PutLine("Line " + std::to_string(line) + " of a message that is about "
+                 "one kilobyte long, written for the benchmark.     ");
+  }
+}
+
+// Stores `count` messages into board 1, under one lock as a converter
+// holds it.
+void FillBoard(const std::string& dir, int count) {
+  HudsonMsgBase base;
+  base.SetBasePath("001" + dir);
+  if (base.OpenBase() != 0 || !base.LockBase()) std::abort();
+  for (int i = 0; i < count; ++i) {
+    ComposeMessage(base, i);
+    if (base.WriteMessage() != 0) std::abort();
+  }
+  base.UnlockBase();
+  base.CloseBase();
+}
+
+const std::string& BoardOf(int count) {
+  static std::map<int, std::unique_ptr<testsupport::TempDir>> bases;
+  auto& dir = bases[count];
+  if (!dir) {
+    dir.reset(new testsupport::TempDir());
+    FillBoard(dir->path(), count);
+  }
+  return dir->path();
+}
+
+int Run(const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int null_fd = open("/dev/null", 1);
+    if (null_fd >= 0) {
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void BM_WriteBoard(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dir = std::make_unique<testsupport::TempDir>();
+    state.ResumeTiming();
+    FillBoard(dir->path(), count);
+    state.PauseTiming();
+    dir.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_WalkBoard(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string& dir = BoardOf(count);
+  for (auto _ : state) {
+    HudsonMsgBase base;
+    base.SetBasePath("001" + dir);
+    base.OpenBase();
+    int seen = 0;
+    for (base.SeekFirst(1); base.SeekFound(); base.SeekNext()) {
+      base.LoadHeader();
+      benchmark::DoNotOptimize(base.GetToName());
+      base.RewindText();
+      for (;;) {
+        std::string line = base.NextLine(78);
+        if (base.AtTextEnd()) break;
+      }
+      ++seen;
+    }
+    if (seen != count) state.SkipWithError("walk missed messages");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// ferrit of board 1 into board 1 of an empty base.
+void BM_FerritBoard(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string& dir = BoardOf(count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto out = std::make_unique<testsupport::TempDir>();
+    state.ResumeTiming();
+    if (Run({FERRIT_BIN, "H001" + dir, "H001" + out->path()}) != 0) {
+      state.SkipWithError("ferrit failed");
+    }
+    state.PauseTiming();
+    out.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// cp of the same five files into an empty directory.
+void BM_CpBoardFiles(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string& dir = BoardOf(count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto out = std::make_unique<testsupport::TempDir>();
+    state.ResumeTiming();
+    std::vector<std::string> args = {"/bin/cp"};
+    for (const char* name : {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs", "msgtxt.bbs"}) {
+      args.push_back(dir + "/" + name);
+    }
+    args.push_back(out->path());
+    if (Run(args) != 0) state.SkipWithError("cp failed");
+    state.PauseTiming();
+    out.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(BM_WriteBoard)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkBoard)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FerritBoard)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpBoardFiles)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
