@@ -9,8 +9,8 @@ namespace msgbase {
 
 std::string HudsonMsgBase::LastReadPath() const {
   std::string dir = dir_;
-  if (!HudsonLastReadDir.empty()) {
-    dir = HudsonLastReadDir;
+  if (!g_hudson_last_read_dir.empty()) {
+    dir = g_hudson_last_read_dir;
     if (dir.back() != '/' && dir.back() != '\\') dir += '/';
   }
   return dir + "lastread.bbs";

@@ -27,11 +27,12 @@ const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8
 
 class HudsonMsgBaseTest : public ::testing::Test {
  protected:
-  void SetUp() override { RetryPauseMs = 1; }
+  void SetUp() override { g_retry_pause_ms = 1; }
   void TearDown() override {
-    HudsonCommitWrites = true;
-    HudsonExportDir.clear();
-    HudsonLastReadDir.clear();
+    g_retry_pause_ms = 100;
+    g_hudson_commit_writes = true;
+    g_hudson_export_dir.clear();
+    g_hudson_last_read_dir.clear();
   }
 
   std::string File(const std::string& name) const { return dir_ / name; }
@@ -194,7 +195,7 @@ TEST_F(HudsonMsgBaseTest, ExportListsAndPendingBitsByMailKind) {
   }
   // The export directory setting moves the lists.
   testsupport::TempDir exports;
-  HudsonExportDir = exports.path();
+  g_hudson_export_dir = exports.path();
   ASSERT_EQ(0, Post(*base, "All", "x\r", EchoMail, true));
   EXPECT_EQ(std::string("\x05\x00", 2), ReadWholeFile(exports / "echomail.bbs"));
   EXPECT_EQ(echo, Read("echomail.bbs"));
@@ -352,7 +353,7 @@ TEST_F(HudsonMsgBaseTest, AFailedStoreIsRolledBack) {
 }
 
 TEST_F(HudsonMsgBaseTest, UnderTheCallersLockTheCountersAreWrittenWithEveryMessage) {
-  HudsonCommitWrites = true;
+  g_hudson_commit_writes = true;
   auto base = Open(1);
   ASSERT_TRUE(base->LockBase());
   for (int i = 1; i <= 3; ++i) {
@@ -437,7 +438,7 @@ TEST_F(HudsonMsgBaseTest, LastReadRecords) {
   EXPECT_EQ(120, base->GetLastRead(3));
   EXPECT_EQ(0, base->GetLastRead(-1));
   testsupport::TempDir other;
-  HudsonLastReadDir = other.path();
+  g_hudson_last_read_dir = other.path();
   base->SetLastRead(0, 7);
   EXPECT_EQ(400u, ReadWholeFile(other / "lastread.bbs").size());
   EXPECT_EQ(7, base->GetLastRead(0));
@@ -511,13 +512,13 @@ TEST_F(HudsonMsgBaseTest, DamagedMessagesAreUnloadableAndTheRestReads) {
 
 TEST_F(HudsonMsgBaseTest, TwoProcessesWritingIntoTwoBoards) {
   { Open(1); }  // the base exists before both start
-  HudsonCommitWrites = false;
+  g_hudson_commit_writes = false;
   pid_t pids[2];
   for (int p = 0; p < 2; ++p) {
     pids[p] = fork();
     ASSERT_GE(pids[p], 0);
     if (pids[p] == 0) {
-      RetryPauseMs = 1;
+      g_retry_pause_ms = 1;
       HudsonMsgBase base;
       base.SetBasePath((p == 0 ? "010" : "020") + dir_.path());
       if (base.OpenBase() != 0) _exit(1);

@@ -108,7 +108,7 @@ Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
 }
 
 void HudsonMsgBase::LoadHeader() {
-  LastWrapped = false;
+  last_wrapped_ = false;
   wrote_topt_ = wrote_fmpt_ = false;
   HudsonHeader rec;
   text_.Clear();

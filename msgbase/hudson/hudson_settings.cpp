@@ -2,8 +2,8 @@
 
 namespace msgbase {
 
-std::string HudsonLastReadDir;
-std::string HudsonExportDir;
-bool HudsonCommitWrites = true;
+std::string g_hudson_last_read_dir;
+std::string g_hudson_export_dir;
+bool g_hudson_commit_writes = true;
 
 }  // namespace msgbase

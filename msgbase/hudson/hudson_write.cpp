@@ -185,9 +185,9 @@ Status HudsonMsgBase::WriteMessage() {
     took_lock = true;
   }
   int64_t position = 0;
-  bool commit_now = HudsonCommitWrites && took_lock;
+  bool commit_now = g_hudson_commit_writes && took_lock;
   Status status = StoreLocked(&rec, blocks, commit_now, &position);
-  if (status == 0 && HudsonCommitWrites && !took_lock) commit_pending_ = true;
+  if (status == 0 && g_hudson_commit_writes && !took_lock) commit_pending_ = true;
   if (took_lock) {
     // The counters were written with the message; release the byte.
     locked_ = false;
@@ -290,8 +290,8 @@ Status HudsonMsgBase::AppendExportEntry(const std::string& name, uint16_t positi
                                         bool commit, std::string* path,
                                         int64_t* old_size) {
   std::string dir = dir_;
-  if (!HudsonExportDir.empty()) {
-    dir = HudsonExportDir;
+  if (!g_hudson_export_dir.empty()) {
+    dir = g_hudson_export_dir;
     if (dir.back() != '/' && dir.back() != '\\') dir += '/';
   }
   FileRec f;
