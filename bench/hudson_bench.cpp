@@ -1,8 +1,14 @@
-// Hudson boards of 12,500 to 50,000 messages of about 1 KB: storing them
+// Hudson boards of 12,500 to 50,000 messages: storing them
 // into one board of an empty base, walking the board, and ferrit copying
 // the board into another base, beside `cp` of the same files in the same
 // run. The cost per message should stay flat as the board grows, and the
 // copy should cost at most twice the `cp` of its files.
+//
+// The text file of a base holds at most 65,280 blocks of 255 characters
+// (16.6 MB for all boards together), so 50,000 messages of 1 KB do not fit
+// in any Hudson base: the boards measured hold messages of three lines
+// (one block each), and one board of 12,500 messages of twelve lines
+// (about 1 KB, five blocks each) shows the cost of longer texts.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -21,8 +27,8 @@ namespace {
 
 using msgbase::HudsonMsgBase;
 
-// About 1 KB: a dozen lines of 80 characters.
-void ComposeMessage(HudsonMsgBase& base, int i) {
+// `lines` lines of about 80 characters.
+void ComposeMessage(HudsonMsgBase& base, int i, int lines) {
   base.StartNewMessage();
   base.SetDestAddr({2, 250, static_cast<uint16_t>(i % 1000), 0});
   base.SetOrigAddr({2, 250, 1, 0});
@@ -31,7 +37,7 @@ void ComposeMessage(HudsonMsgBase& base, int i) {
   base.SetSubject("Message number " + std::to_string(i));
   base.SetDateText("03-05-93");
   base.SetTimeText("14:20");
-  for (int line = 0; line < 12; ++line) {
+  for (int line = 0; line < lines; ++line) {
     base.PutLine("Line " + std::to_string(line) + " of a message that is about "
                  "one kilobyte long, written for the benchmark.     ");
   }
@@ -39,24 +45,25 @@ void ComposeMessage(HudsonMsgBase& base, int i) {
 
 // Stores `count` messages into board 1, under one lock as a converter
 // holds it.
-void FillBoard(const std::string& dir, int count) {
+bool FillBoard(const std::string& dir, int count, int lines) {
   HudsonMsgBase base;
   base.SetBasePath("001" + dir);
-  if (base.OpenBase() != 0 || !base.LockBase()) std::abort();
-  for (int i = 0; i < count; ++i) {
-    ComposeMessage(base, i);
-    if (base.WriteMessage() != 0) std::abort();
+  if (base.OpenBase() != 0 || !base.LockBase()) return false;
+  bool ok = true;
+  for (int i = 0; i < count && ok; ++i) {
+    ComposeMessage(base, i, lines);
+    ok = base.WriteMessage() == 0;
   }
   base.UnlockBase();
-  base.CloseBase();
+  return base.CloseBase() == 0 && ok;
 }
 
-const std::string& BoardOf(int count) {
-  static std::map<int, std::unique_ptr<testsupport::TempDir>> bases;
-  auto& dir = bases[count];
+const std::string& BoardOf(int count, int lines) {
+  static std::map<std::pair<int, int>, std::unique_ptr<testsupport::TempDir>> bases;
+  auto& dir = bases[{count, lines}];
   if (!dir) {
     dir.reset(new testsupport::TempDir());
-    FillBoard(dir->path(), count);
+    if (!FillBoard(dir->path(), count, lines)) std::abort();
   }
   return dir->path();
 }
@@ -82,11 +89,12 @@ int Run(const std::vector<std::string>& args) {
 
 void BM_WriteBoard(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
+  const int lines = static_cast<int>(state.range(1));
   for (auto _ : state) {
     state.PauseTiming();
     auto dir = std::make_unique<testsupport::TempDir>();
     state.ResumeTiming();
-    FillBoard(dir->path(), count);
+    if (!FillBoard(dir->path(), count, lines)) state.SkipWithError("store failed");
     state.PauseTiming();
     dir.reset();
     state.ResumeTiming();
@@ -96,7 +104,8 @@ void BM_WriteBoard(benchmark::State& state) {
 
 void BM_WalkBoard(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const std::string& dir = BoardOf(count);
+  const int lines = static_cast<int>(state.range(1));
+  const std::string& dir = BoardOf(count, lines);
   for (auto _ : state) {
     HudsonMsgBase base;
     base.SetBasePath("001" + dir);
@@ -120,7 +129,8 @@ void BM_WalkBoard(benchmark::State& state) {
 // ferrit of board 1 into board 1 of an empty base.
 void BM_FerritBoard(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const std::string& dir = BoardOf(count);
+  const int lines = static_cast<int>(state.range(1));
+  const std::string& dir = BoardOf(count, lines);
   for (auto _ : state) {
     state.PauseTiming();
     auto out = std::make_unique<testsupport::TempDir>();
@@ -138,7 +148,8 @@ void BM_FerritBoard(benchmark::State& state) {
 // cp of the same five files into an empty directory.
 void BM_CpBoardFiles(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  const std::string& dir = BoardOf(count);
+  const int lines = static_cast<int>(state.range(1));
+  const std::string& dir = BoardOf(count, lines);
   for (auto _ : state) {
     state.PauseTiming();
     auto out = std::make_unique<testsupport::TempDir>();
@@ -156,10 +167,10 @@ void BM_CpBoardFiles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_WriteBoard)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkBoard)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FerritBoard)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CpBoardFiles)->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBoard)->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkBoard)->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FerritBoard)->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpBoardFiles)->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

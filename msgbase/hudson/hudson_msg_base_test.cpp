@@ -398,6 +398,7 @@ TEST_F(HudsonMsgBaseTest, FilesAreFoundInAnyLetterCase) {
 }
 
 TEST_F(HudsonMsgBaseTest, WalksCrossIndexWindowsAndSkipOtherBoards) {
+  g_hudson_commit_writes = false;  // 600 messages, no need to force them to disk
   auto five = Open(5);
   auto six = Open(6);
   std::vector<int32_t> mine;
