@@ -201,6 +201,36 @@ Status File::Write(const void* buf, size_t n) {
   return kOk;
 }
 
+Status File::ReadAt(int64_t offset, void* buf, size_t n, size_t* got) {
+  *got = 0;
+  char* p = static_cast<char*>(buf);
+  while (*got < n) {
+    ssize_t r = pread(fd_, p + *got, n - *got, static_cast<off_t>(offset) + static_cast<off_t>(*got));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return StatusFromErrno(errno);
+    }
+    if (r == 0) break;
+    *got += static_cast<size_t>(r);
+  }
+  return kOk;
+}
+
+Status File::WriteAt(int64_t offset, const void* buf, size_t n) {
+  const char* p = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = pwrite(fd_, p + done, n - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return StatusFromErrno(errno);
+    }
+    if (r == 0) return kShortWrite;
+    done += static_cast<size_t>(r);
+  }
+  return kOk;
+}
+
 Status File::Seek(int64_t pos) {
   if (lseek(fd_, static_cast<off_t>(pos), SEEK_SET) < 0) return StatusFromErrno(errno);
   return kOk;

@@ -53,6 +53,10 @@ class File {
   Status Read(void* buf, size_t n, size_t* got);
   // Writes n bytes; a short write (disk full) is kShortWrite.
   Status Write(const void* buf, size_t n);
+  // Read and Write at an offset, leaving the current position alone (one
+  // call each, for records read and written at known places).
+  Status ReadAt(int64_t offset, void* buf, size_t n, size_t* got);
+  Status WriteAt(int64_t offset, const void* buf, size_t n);
   Status Seek(int64_t pos);
   Status SeekEnd(int64_t* pos);  // to the end; *pos receives the size
   Status Tell(int64_t* pos) const;

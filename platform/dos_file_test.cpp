@@ -100,6 +100,27 @@ TEST_F(FileTest, ReadWriteSeekAndTruncate) {
   EXPECT_EQ(ReadWholeFile(dir_ / "data"), "0123456");
 }
 
+TEST_F(FileTest, ReadAndWriteAtAnOffsetLeaveThePositionAlone) {
+  File f;
+  ASSERT_EQ(f.Create(dir_ / "data"), kOk);
+  ASSERT_EQ(f.Write("0123", 4), kOk);
+  ASSERT_EQ(f.WriteAt(6, "AB", 2), kOk);  // the gap reads as zeros
+  ASSERT_EQ(f.WriteAt(1, "x", 1), kOk);
+  int64_t pos = -1;
+  ASSERT_EQ(f.Tell(&pos), kOk);
+  EXPECT_EQ(pos, 4);
+  char buf[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(f.ReadAt(5, buf, 8, &got), kOk);
+  EXPECT_EQ(got, 3u);  // the end of the file is no error
+  EXPECT_EQ(std::string(buf, 3), std::string("\0AB", 3));
+  ASSERT_EQ(f.ReadAt(100, buf, 1, &got), kOk);
+  EXPECT_EQ(got, 0u);
+  ASSERT_EQ(f.Tell(&pos), kOk);
+  EXPECT_EQ(pos, 4);
+  EXPECT_EQ(ReadWholeFile(dir_ / "data"), std::string("0x23\0\0AB", 8));
+}
+
 TEST_F(FileTest, OpenFailuresMapToDosStatuses) {
   WriteWholeFile(dir_ / "plain", "x");
   ASSERT_EQ(mkdir((dir_ / "sub").c_str(), 0777), 0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "msgbase/hudson/hudson_io.h"
+
 namespace msgbase {
 namespace hudson {
 
@@ -13,19 +15,14 @@ bool IndexWindow::At(FileRec& file, int64_t pos, bool backward,
     base_ = backward ? std::max<int64_t>(0, pos - kEntries + 1) : pos;
     int64_t want = backward ? pos - base_ + 1 : kEntries;
     count_ = 0;
-    Status s = SeekRecord(file, base_ * static_cast<int64_t>(kIndexEntrySize));
-    uint32_t got = 0;
-    if (s == 0 &&
-        !ReadBlockRetry(file, bytes_.data(),
-                        static_cast<uint32_t>(want * static_cast<int64_t>(kIndexEntrySize)),
-                        &got)) {
-      s = file.status;
-    }
+    size_t got = 0;
+    Status s = ReadAt(file, base_ * static_cast<int64_t>(kIndexEntrySize), bytes_.data(),
+                      static_cast<size_t>(want) * kIndexEntrySize, &got);
     if (s != 0) {
       *status = s;
       return false;
     }
-    count_ = got / kIndexEntrySize;
+    count_ = static_cast<int64_t>(got / kIndexEntrySize);
     if (pos >= base_ + count_) return false;
   }
   *entry = DecodeIndexEntry(bytes_.data() + (pos - base_) * static_cast<int64_t>(kIndexEntrySize));

@@ -17,6 +17,7 @@ bool HudsonMsgBase::LockBase() {
     return false;
   }
   info_ = fresh;
+  sizes_exact_ = false;  // others may have stored since
   locked_ = true;
   return true;
 }
@@ -27,6 +28,7 @@ bool HudsonMsgBase::UnlockBase() {
   if (commit_pending_) CommitAll();
   commit_pending_ = false;
   locked_ = false;
+  sizes_exact_ = false;
   return UnlockRange(files_[kInfo], hudson::kLockOffset, 1) == 0;
 }
 

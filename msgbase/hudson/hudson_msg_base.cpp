@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "msgbase/core/coding.h"
+#include "msgbase/hudson/hudson_io.h"
 #include "platform/dos_file.h"
 
 namespace msgbase {
@@ -134,9 +135,8 @@ Status HudsonMsgBase::CloseBase() {
 Status HudsonMsgBase::ReadInfo(HudsonInfo* info) {
   FileRec& f = files_[kInfo];
   uint8_t bytes[hudson::kInfoSize];
-  uint32_t got = 0;
-  Status s = SeekRecord(f, 0);
-  if (s == 0 && !ReadBlockRetry(f, bytes, sizeof bytes, &got)) s = f.status;
+  size_t got = 0;
+  Status s = hudson::ReadAt(f, 0, bytes, sizeof bytes, &got);
   if (s == 0 && got != sizeof bytes) s = kShortRead;
   if (s == 0) *info = hudson::DecodeInfo(bytes);
   return s;
@@ -146,9 +146,7 @@ Status HudsonMsgBase::WriteInfo(const HudsonInfo& info) {
   FileRec& f = files_[kInfo];
   uint8_t bytes[hudson::kInfoSize];
   hudson::EncodeInfo(info, bytes);
-  Status s = SeekRecord(f, 0);
-  if (s == 0 && !WriteBlockRetry(f, bytes, sizeof bytes)) s = f.status;
-  return s;
+  return hudson::WriteAt(f, 0, bytes, sizeof bytes);
 }
 
 int32_t HudsonMsgBase::ActiveCount() {

@@ -140,6 +140,9 @@ class HudsonMsgBase : public HeaderMsgBase {
   void CommitAll();
   void PutAddressLine(const std::string& line);
   std::string LastReadPath() const;
+  // The size of a file in bytes, asked again only when `need` lies beyond
+  // the size last seen.
+  Status KnownSize(FileId id, int64_t need, int64_t* size);
   bool StepTo(int64_t pos, bool backward, hudson::HudsonIndexEntry* e);
 
   std::string dir_;
@@ -150,6 +153,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   bool locked_ = false;
   bool commit_pending_ = false;
   hudson::HudsonInfo info_;
+  // File sizes last seen; exact while this object holds the lock and has
+  // stored under it (nobody else appends then).
+  int64_t known_size_[kFileCount] = {-1, -1, -1, -1, -1};
+  bool sizes_exact_ = false;
   Status last_status_ = 0;  // a reading operation's failed file step
   Status load_status_ = 0;
 

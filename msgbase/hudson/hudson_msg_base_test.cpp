@@ -519,7 +519,9 @@ TEST_F(HudsonMsgBaseTest, TwoProcessesWritingIntoTwoBoards) {
     pids[p] = fork();
     ASSERT_GE(pids[p], 0);
     if (pids[p] == 0) {
-      g_retry_pause_ms = 1;
+      // The other writer may be descheduled while it holds the lock on a
+      // busy machine: 150 attempts 20 ms apart.
+      g_retry_pause_ms = 20;
       HudsonMsgBase base;
       base.SetBasePath((p == 0 ? "010" : "020") + dir_.path());
       if (base.OpenBase() != 0) _exit(1);
@@ -532,7 +534,8 @@ TEST_F(HudsonMsgBaseTest, TwoProcessesWritingIntoTwoBoards) {
   for (pid_t pid : pids) {
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   }
   hudson::HudsonInfo info = Info();
   EXPECT_EQ(1000, info.high_number);

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "msgbase/core/text.h"
+#include "msgbase/hudson/hudson_io.h"
 #include "msgbase/hudson/hudson_msg_base.h"
 #include "msgbase/hudson/hudson_text.h"
 
@@ -65,18 +66,29 @@ void HudsonMsgBase::SetPosition(int32_t position) {
 
 // --- loading ---
 
+Status HudsonMsgBase::KnownSize(FileId id, int64_t need, int64_t* size) {
+  // The files only grow; a size once seen is asked again only when a
+  // record beyond it is wanted.
+  if (known_size_[id] < need) {
+    int64_t now = FileSizeRecords(files_[id]);
+    if (now < 0) return kInvalidHandle;
+    known_size_[id] = now;
+  }
+  *size = known_size_[id];
+  return 0;
+}
+
 Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
   if (!open_ || closed_) return kInvalidHandle;
-  FileRec& f = files_[kHdr];
-  int64_t size = FileSizeRecords(f);
-  if (size < 0) return kInvalidHandle;
-  if (pos < 0 || pos >= size / static_cast<int64_t>(hudson::kHeaderSize)) {
-    return kStatusMessageMissing;
-  }
+  if (pos < 0) return kStatusMessageMissing;
+  const int64_t offset = pos * static_cast<int64_t>(hudson::kHeaderSize);
+  int64_t size = 0;
+  Status s = KnownSize(kHdr, offset + static_cast<int64_t>(hudson::kHeaderSize), &size);
+  if (s != 0) return s;
+  if (offset + static_cast<int64_t>(hudson::kHeaderSize) > size) return kStatusMessageMissing;
   uint8_t bytes[hudson::kHeaderSize];
-  uint32_t got = 0;
-  Status s = SeekRecord(f, pos * static_cast<int64_t>(hudson::kHeaderSize));
-  if (s == 0 && !ReadBlockRetry(f, bytes, sizeof bytes, &got)) s = f.status;
+  size_t got = 0;
+  s = hudson::ReadAt(files_[kHdr], offset, bytes, sizeof bytes, &got);
   if (s != 0) return s;
   if (got != sizeof bytes) return kStatusMessageDamaged;
   *rec = hudson::DecodeHeader(bytes);
@@ -84,20 +96,19 @@ Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
 }
 
 Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
-  FileRec& f = files_[kTxt];
-  int64_t size = FileSizeRecords(f);
-  if (size < 0) return kInvalidHandle;
   const int64_t block = static_cast<int64_t>(hudson::kBlockSize);
   const int64_t start = static_cast<int64_t>(rec.first_block) * block;
   const int64_t bytes = static_cast<int64_t>(rec.block_count) * block;
+  int64_t size = 0;
+  Status s = KnownSize(kTxt, start + bytes, &size);
+  if (s != 0) return s;
   if (start + bytes > size) return kStatusMessageDamaged;
   if (bytes == 0) return text_.Load(nullptr, 0, TextBuffer::End::kAtLength) ? 0 : kNoMemory;
   uint8_t* buf = text_.Reserve(static_cast<size_t>(bytes));
   if (buf == nullptr) return kNoMemory;
-  uint32_t got = 0;
-  Status s = SeekRecord(f, start);
-  if (s == 0 && !ReadBlockRetry(f, buf, static_cast<uint32_t>(bytes), &got)) s = f.status;
-  if (s == 0 && got != bytes) s = kStatusMessageDamaged;
+  size_t got = 0;
+  s = hudson::ReadAt(files_[kTxt], start, buf, static_cast<size_t>(bytes), &got);
+  if (s == 0 && got != static_cast<size_t>(bytes)) s = kStatusMessageDamaged;
   if (s != 0) {
     text_.Clear();
     return s;
@@ -148,17 +159,14 @@ void HudsonMsgBase::FindNextTo() {
   const int64_t kWindow = static_cast<int64_t>(to_window_.size() / hudson::kToEntrySize);
   for (;; ++to_next_) {
     if (to_next_ < to_base_ || to_next_ >= to_base_ + to_count_) {
-      FileRec& f = files_[kToIdx];
       to_base_ = to_next_;
       to_count_ = 0;
-      uint32_t got = 0;
-      Status s = SeekRecord(f, to_base_ * static_cast<int64_t>(hudson::kToEntrySize));
-      if (s == 0 && !ReadBlockRetry(f, to_window_.data(),
-                                    static_cast<uint32_t>(to_window_.size()), &got)) {
-        s = f.status;
-      }
+      size_t got = 0;
+      Status s = hudson::ReadAt(files_[kToIdx],
+                                to_base_ * static_cast<int64_t>(hudson::kToEntrySize),
+                                to_window_.data(), to_window_.size(), &got);
       if (s != 0) last_status_ = s;
-      to_count_ = s == 0 ? std::min<int64_t>(got / hudson::kToEntrySize, kWindow) : 0;
+      to_count_ = s == 0 ? std::min<int64_t>(static_cast<int64_t>(got / hudson::kToEntrySize), kWindow) : 0;
       if (to_count_ == 0) return;
     }
     const uint8_t* entry =

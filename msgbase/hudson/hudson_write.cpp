@@ -5,6 +5,7 @@
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/text.h"
+#include "msgbase/hudson/hudson_io.h"
 #include "msgbase/hudson/hudson_msg_base.h"
 #include "msgbase/hudson/hudson_settings.h"
 #include "msgbase/hudson/hudson_text.h"
@@ -35,12 +36,6 @@ const FlagBit kNetAttrBits[] = {
 Status SizeOf(const FileRec& f, int64_t* size) {
   *size = FileSizeRecords(f);
   return *size < 0 ? kInvalidHandle : 0;
-}
-
-Status WriteAt(FileRec& f, int64_t offset, const void* bytes, size_t n) {
-  Status s = SeekRecord(f, offset);
-  if (s == 0 && !WriteBlockRetry(f, bytes, static_cast<uint32_t>(n))) s = f.status;
-  return s;
 }
 
 void CutTo(FileRec& f, int64_t size) {
@@ -191,6 +186,7 @@ Status HudsonMsgBase::WriteMessage() {
   if (took_lock) {
     // The counters were written with the message; release the byte.
     locked_ = false;
+    sizes_exact_ = false;
     if (UnlockRange(files_[kInfo], hudson::kLockOffset, 1) != 0 && status == 0) {
       status = kAccessDenied;
     }
@@ -206,10 +202,16 @@ Status HudsonMsgBase::WriteMessage() {
 
 Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>& blocks,
                                   bool commit_now, int64_t* position) {
+  // Under a lock that the caller holds, the sizes stay as this object's
+  // own stores left them.
   int64_t sizes[kFileCount] = {};
   for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) {
-    Status s = SizeOf(files_[id], &sizes[id]);
-    if (s != 0) return s;
+    if (sizes_exact_) {
+      sizes[id] = known_size_[id];
+    } else {
+      Status s = SizeOf(files_[id], &sizes[id]);
+      if (s != 0) return s;
+    }
   }
   const int64_t h = sizes[kHdr] / static_cast<int64_t>(hudson::kHeaderSize);
   // Appending to files that disagree would misplace the new records.
@@ -237,7 +239,7 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
 
   std::string export_path;
   int64_t export_size = -1;
-  Status s = WriteAt(files_[kTxt], first_block * static_cast<int64_t>(hudson::kBlockSize),
+  Status s = hudson::WriteAt(files_[kTxt], first_block * static_cast<int64_t>(hudson::kBlockSize),
                      blocks.data(), blocks.size());
   if (s == 0) s = WriteRecords(h, *rec, rec->to, rec->number);
   if (s == 0 && header_.echo_pending && (mail_kind_ == EchoMail || mail_kind_ == NetMail)) {
@@ -246,6 +248,8 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   }
   if (s == 0) s = WriteInfo(info_);
   if (s != 0) {
+    sizes_exact_ = false;
+    for (int64_t& k : known_size_) k = -1;
     // Back to the files as they were before this message.
     for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) CutTo(files_[id], sizes[id]);
     if (export_size >= 0) {
@@ -261,6 +265,11 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
     WriteInfo(info_);
     return s;
   }
+  known_size_[kTxt] = (first_block + count) * static_cast<int64_t>(hudson::kBlockSize);
+  known_size_[kHdr] = (h + 1) * static_cast<int64_t>(hudson::kHeaderSize);
+  known_size_[kToIdx] = (h + 1) * static_cast<int64_t>(hudson::kToEntrySize);
+  known_size_[kIdx] = (h + 1) * static_cast<int64_t>(hudson::kIndexEntrySize);
+  sizes_exact_ = true;
   *position = h;
   return 0;
 }
@@ -273,14 +282,14 @@ Status HudsonMsgBase::WriteRecords(int64_t pos, const HudsonHeader& rec,
   hudson::EncodeToEntry(to_entry, to);
   uint8_t idx[hudson::kIndexEntrySize];
   hudson::EncodeIndexEntry({index_number, rec.board}, idx);
-  Status s = WriteAt(files_[kHdr], pos * static_cast<int64_t>(hudson::kHeaderSize), hdr,
+  Status s = hudson::WriteAt(files_[kHdr], pos * static_cast<int64_t>(hudson::kHeaderSize), hdr,
                      sizeof hdr);
   if (s == 0) {
-    s = WriteAt(files_[kToIdx], pos * static_cast<int64_t>(hudson::kToEntrySize), to,
+    s = hudson::WriteAt(files_[kToIdx], pos * static_cast<int64_t>(hudson::kToEntrySize), to,
                 sizeof to);
   }
   if (s == 0) {
-    s = WriteAt(files_[kIdx], pos * static_cast<int64_t>(hudson::kIndexEntrySize), idx,
+    s = hudson::WriteAt(files_[kIdx], pos * static_cast<int64_t>(hudson::kIndexEntrySize), idx,
                 sizeof idx);
   }
   return s;
@@ -307,7 +316,7 @@ Status HudsonMsgBase::AppendExportEntry(const std::string& name, uint16_t positi
   Status s = SizeOf(f, &size);
   uint8_t entry[2];
   EncodeU16(entry, position);
-  if (s == 0) s = WriteAt(f, size, entry, sizeof entry);
+  if (s == 0) s = hudson::WriteAt(f, size, entry, sizeof entry);
   if (s == 0 && commit) CommitFile(f);
   Status c = CloseFileRec(f);
   if (s == 0) s = c;
