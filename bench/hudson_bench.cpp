@@ -145,21 +145,30 @@ void BM_FerritBoard(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-// cp of the same five files into an empty directory.
+const char* const kBaseFiles[] = {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs",
+                                  "msgtxt.bbs"};
+
+// cp of the same five files into an empty directory; with range(2) set,
+// followed by `sync` of the copies, since ferrit forces what it stored to
+// disk (once, at the end of its run) and a plain cp does not.
 void BM_CpBoardFiles(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const int lines = static_cast<int>(state.range(1));
+  const bool sync = state.range(2) != 0;
   const std::string& dir = BoardOf(count, lines);
   for (auto _ : state) {
     state.PauseTiming();
     auto out = std::make_unique<testsupport::TempDir>();
     state.ResumeTiming();
     std::vector<std::string> args = {"/bin/cp"};
-    for (const char* name : {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs", "msgtxt.bbs"}) {
+    std::vector<std::string> copies = {"/bin/sync"};
+    for (const char* name : kBaseFiles) {
       args.push_back(dir + "/" + name);
+      copies.push_back(out->path() + "/" + name);
     }
     args.push_back(out->path());
     if (Run(args) != 0) state.SkipWithError("cp failed");
+    if (sync && Run(copies) != 0) state.SkipWithError("sync failed");
     state.PauseTiming();
     out.reset();
     state.ResumeTiming();
@@ -167,10 +176,19 @@ void BM_CpBoardFiles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-BENCHMARK(BM_WriteBoard)->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkBoard)->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FerritBoard)->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CpBoardFiles)->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBoard)
+    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkBoard)
+    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FerritBoard)
+    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpBoardFiles)
+    ->Args({12500, 12, 0})->Args({12500, 3, 0})->Args({25000, 3, 0})->Args({50000, 3, 0})
+    ->Args({12500, 12, 1})->Args({12500, 3, 1})->Args({25000, 3, 1})->Args({50000, 3, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -74,12 +74,25 @@ Status HudsonMsgBase::OpenBase() {
     if (s != 0) return s;
     check = CheckFiles();
   }
-  if (check != 0) return kStatusBaseInconsistent;
+  bool all_present = true;
+  for (int i = 0; i < kFileCount; ++i) {
+    if (!FileExists(FilePath(static_cast<FileId>(i)))) all_present = false;
+  }
+  if (check != 0 && !all_present) return kStatusBaseInconsistent;
 
   Status status = 0;
   for (FileId id : {kIdx, kToIdx, kTxt, kHdr, kInfo}) {
     files_[id].mode = platform::kReadWriteDenyNone;
     if (!OpenRetry(files_[id], 1)) status = files_[id].status;
+  }
+  if (status == 0 && check != 0) {
+    // Record counts that disagree may be another program's message half
+    // stored: look again under the base lock, when no store is under way.
+    status = LockRangeRetry(files_[kInfo], hudson::kLockOffset, 1);
+    if (status == 0) {
+      if (CheckFiles() != 0) status = kStatusBaseInconsistent;
+      UnlockRange(files_[kInfo], hudson::kLockOffset, 1);
+    }
   }
   if (status == 0) status = ReadInfo(&info_) == 0 ? 0 : 1;
   if (status != 0) {

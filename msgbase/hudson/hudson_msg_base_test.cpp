@@ -509,6 +509,71 @@ TEST_F(HudsonMsgBaseTest, DamagedMessagesAreUnloadableAndTheRestReads) {
   EXPECT_EQ(kStatusMessageMissing, base->LoadStatus());
 }
 
+// Bases with bytes changed at random, a few hundred of them: every
+// operation of a reader runs to its end on each, within its buffers (the
+// sanitizer build checks that), and whatever opens can still take a
+// message.
+TEST_F(HudsonMsgBaseTest, RandomlyDamagedBasesNeverCrashAReader) {
+  g_hudson_commit_writes = false;
+  {
+    auto base = Open(4);
+    auto other = Open(8);
+    for (int i = 0; i < 12; ++i) {
+      ASSERT_EQ(0, Post(i % 3 ? *base : *other, i % 2 ? "Bob" : "All",
+                        std::string(static_cast<size_t>(i * 97), 'x') + "\r"));
+    }
+  }
+  const char* names[] = {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs",
+                         "msgtxt.bbs", "lastread.bbs"};
+  WriteWholeFile(File("lastread.bbs"), std::string(1000, '\x05'));
+  std::vector<std::string> pristine;
+  for (const char* n : names) pristine.push_back(Read(n));
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7FFF;
+  };
+  int opened = 0;
+  for (int round = 0; round < 150; ++round) {
+    for (size_t f = 0; f < pristine.size(); ++f) {
+      std::string bytes = pristine[f];
+      int changes = static_cast<int>(next() % 6);
+      for (int c = 0; c < changes && !bytes.empty(); ++c) {
+        bytes[next() % bytes.size()] = static_cast<char>(next() & 0xFF);
+      }
+      if (next() % 10 == 0) bytes.resize(next() % (bytes.size() + 1));
+      WriteWholeFile(File(names[f]), bytes);
+    }
+    HudsonMsgBase base;
+    base.SetBasePath("004" + dir_.path());
+    if (base.OpenBase() != 0) continue;
+    ++opened;
+    int guard = 0;
+    for (base.SeekFirst(1); base.SeekFound() && guard < 100; base.SeekNext(), ++guard) {
+      base.LoadHeader();
+      base.RewindText();
+      for (int l = 0; l < 200 && !base.AtTextEnd(); ++l) base.NextLine(78);
+    }
+    for (base.SeekFirst(65535); base.SeekFound() && guard < 200; base.SeekPrior(), ++guard) {
+      base.LoadHeader();
+    }
+    base.FindFirstTo("bob", "all");
+    for (int i = 0; i < 20 && base.FoundTo(); ++i) base.FindNextTo();
+    base.GetLastRead(2);
+    base.SetLastRead(1, 3);
+    base.SetPosition(static_cast<int32_t>(next()));
+    base.LoadHeader();
+    base.RewriteHeader();
+    base.DeleteCurrent();
+    Status s = Post(base, "All", "after\r");
+    EXPECT_TRUE(s == 0 || s == kStatusBaseInconsistent || s == kStatusNumbersExhausted ||
+                s == kStatusTextFileFull)
+        << s;
+    EXPECT_EQ(0, base.CloseBase());
+  }
+  EXPECT_GT(opened, 30);  // the damage left many bases that open
+}
+
 // --- two writers ---
 
 TEST_F(HudsonMsgBaseTest, TwoProcessesWritingIntoTwoBoards) {
