@@ -3,8 +3,11 @@
 #ifndef MSGBASE_HUDSON_HUDSON_IO_H_
 #define MSGBASE_HUDSON_HUDSON_IO_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "msgbase/core/file_helpers.h"
 
@@ -22,6 +25,41 @@ inline Status WriteAt(FileRec& f, int64_t offset, const void* buf, size_t n) {
   f.status = f.handle.WriteAt(offset, buf, n);
   return f.status;
 }
+
+// Reads a file ahead in blocks of a fixed size, so that walking records
+// stored one after the other costs one read per block rather than one per
+// record. What the block holds is what the file held when it was read:
+// the owner resets it after changing the file.
+class ReadAhead {
+ public:
+  explicit ReadAhead(size_t size) : buf_(size) {}
+
+  void Reset() { count_ = 0; }
+
+  // Like ReadAt. A read larger than the block goes to the file directly;
+  // a smaller one is served from the block, read anew from `offset` when
+  // it does not hold the whole range.
+  Status Read(FileRec& f, int64_t offset, void* out, size_t n, size_t* got) {
+    if (n > buf_.size()) return ReadAt(f, offset, out, n, got);
+    if (offset < base_ || offset + static_cast<int64_t>(n) > base_ + count_) {
+      size_t have = 0;
+      count_ = 0;
+      Status s = ReadAt(f, offset, buf_.data(), buf_.size(), &have);
+      if (s != 0) return s;
+      base_ = offset;
+      count_ = static_cast<int64_t>(have);
+    }
+    int64_t left = base_ + count_ - offset;
+    *got = left <= 0 ? 0 : std::min(n, static_cast<size_t>(left));
+    if (*got > 0) std::memcpy(out, buf_.data() + (offset - base_), *got);
+    return 0;
+  }
+
+ private:
+  std::vector<uint8_t> buf_;
+  int64_t base_ = 0;
+  int64_t count_ = 0;
+};
 
 }  // namespace hudson
 }  // namespace msgbase

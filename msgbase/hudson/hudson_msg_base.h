@@ -33,6 +33,7 @@
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
 #include "msgbase/hudson/hudson_index.h"
+#include "msgbase/hudson/hudson_io.h"
 #include "msgbase/hudson/hudson_records.h"
 
 namespace msgbase {
@@ -166,8 +167,13 @@ class HudsonMsgBase : public HeaderMsgBase {
   bool wrote_topt_ = false;
   bool wrote_fmpt_ = false;
 
+  // Forgets what was read ahead, after this object changed the files.
+  void ForgetReadAhead();
+
   // The walk through the board.
   hudson::IndexWindow window_;
+  hudson::ReadAhead header_cache_{64 * 1024};
+  hudson::ReadAhead text_cache_{64 * 1024};
   int64_t current_ = 0;     // current index position
   int64_t walk_ = -1;       // index position the walk stands on
   int64_t last_found_ = 0;  // number of the message the walk found last

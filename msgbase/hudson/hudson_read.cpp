@@ -23,6 +23,7 @@ bool HudsonMsgBase::StepTo(int64_t pos, bool backward, HudsonIndexEntry* e) {
 }
 
 void HudsonMsgBase::SeekFirst(int32_t number) {
+  ForgetReadAhead();  // a new walk sees the files as they are now
   last_found_ = static_cast<int64_t>(number) - 1;
   walk_ = -1;
   SeekNext();
@@ -88,7 +89,7 @@ Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
   if (offset + static_cast<int64_t>(hudson::kHeaderSize) > size) return kStatusMessageMissing;
   uint8_t bytes[hudson::kHeaderSize];
   size_t got = 0;
-  s = hudson::ReadAt(files_[kHdr], offset, bytes, sizeof bytes, &got);
+  s = header_cache_.Read(files_[kHdr], offset, bytes, sizeof bytes, &got);
   if (s != 0) return s;
   if (got != sizeof bytes) return kStatusMessageDamaged;
   *rec = hudson::DecodeHeader(bytes);
@@ -107,7 +108,7 @@ Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
   uint8_t* buf = text_.Reserve(static_cast<size_t>(bytes));
   if (buf == nullptr) return kNoMemory;
   size_t got = 0;
-  s = hudson::ReadAt(files_[kTxt], start, buf, static_cast<size_t>(bytes), &got);
+  s = text_cache_.Read(files_[kTxt], start, buf, static_cast<size_t>(bytes), &got);
   if (s == 0 && got != static_cast<size_t>(bytes)) s = kStatusMessageDamaged;
   if (s != 0) {
     text_.Clear();

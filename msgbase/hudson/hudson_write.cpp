@@ -193,7 +193,7 @@ Status HudsonMsgBase::WriteMessage() {
   }
   if (status != 0) return status;
   if (commit_now) CommitAll();
-  window_.Reset();
+  ForgetReadAhead();
   current_ = position;
   number_ = rec.number;
   area_number_ = rec.board;
@@ -252,6 +252,7 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
     for (int64_t& k : known_size_) k = -1;
     // Back to the files as they were before this message.
     for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) CutTo(files_[id], sizes[id]);
+    ForgetReadAhead();
     if (export_size >= 0) {
       FileRec f;
       BindFile(f, export_path);
@@ -325,6 +326,12 @@ Status HudsonMsgBase::AppendExportEntry(const std::string& name, uint16_t positi
   return s;
 }
 
+void HudsonMsgBase::ForgetReadAhead() {
+  window_.Reset();
+  header_cache_.Reset();
+  text_cache_.Reset();
+}
+
 // --- rewriting and deleting ---
 
 void HudsonMsgBase::RewriteHeader() {
@@ -344,7 +351,7 @@ void HudsonMsgBase::RewriteHeader() {
   if (deleted) to = hudson::kDeletedMark;
   s = WriteRecords(current_, rec, to, deleted ? hudson::kDeletedNumber : rec.number);
   if (s != 0) last_status_ = s;
-  window_.Reset();
+  ForgetReadAhead();
 }
 
 void HudsonMsgBase::DeleteCurrent() {
@@ -373,7 +380,7 @@ void HudsonMsgBase::DeleteCurrent() {
     else if (number_ == rec.number) header_.deleted = true;
   }
   if (s != 0) last_status_ = s;
-  window_.Reset();
+  ForgetReadAhead();
   if (took_lock) UnlockBase();
 }
 
