@@ -23,6 +23,8 @@
 //   5000  OpenBase, WriteMessage: the base files disagree in their record
 //         counts, or "msginfo.bbs" is not 406 bytes.
 //      5  WriteMessage: the base lock could not be taken.
+//     33  OpenBase: record counts disagreed and the base lock, under which
+//         they are looked at again, stayed held by another program.
 #ifndef MSGBASE_HUDSON_HUDSON_MSG_BASE_H_
 #define MSGBASE_HUDSON_HUDSON_MSG_BASE_H_
 
