@@ -3,6 +3,7 @@
 #include "msgbase/area.h"
 #include "msgbase/fido/fido_msg_base.h"
 #include "msgbase/hudson/hudson_msg_base.h"
+#include "msgbase/jam/jam_msg_base.h"
 
 namespace msgbase {
 
@@ -11,6 +12,7 @@ const std::vector<DriverEntry>& BuiltInDrivers() {
   static const std::vector<DriverEntry> table = {
       {'F', &CreateDriver<FidoMsgBase>},
       {'H', &CreateDriver<HudsonMsgBase>},
+      {'J', &CreateDriver<JamMsgBase>},
   };
   return table;
 }

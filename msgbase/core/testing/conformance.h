@@ -62,6 +62,9 @@ struct ConformanceFormat {
   static HeaderProfile Profile() { return HeaderProfile(); }
   // The address a getter gives back after `a` was set and stored.
   static NetAddr StoredAddr(const NetAddr& a) { return a; }
+  // The time text a getter gives back after `time` ("HH:MM") was set and
+  // stored (a format may show the hour without its leading zero).
+  static std::string StoredTime(const std::string& time) { return time; }
   // The text read back after `text` was put and stored.
   static std::string StoredText(const std::string& text) { return text; }
   // Whether the format keeps a last-read record per user number.
@@ -169,7 +172,7 @@ class ConformanceTest : public ::testing::Test {
     EXPECT_EQ(m.to.substr(0, p.to_limit), base.GetToName());
     EXPECT_EQ(m.subject.substr(0, p.subject_limit), base.GetSubject());
     EXPECT_EQ(m.date, base.GetDateText());
-    EXPECT_EQ(m.time, base.GetTimeText());
+    EXPECT_EQ(Format::StoredTime(m.time), base.GetTimeText());
     EXPECT_EQ(p.cost ? m.cost : 0, base.GetCost());
     EXPECT_EQ(Narrow(m.reply_to, p), base.GetReplyTo());
     EXPECT_EQ(Narrow(m.next_reply, p), base.GetNextReply());

@@ -1,0 +1,108 @@
+#include "msgbase/jam/jam_msg_base.h"
+
+#include <vector>
+
+#include "msgbase/core/time_conv.h"
+
+namespace msgbase {
+
+using namespace jam;
+
+namespace {
+constexpr const char* kHeaderExt = ".jhr";
+constexpr const char* kTextExt = ".jdt";
+constexpr const char* kIndexExt = ".jdx";
+constexpr const char* kLastReadExt = ".jlr";
+}  // namespace
+
+HeaderProfile JamMsgBase::Profile() {
+  HeaderProfile p;
+  p.from_limit = 65;
+  p.to_limit = 65;
+  p.subject_limit = 100;
+  p.flags = kAllFlags & ~kFlagIsReceipt;
+  p.cost = true;
+  p.reply_bits = 32;
+  return p;
+}
+
+namespace {
+LineReaderRules JamLineRules() {
+  LineReaderRules r;
+  r.wrapped_at_end = true;
+  return r;
+}
+}  // namespace
+
+JamMsgBase::JamMsgBase()
+    : HeaderMsgBase(Profile(), 0, JamLineRules()),
+      header_buf_(kMsgHeaderSize + kMaxSubfieldBytes) {}
+
+JamMsgBase::~JamMsgBase() { ReleaseLock(); }
+
+void JamMsgBase::SetBasePath(const std::string& path) { base_path_ = path; }
+
+bool JamMsgBase::BaseExists() { return FileExists(FileName(kHeaderExt)); }
+
+Status JamMsgBase::CreateBase(uint16_t /*max_msgs*/, uint16_t /*days*/) {
+  // An area already there keeps its base header: writing a fresh one would
+  // reset its counters under its stored messages.
+  uint8_t block[kBaseHeaderSize] = {};
+  const std::string jhr = FileName(kHeaderExt);
+  bool keep = FileSizeOf(jhr) >= static_cast<int64_t>(kBaseHeaderSize) &&
+              ReadFileAt(jhr, block, 4) == 0 && HasSignature(block);
+  Status s = 0;
+  if (!keep) {
+    BaseHeader h;
+    h.CreatedTime = static_cast<uint32_t>(PackedToUnix(NowPacked()));
+    EncodeBaseHeader(h, block);
+    s = WriteFileAt(jhr, block, kBaseHeaderSize);
+  }
+  for (const char* ext : {kLastReadExt, kTextExt, kIndexExt}) {
+    if (s == 0) s = WriteFileAt(FileName(ext), nullptr, 0);
+  }
+  status_ = s;
+  return s;
+}
+
+Status JamMsgBase::OpenBase() {
+  CloseBase();
+  lock_depth_ = 0;
+  current_ = 0;
+  loaded_number_ = 0;
+  index_.Clear();
+  FileRec* files[3] = {&jhr_, &jdt_, &jdx_};
+  const char* exts[3] = {kHeaderExt, kTextExt, kIndexExt};
+  Status s = 0;
+  for (int i = 0; i < 3 && s == 0; ++i) {
+    BindFile(*files[i], FileName(exts[i]));
+    files[i]->mode = platform::kReadWriteDenyNone;
+    if (!OpenRetry(*files[i], 1)) s = files[i]->status;
+    // The base header, whole: another writer's lock on byte 0 does not
+    // keep a reader out on this system.
+    if (i == 0 && s == 0) s = ReadBaseHeader();
+  }
+  if (s != 0) {
+    for (FileRec* f : files) CloseFileRec(*f);
+    status_ = s;
+    return s;
+  }
+  open_ = true;
+  status_ = 0;
+  return 0;
+}
+
+Status JamMsgBase::CloseBase() {
+  if (!open_) return 0;
+  ReleaseLock();
+  lock_depth_ = 0;
+  Status first = 0;
+  for (FileRec* f : {&jhr_, &jdt_, &jdx_}) {
+    Status s = CloseFileRec(*f);
+    if (first == 0) first = s;
+  }
+  open_ = false;
+  return first;
+}
+
+}  // namespace msgbase

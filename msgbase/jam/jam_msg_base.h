@@ -1,0 +1,159 @@
+// JamMsgBase: the driver for JAM areas (jam_records.h has the files).
+//
+// The header in hand and the text are HeaderMsgBase's: LoadHeader reads
+// the current message's index entry, header, subfields and whole text into
+// them; a new message is composed in memory, text of any length, and
+// WriteMessage stores it in one piece: text, then header, then the index
+// entry last, so that neither a reader nor a crash meets an entry pointing
+// at a header or text that is not there. A step that fails cuts the files
+// back to where they were.
+//
+// Numbers never change: message BaseMsgNum + k is index entry k. Deleting
+// marks the header and writes 0xFFFFFFFF over the entry; the index never
+// shrinks. An entry that points nowhere (deleted, past the header file, at
+// a header without the signature, whose text lies past the text file)
+// makes its message unloadable: IsDeleted is true and LoadStatus tells
+// why, so walks, searches and the programs go on with the next message.
+//
+// Byte 0 of the .jhr is the area's update lock. The base header is read
+// whole when the lock is taken and written back before it is released, so
+// a caller holding LockBase over many writes (the converter) pays for it
+// once.
+//
+// Statuses of the driver:
+//     5  WriteMessage: the area lock could not be taken.
+//    99  WriteMessage: the .jdt or .jhr would pass 4 GB.
+//   100  OpenBase: the .jhr is shorter than its 1024-byte base header.
+//   200  LoadStatus: the message's index entry is unused (deleted) or
+//        missing.
+//   201  WriteMessage: no message number is left.
+//   202  LoadStatus: the header or text the entry leads to is damaged.
+//   204  OpenBase: the .jhr does not start with the JAM signature.
+#ifndef MSGBASE_JAM_JAM_MSG_BASE_H_
+#define MSGBASE_JAM_JAM_MSG_BASE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/core/file_helpers.h"
+#include "msgbase/core/header_msg_base.h"
+#include "msgbase/jam/jam_index.h"
+#include "msgbase/jam/jam_records.h"
+#include "msgbase/jam/jam_subfields.h"
+
+namespace msgbase {
+
+class JamMsgBase : public HeaderMsgBase {
+ public:
+  JamMsgBase();
+  // Writes the base header back and releases the lock if still held.
+  ~JamMsgBase() override;
+
+  // --- the area ---
+  // The base path: path and name without extension, kept whole.
+  void SetBasePath(const std::string& path) override;
+  Status OpenBase() override;
+  Status CloseBase() override;
+  // Makes the four files (extensions in lower case). A base header that
+  // is already there with the JAM signature is left alone, counters and
+  // all; an existing .jdt, .jdx or .jlr is kept as it is.
+  Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+  bool BaseExists() override;
+  bool LockBase() override;
+  bool UnlockBase() override;
+
+  // --- composing ---
+  void StartNewMessage() override;
+  // Control lines become subfields (jam_subfields.h), not text.
+  void PutKludgeLine(const std::string& line) override;
+  Status WriteMessage() override;
+  bool IsEchoPending() override { return true; }
+  void SetEchoPending(bool) override {}
+
+  // --- navigation and reading ---
+  // The number the cursor stands on (after WriteMessage: the new one).
+  int32_t CurrentNumber() override { return current_; }
+  int32_t GetPosition() override { return current_; }
+  void SetPosition(int32_t position) override { current_ = position; }
+  void LoadHeader() override;
+  void SeekFirst(int32_t number) override;
+  void SeekNext() override;
+  void SeekPrior() override;
+  bool SeekFound() override;
+  void FindFirstTo(const std::string& name1, const std::string& name2) override;
+  void FindNextTo() override;
+  bool FoundTo() override { return SeekFound(); }
+  int32_t HighestNumber() override;
+  uint16_t AreaNumber() override { return 0; }
+  int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
+  Status LoadStatus() override { return load_status_; }
+
+  // --- changing stored messages ---
+  void RewriteHeader() override;
+  void DeleteCurrent() override;
+
+  // --- last read ---
+  int32_t GetLastRead(int32_t user) override;
+  void SetLastRead(int32_t user, int32_t number) override;
+
+  // The status of the driver's last file operation (0: success).
+  Status status() const { return status_; }
+
+  // What a header of this driver holds.
+  static HeaderProfile Profile();
+
+ private:
+  std::string FileName(const char* ext) const { return base_path_ + ext; }
+  // --- lock (jam_lock.cpp) ---
+  Status ReadBaseHeader();
+  Status WriteBaseHeader();
+  void ReleaseLock();
+
+  // --- reading (jam_read.cpp) ---
+  // Entries in the index: whole 8-byte entries only.
+  int64_t EntryCount();
+  // The header of message `number` into stored_ and its subfields into
+  // *subfields; 0 or a LoadStatus code. *offset receives the header's
+  // offset in the .jhr.
+  Status ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
+                    std::vector<jam::Subfield>* subfields);
+  Status LoadText();
+  void FillHeader(const std::vector<jam::Subfield>& subfields);
+
+  // --- writing (jam_write.cpp) ---
+  jam::MessageHeader ComposeHeader();
+  Status StoreLocked(jam::MessageHeader* h, const std::string& subfields);
+
+  std::string base_path_;
+  FileRec jhr_, jdt_, jdx_;
+  bool open_ = false;
+  jam::BaseHeader base_;
+  jam::IndexWindow index_;
+
+  int32_t current_ = 0;        // the navigation number
+  int32_t loaded_number_ = 0;  // number of the message in hand
+  jam::MessageHeader stored_;      // fixed part of the message in hand
+  Status load_status_ = 0;
+  Status status_ = 0;
+  std::vector<uint8_t> header_buf_;
+
+  // Lock: depth of LockBase calls, whether byte 0 is held, and whether the
+  // base header was read whole under it (only then is it written back).
+  int lock_depth_ = 0;
+  bool lock_held_ = false;
+  bool base_read_whole_ = false;
+
+  // The control lines of the message being composed, as subfields.
+  std::vector<jam::Subfield> kludges_;
+  uint32_t msgid_crc_ = jam::kNoCrc;
+  uint32_t reply_crc_ = jam::kNoCrc;
+
+  // Recipient search: both names in upper case and their CRCs.
+  std::string wanted1_, wanted2_;
+  uint32_t wanted1_crc_ = 0, wanted2_crc_ = 0;
+};
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_JAM_JAM_MSG_BASE_H_

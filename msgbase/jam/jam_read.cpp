@@ -1,0 +1,215 @@
+// Reading: navigation by number, loading a message, the recipient search.
+#include <algorithm>
+#include <limits>
+
+#include "msgbase/core/date_text.h"
+#include "msgbase/core/text.h"
+#include "msgbase/core/time_conv.h"
+#include "msgbase/jam/jam_msg_base.h"
+
+namespace msgbase {
+
+using namespace jam;
+
+namespace {
+// Index window margins: walks mostly go forward, searches always do.
+constexpr int64_t kLoadMargin = 30;
+constexpr int64_t kSearchMargin = 10;
+constexpr size_t kNameLimit = 65;
+constexpr size_t kSubjectLimit = 100;
+constexpr size_t kAddressLimit = 128;
+constexpr size_t kSearchNameLimit = 35;
+}  // namespace
+
+int64_t JamMsgBase::EntryCount() {
+  if (!open_) return 0;
+  int64_t size = FileSizeRecords(jdx_);
+  return size < 0 ? 0 : size / static_cast<int64_t>(kIndexEntrySize);
+}
+
+int32_t JamMsgBase::HighestNumber() {
+  int64_t highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount() - 1;
+  return static_cast<int32_t>(std::min<int64_t>(highest, std::numeric_limits<int32_t>::max()));
+}
+
+bool JamMsgBase::SeekFound() {
+  return open_ && current_ >= static_cast<int64_t>(base_.BaseMsgNum) &&
+         current_ <= HighestNumber();
+}
+
+void JamMsgBase::SeekFirst(int32_t number) {
+  int64_t first = std::max<int64_t>(number, base_.BaseMsgNum);
+  current_ = static_cast<int32_t>(std::min<int64_t>(first - 1, std::numeric_limits<int32_t>::max()));
+  SeekNext();
+}
+
+void JamMsgBase::SeekNext() {
+  if (current_ <= HighestNumber() && current_ < std::numeric_limits<int32_t>::max()) ++current_;
+}
+
+void JamMsgBase::SeekPrior() {
+  if (current_ >= static_cast<int64_t>(base_.BaseMsgNum) &&
+      current_ > std::numeric_limits<int32_t>::min()) {
+    --current_;
+  }
+}
+
+Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
+                              std::vector<Subfield>* subfields) {
+  stored_ = MessageHeader();
+  IndexEntry entry;
+  int64_t k = static_cast<int64_t>(number) - base_.BaseMsgNum;
+  Status s = index_.Lookup(jdx_, k, margin, &entry);
+  if (s != 0) return s;
+  if (entry.unused()) return kStatusMessageMissing;
+  int64_t jhr_size = FileSizeRecords(jhr_);
+  if (jhr_size < 0) return jhr_.status != 0 ? jhr_.status : kAccessDenied;
+  int64_t at = entry.HeaderOffset;
+  if (at < static_cast<int64_t>(kBaseHeaderSize) ||
+      at + static_cast<int64_t>(kMsgHeaderSize) > jhr_size) {
+    return kStatusMessageDamaged;
+  }
+  size_t want = static_cast<size_t>(
+      std::min<int64_t>(jhr_size - at, static_cast<int64_t>(header_buf_.size())));
+  uint32_t got = 0;
+  s = SeekRecord(jhr_, at);
+  if (s == 0 && !ReadBlockRetry(jhr_, header_buf_.data(), static_cast<uint32_t>(want), &got)) {
+    s = jhr_.status;
+  }
+  if (s != 0) return s;
+  if (got < kMsgHeaderSize) return kStatusMessageDamaged;
+  MessageHeader h;
+  if (!DecodeMsgHeader(header_buf_.data(), &h)) return kStatusMessageDamaged;
+  // The subfields as far as SubfieldLen, 4000 bytes and the file allow.
+  size_t n = std::min<size_t>({h.SubfieldLen, kMaxSubfieldBytes, got - kMsgHeaderSize});
+  *subfields = DecodeSubfields(header_buf_.data() + kMsgHeaderSize, n);
+  stored_ = h;
+  *offset = entry.HeaderOffset;
+  return 0;
+}
+
+void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
+  header_.flags = FlagsFromBits(stored_.Attributes, kFlagBits);
+  header_.deleted = (stored_.Attributes & kAttrDeleted) != 0;
+  header_.echo_pending = true;
+  header_.cost = static_cast<uint16_t>(stored_.Cost);
+  header_.reply_to = static_cast<int32_t>(stored_.ReplyTo);
+  header_.next_reply = static_cast<int32_t>(stored_.NextReply);
+  DateTimeRec written = UnixToDateTime(static_cast<int64_t>(stored_.WrittenTime));
+  header_.date_text = FormatDateMask(written, "MM-DD-YY");
+  header_.time_text = FormatDateMask(written, "HH:II");
+  const NetAddr none;
+  for (const Subfield& sf : subfields) {
+    switch (sf.id) {
+      case kSfOrigAddr:
+        ParseNetAddr(sf.data.substr(0, kAddressLimit), none, &header_.orig);
+        break;
+      case kSfDestAddr:
+        ParseNetAddr(sf.data.substr(0, kAddressLimit), none, &header_.dest);
+        break;
+      case kSfSenderName:
+        header_.from = sf.data.substr(0, kNameLimit);
+        break;
+      case kSfReceiverName:
+        header_.to = sf.data.substr(0, kNameLimit);
+        break;
+      case kSfSubject:
+        header_.subject = sf.data.substr(0, kSubjectLimit);
+        break;
+      case kSfEnclosedFile:
+        if (stored_.Attributes & kAttrFileAttach) header_.subject = sf.data.substr(0, kSubjectLimit);
+        break;
+      case kSfFileRequest:
+        if (stored_.Attributes & kAttrFileRequest) header_.subject = sf.data.substr(0, kSubjectLimit);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+Status JamMsgBase::LoadText() {
+  int64_t jdt_size = FileSizeRecords(jdt_);
+  if (jdt_size < 0) return jdt_.status != 0 ? jdt_.status : kAccessDenied;
+  int64_t end = static_cast<int64_t>(stored_.TextOffset) + stored_.TextLength;
+  if (end > jdt_size) return kStatusMessageDamaged;
+  uint8_t* room = text_.Reserve(stored_.TextLength);
+  if (room == nullptr) return kNoMemory;
+  uint32_t got = 0;
+  Status s = SeekRecord(jdt_, stored_.TextOffset);
+  if (s == 0 && stored_.TextLength > 0 &&
+      !ReadBlockRetry(jdt_, room, stored_.TextLength, &got)) {
+    s = jdt_.status;
+  }
+  text_.Loaded(got, TextBuffer::End::kAtLength);
+  if (s == 0 && got < stored_.TextLength) s = kStatusMessageDamaged;
+  return s;
+}
+
+void JamMsgBase::LoadHeader() {
+  // Every field starts empty: a message without address subfields shows
+  // no address, not the previous message's.
+  header_ = msgbase::MsgHeader();
+  text_.Clear();
+  last_wrapped_ = false;
+  loaded_number_ = current_;
+  Status s = kStatusMessageMissing;
+  if (SeekFound()) {
+    uint32_t offset = 0;
+    std::vector<Subfield> subfields;
+    s = ReadHeader(current_, kLoadMargin, &offset, &subfields);
+    if (s == 0) {
+      FillHeader(subfields);
+      s = LoadText();
+    }
+  }
+  load_status_ = s;
+  if (s != 0) {
+    // Unloadable: nothing of it in hand, and it reads as deleted so that
+    // every walk passes over it.
+    status_ = s;
+    header_ = msgbase::MsgHeader();
+    header_.deleted = true;
+    header_.echo_pending = true;
+    stored_ = jam::MessageHeader();
+    text_.Clear();
+  } else {
+    status_ = 0;
+  }
+}
+
+void JamMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
+  wanted1_ = UpperText(name1.substr(0, kSearchNameLimit));
+  wanted2_ = UpperText(name2.substr(0, kSearchNameLimit));
+  wanted1_crc_ = JamNameCrc(wanted1_);
+  wanted2_crc_ = JamNameCrc(wanted2_);
+  current_ = static_cast<int32_t>(static_cast<int64_t>(base_.BaseMsgNum) - 1);
+  FindNextTo();
+}
+
+void JamMsgBase::FindNextTo() {
+  const int32_t highest = HighestNumber();
+  if (current_ <= highest) ++current_;
+  for (; current_ <= highest; ++current_) {
+    IndexEntry entry;
+    int64_t k = static_cast<int64_t>(current_) - base_.BaseMsgNum;
+    if (index_.Lookup(jdx_, k, kSearchMargin, &entry) != 0) continue;
+    if (entry.unused()) continue;
+    if (entry.ToNameCrc != wanted1_crc_ && entry.ToNameCrc != wanted2_crc_) continue;
+    uint32_t offset = 0;
+    std::vector<Subfield> subfields;
+    if (ReadHeader(current_, kSearchMargin, &offset, &subfields) != 0) continue;
+    if (stored_.Attributes & (kAttrReceived | kAttrDeleted)) continue;
+    std::string to;
+    for (const Subfield& sf : subfields) {
+      if (sf.id == kSfReceiverName) to = sf.data.substr(0, kNameLimit);
+    }
+    to = UpperText(to);
+    if (to == wanted1_ || to == wanted2_) {
+      header_.to = to;
+      return;
+    }
+  }
+}
+
+}  // namespace msgbase

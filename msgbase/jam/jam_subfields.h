@@ -1,0 +1,74 @@
+// The subfields of a JAM message header: reading them from a stored
+// header, turning control lines into subfields, and laying out the
+// subfields of a new message within the 4000 bytes a header holds.
+#ifndef MSGBASE_JAM_JAM_SUBFIELDS_H_
+#define MSGBASE_JAM_JAM_SUBFIELDS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace msgbase {
+namespace jam {
+
+// Subfield identifiers (LoID) this toolkit writes or reads.
+enum SubfieldId : uint16_t {
+  kSfOrigAddr = 0,
+  kSfDestAddr = 1,
+  kSfSenderName = 2,
+  kSfReceiverName = 3,
+  kSfMsgId = 4,
+  kSfReplyId = 5,
+  kSfSubject = 6,
+  kSfPid = 7,
+  kSfEnclosedFile = 9,
+  kSfFileRequest = 11,
+  kSfKludge = 2000,
+  kSfPath = 2002,
+};
+
+struct Subfield {
+  uint16_t id = 0;
+  std::string data;
+  bool operator==(const Subfield& o) const { return id == o.id && data == o.data; }
+};
+
+// Walks the subfield area `p`, `n` bytes (the caller has already bounded
+// n by SubfieldLen, by 4000 and by what the file holds). A subfield whose
+// data runs past the area keeps only the bytes inside it; a subfield
+// header cut by the end of the area ends the walk.
+std::vector<Subfield> DecodeSubfields(const uint8_t* p, size_t n);
+
+// The stored bytes of the subfields, in order.
+std::string EncodeSubfields(const std::vector<Subfield>& subfields);
+// 8 + the data's length.
+size_t SubfieldSize(const Subfield& sf);
+
+// What a control line becomes.
+struct KludgeSubfield {
+  bool store = false;       // false: the line is not kept (INTL, TOPT, FMPT)
+  Subfield subfield;
+  bool is_msgid = false;    // its CRC goes to MsgIdCrc
+  bool is_reply = false;    // its CRC goes to ReplyCrc
+};
+
+// A control line (with or without its leading byte 1) as a subfield. The
+// keywords PID, MSGID, REPLY, PATH, INTL, TOPT and FMPT count only as
+// whole words (followed by ':', a blank or the end); their data is what
+// follows, leading ':' and blanks and trailing blanks removed, PID cut to
+// 40 characters, MSGID and REPLY to 100. Any other line is kept whole as
+// subfield 2000, trimmed of blanks.
+KludgeSubfield ParseKludgeLine(const std::string& line);
+
+// The subfields of a new message: the control lines' subfields in the
+// order they came, then `fixed` (names, subject, addresses). When they
+// would pass 4000 bytes the latest control lines are dropped first, so
+// that the fixed ones always fit; the result never passes 4000 bytes.
+std::vector<Subfield> FitSubfields(const std::vector<Subfield>& kludges,
+                                   const std::vector<Subfield>& fixed);
+
+}  // namespace jam
+}  // namespace msgbase
+
+#endif  // MSGBASE_JAM_JAM_SUBFIELDS_H_

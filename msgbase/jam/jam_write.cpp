@@ -1,0 +1,255 @@
+// Writing: composing a message, storing it, rewriting a stored header and
+// deleting a message.
+#include <limits>
+
+#include "msgbase/core/coding.h"
+#include "msgbase/core/date_text.h"
+#include "msgbase/core/text.h"
+#include "msgbase/core/time_conv.h"
+#include "msgbase/jam/jam_msg_base.h"
+
+namespace msgbase {
+
+using namespace jam;
+
+namespace {
+
+constexpr int64_t kLookupMargin = 30;
+constexpr int64_t kMaxFileSize = std::numeric_limits<uint32_t>::max();
+
+// Seconds since 1970 of an "MM-DD-YY" date and an "HH:MM" time (either
+// may have blanks for leading zeros); two-digit years below 80 are 20xx.
+uint32_t WrittenSeconds(const std::string& date, const std::string& time) {
+  auto part = [](const std::string& s, size_t at) {
+    return at < s.size() ? TextToLong(s.substr(at, 2)) : 0;
+  };
+  DateTimeRec dt;
+  int32_t year = part(date, 6);
+  dt.year = static_cast<uint16_t>(year + (year < 80 ? 2000 : 1900));
+  dt.month = static_cast<uint16_t>(part(date, 0));
+  dt.day = static_cast<uint16_t>(part(date, 3));
+  dt.hour = static_cast<uint16_t>(part(time, 0));
+  dt.minute = static_cast<uint16_t>(part(time, 3));
+  return static_cast<uint32_t>(DateTimeToUnix(dt));
+}
+
+uint32_t KindBit(MailKind kind) {
+  switch (kind) {
+    case LocalMail:
+      return kAttrTypeLocal;
+    case EchoMail:
+      return kAttrTypeEcho;
+    case NetMail:
+      return kAttrTypeNet;
+  }
+  return 0;
+}
+
+Status WriteAt(FileRec& f, int64_t at, const void* p, size_t n) {
+  if (n == 0) return 0;
+  Status s = SeekRecord(f, at);
+  if (s == 0 && !WriteBlockRetry(f, p, static_cast<uint32_t>(n))) s = f.status;
+  return s;
+}
+
+// Cuts a file back to `size`; the first failure is kept in *s.
+void CutBack(FileRec& f, int64_t size, Status* s) {
+  Status c = SeekRecord(f, size);
+  if (c == 0) c = TruncateHere(f);
+  if (*s == 0) *s = c;
+}
+
+}  // namespace
+
+void JamMsgBase::StartNewMessage() {
+  HeaderMsgBase::StartNewMessage();
+  kludges_.clear();
+  msgid_crc_ = kNoCrc;
+  reply_crc_ = kNoCrc;
+  stored_ = jam::MessageHeader();
+  uint32_t now = NowPacked();
+  header_.date_text = PackedToDateText(now);
+  header_.time_text = PackedToTimeText(now).substr(0, 5);
+  header_.echo_pending = true;
+}
+
+void JamMsgBase::PutKludgeLine(const std::string& line) {
+  KludgeSubfield k = ParseKludgeLine(line);
+  if (!k.store) return;
+  if (k.is_msgid) msgid_crc_ = JamNameCrc(k.subfield.data);
+  if (k.is_reply) reply_crc_ = JamNameCrc(k.subfield.data);
+  kludges_.push_back(std::move(k.subfield));
+}
+
+jam::MessageHeader JamMsgBase::ComposeHeader() {
+  jam::MessageHeader h;
+  h.MsgIdCrc = msgid_crc_;
+  h.ReplyCrc = reply_crc_;
+  h.ReplyTo = static_cast<uint32_t>(header_.reply_to);
+  h.NextReply = static_cast<uint32_t>(header_.next_reply);
+  h.WrittenTime = WrittenSeconds(header_.date_text, header_.time_text);
+  h.StoredTime = static_cast<uint32_t>(PackedToUnix(NowPacked()));
+  h.Attributes = BitsFromFlags(header_.flags, kFlagBits) | KindBit(mail_kind_);
+  h.Cost = header_.cost;
+  return h;
+}
+
+Status JamMsgBase::WriteMessage() {
+  // A text whose last line has no carriage return gets one, and a line
+  // feed, as JAM texts end.
+  size_t n = text_.position();
+  const uint8_t* t = text_.data();
+  while (n > 0 && t[n - 1] == kLf) --n;
+  if (n > 0 && t[n - 1] != kCr) {
+    const uint8_t crlf[2] = {kCr, kLf};
+    text_.Put(crlf, 2);
+  }
+
+  jam::MessageHeader h = ComposeHeader();
+  std::vector<Subfield> fixed;
+  if (!header_.to.empty()) fixed.push_back({kSfReceiverName, header_.to});
+  if (!header_.from.empty()) fixed.push_back({kSfSenderName, header_.from});
+  if (!header_.subject.empty()) {
+    bool request = (h.Attributes & kAttrFileRequest) != 0;
+    fixed.push_back({request ? kSfFileRequest : kSfSubject, header_.subject});
+  }
+  const NetAddr none;
+  if (header_.dest != none) fixed.push_back({kSfDestAddr, FormatNetAddr(header_.dest)});
+  if (header_.orig != none) fixed.push_back({kSfOrigAddr, FormatNetAddr(header_.orig)});
+  std::string subfields = EncodeSubfields(FitSubfields(kludges_, fixed));
+  h.SubfieldLen = static_cast<uint32_t>(subfields.size());
+
+  if (!open_) return kInvalidHandle;
+  Status s = 0;
+  if (!LockBase()) {
+    s = kAccessDenied;
+  } else {
+    s = StoreLocked(&h, subfields);
+  }
+  UnlockBase();
+  return s;
+}
+
+Status JamMsgBase::StoreLocked(jam::MessageHeader* h, const std::string& subfields) {
+  const int64_t jdt_size = FileSizeRecords(jdt_);
+  const int64_t jhr_size = FileSizeRecords(jhr_);
+  const int64_t jdx_size = FileSizeRecords(jdx_);
+  if (jdt_size < 0 || jhr_size < 0 || jdx_size < 0) return kAccessDenied;
+  const int64_t entry = jdx_size / static_cast<int64_t>(kIndexEntrySize);
+  const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + entry;
+  if (number > std::numeric_limits<int32_t>::max()) return kStatusNumbersExhausted;
+  const size_t text_len = text_.position();
+  const size_t header_len = kMsgHeaderSize + subfields.size();
+  if (jdt_size + static_cast<int64_t>(text_len) > kMaxFileSize ||
+      jhr_size + static_cast<int64_t>(header_len) > kMaxFileSize) {
+    return kStatusTextFileFull;
+  }
+
+  h->TextOffset = static_cast<uint32_t>(jdt_size);
+  h->TextLength = static_cast<uint32_t>(text_len);
+  h->MsgNum = static_cast<uint32_t>(number);
+  std::vector<uint8_t> record(header_len);
+  EncodeMsgHeader(*h, record.data());
+  std::copy(subfields.begin(), subfields.end(), record.begin() + kMsgHeaderSize);
+  IndexEntry e;
+  e.ToNameCrc = JamNameCrc(header_.to);
+  e.HeaderOffset = static_cast<uint32_t>(jhr_size);
+  uint8_t entry_bytes[kIndexEntrySize];
+  EncodeIndexEntry(e, entry_bytes);
+
+  // Text, header, then the index entry: until the entry is there, nothing
+  // leads to the rest.
+  Status s = WriteAt(jdt_, jdt_size, text_.data(), text_len);
+  if (s == 0) s = WriteAt(jhr_, jhr_size, record.data(), record.size());
+  if (s == 0) s = WriteAt(jdx_, entry * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
+                          sizeof entry_bytes);
+  if (s != 0) {
+    Status ignored = 0;
+    CutBack(jdx_, jdx_size, &ignored);
+    CutBack(jhr_, jhr_size, &ignored);
+    CutBack(jdt_, jdt_size, &ignored);
+    index_.Clear();
+    status_ = s;
+    return s;
+  }
+  base_.ActiveMsgs += 1;
+  base_.ModCounter += 1;
+  index_.Store(entry, e);
+  stored_ = *h;
+  loaded_number_ = static_cast<int32_t>(number);
+  current_ = loaded_number_;
+  status_ = 0;
+  return 0;
+}
+
+void JamMsgBase::RewriteHeader() {
+  if (!open_ || load_status_ != 0 || loaded_number_ == 0) return;
+  if (!LockBase()) {
+    if (status_ == 0) status_ = kAccessDenied;
+    UnlockBase();
+    return;
+  }
+  // The stored header as it is now, then the fields the setters change.
+  jam::MessageHeader keep = stored_;
+  uint32_t offset = 0;
+  std::vector<Subfield> subfields;
+  Status s = ReadHeader(loaded_number_, kLookupMargin, &offset, &subfields);
+  if (s == 0) {
+    jam::MessageHeader h = stored_;
+    h.Attributes = BitsFromFlags(header_.flags, kFlagBits, h.Attributes);
+    h.ReplyTo = static_cast<uint32_t>(header_.reply_to);
+    h.NextReply = static_cast<uint32_t>(header_.next_reply);
+    h.Cost = header_.cost;
+    uint8_t record[kMsgHeaderSize];
+    EncodeMsgHeader(h, record);
+    s = WriteAt(jhr_, offset, record, sizeof record);
+    if (s == 0) keep = h;
+  }
+  stored_ = keep;
+  status_ = s;
+  UnlockBase();
+}
+
+void JamMsgBase::DeleteCurrent() {
+  if (!open_ || load_status_ != 0 || loaded_number_ == 0 || header_.deleted) return;
+  if (!LockBase()) {
+    UnlockBase();
+    return;
+  }
+  uint32_t offset = 0;
+  std::vector<Subfield> subfields;
+  jam::MessageHeader keep = stored_;
+  Status s = ReadHeader(loaded_number_, kLookupMargin, &offset, &subfields);
+  if (s == 0 && (stored_.Attributes & kAttrDeleted) == 0) {
+    // The header is marked first: an entry never leads to a live-looking
+    // header of a deleted message for long, and the entry goes last.
+    stored_.Attributes |= kAttrDeleted;
+    uint8_t attr[4];
+    EncodeU32(attr, stored_.Attributes);
+    s = WriteAt(jhr_, static_cast<int64_t>(offset) + kAttributesOffset, attr, sizeof attr);
+    IndexEntry unused;
+    uint8_t entry_bytes[kIndexEntrySize];
+    EncodeIndexEntry(unused, entry_bytes);
+    int64_t k = static_cast<int64_t>(loaded_number_) - base_.BaseMsgNum;
+    if (s == 0) {
+      s = WriteAt(jdx_, k * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
+                  sizeof entry_bytes);
+      if (s != 0) {  // the message stays: its header is live again
+        EncodeU32(attr, keep.Attributes);
+        WriteAt(jhr_, static_cast<int64_t>(offset) + kAttributesOffset, attr, sizeof attr);
+      }
+    }
+    if (s == 0) {
+      index_.Store(k, unused);
+      if (base_.ActiveMsgs > 0) base_.ActiveMsgs -= 1;
+      base_.ModCounter += 1;
+      header_.deleted = true;
+      keep = stored_;
+    }
+  }
+  stored_ = keep;
+  status_ = s;
+  UnlockBase();
+}
+
+}  // namespace msgbase
