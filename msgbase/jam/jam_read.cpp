@@ -133,12 +133,15 @@ Status JamMsgBase::LoadText() {
   if (jdt_size < 0) return jdt_.status != 0 ? jdt_.status : kAccessDenied;
   int64_t end = static_cast<int64_t>(stored_.TextOffset) + stored_.TextLength;
   if (end > jdt_size) return kStatusMessageDamaged;
+  if (stored_.TextLength == 0) {
+    text_.Clear();  // Reserve(0) would read as a failure
+    return 0;
+  }
   uint8_t* room = text_.Reserve(stored_.TextLength);
   if (room == nullptr) return kNoMemory;
   uint32_t got = 0;
   Status s = SeekRecord(jdt_, stored_.TextOffset);
-  if (s == 0 && stored_.TextLength > 0 &&
-      !ReadBlockRetry(jdt_, room, stored_.TextLength, &got)) {
+  if (s == 0 && !ReadBlockRetry(jdt_, room, stored_.TextLength, &got)) {
     s = jdt_.status;
   }
   text_.Loaded(got, TextBuffer::End::kAtLength);
