@@ -149,9 +149,8 @@ class JamMsgBase : public HeaderMsgBase {
   uint32_t msgid_crc_ = jam::kNoCrc;
   uint32_t reply_crc_ = jam::kNoCrc;
 
-  // Recipient search: both names in upper case and their CRCs.
+  // Recipient search: both names in upper case.
   std::string wanted1_, wanted2_;
-  uint32_t wanted1_crc_ = 0, wanted2_crc_ = 0;
 };
 
 }  // namespace msgbase

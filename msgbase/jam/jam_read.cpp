@@ -184,21 +184,17 @@ void JamMsgBase::LoadHeader() {
 void JamMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
   wanted1_ = UpperText(name1.substr(0, kSearchNameLimit));
   wanted2_ = UpperText(name2.substr(0, kSearchNameLimit));
-  wanted1_crc_ = JamNameCrc(wanted1_);
-  wanted2_crc_ = JamNameCrc(wanted2_);
   current_ = static_cast<int32_t>(static_cast<int64_t>(base_.BaseMsgNum) - 1);
   FindNextTo();
 }
 
+// The recipient is read from each header: the index's name CRC would skip
+// most of them, but other JAM programs (CrashMail among them) write CRCs
+// of their own reckoning there, and their mail would never be found.
 void JamMsgBase::FindNextTo() {
   const int32_t highest = HighestNumber();
   if (current_ <= highest) ++current_;
   for (; current_ <= highest; ++current_) {
-    IndexEntry entry;
-    int64_t k = static_cast<int64_t>(current_) - base_.BaseMsgNum;
-    if (index_.Lookup(jdx_, k, kSearchMargin, &entry) != 0) continue;
-    if (entry.unused()) continue;
-    if (entry.ToNameCrc != wanted1_crc_ && entry.ToNameCrc != wanted2_crc_) continue;
     uint32_t offset = 0;
     std::vector<Subfield> subfields;
     if (ReadHeader(current_, kSearchMargin, &offset, &subfields) != 0) continue;
@@ -208,10 +204,7 @@ void JamMsgBase::FindNextTo() {
       if (sf.id == kSfReceiverName) to = sf.data.substr(0, kNameLimit);
     }
     to = UpperText(to);
-    if (to == wanted1_ || to == wanted2_) {
-      header_.to = to;
-      return;
-    }
+    if (to == wanted1_ || to == wanted2_) return;
   }
 }
 
