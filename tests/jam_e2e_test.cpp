@@ -1,0 +1,351 @@
+// End-to-end runs of the three programs on JAM areas, and with CrashMail, a
+// JAM tosser of another author, as a peer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "msgbase/area.h"
+#include "msgbase/core/coding.h"
+#include "msgbase/core/net_addr.h"
+#include "testsupport/temp_dir.h"
+#include "tests/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ProgramResult;
+using e2e::RunProgram;
+using msgbase::MsgBase;
+using msgbase::NetAddr;
+using testsupport::ReadWholeFile;
+using testsupport::WriteWholeFile;
+
+// What the programs carry of a message: the header fields and the text
+// lines, control lines left out (JAM keeps them in subfields).
+struct Seen {
+  std::string from, to, subject, date, time, orig, dest;
+  int cost = 0, reply_to = 0, next_reply = 0;
+  std::string flags;
+  std::vector<std::string> lines;
+  bool operator==(const Seen& o) const {
+    return from == o.from && to == o.to && subject == o.subject && date == o.date &&
+           time == o.time && orig == o.orig && dest == o.dest && cost == o.cost &&
+           reply_to == o.reply_to && next_reply == o.next_reply && flags == o.flags &&
+           lines == o.lines;
+  }
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+  os << s.from << "|" << s.to << "|" << s.subject << "|" << s.date << "|" << s.time << "|"
+     << s.orig << "|" << s.dest << "|" << s.cost << "|" << s.reply_to << "|" << s.next_reply
+     << "|" << s.flags;
+  for (const std::string& l : s.lines) os << "\n  [" << l << "]";
+  return os;
+}
+
+// The hour as "09", whichever way a format shows it.
+std::string NormalTime(std::string t) {
+  if (!t.empty() && t[0] == ' ') t[0] = '0';
+  return t;
+}
+
+// Every live message of an area as the programs read it.
+std::vector<Seen> ReadArea(const std::string& id, int32_t* active = nullptr) {
+  std::vector<Seen> out;
+  msgbase::Area area;
+  if (!msgbase::OpenArea(area, id)) return out;
+  if (active) *active = area->ActiveCount();
+  for (area->SeekFirst(1); area->SeekFound(); area->SeekNext()) {
+    area->LoadHeader();
+    if (area->IsDeleted()) continue;
+    Seen s;
+    s.from = area->GetFromName();
+    s.to = area->GetToName();
+    s.subject = area->GetSubject();
+    s.date = area->GetDateText();
+    s.time = NormalTime(area->GetTimeText());
+    NetAddr a;
+    area->GetOrigAddr(a);
+    s.orig = msgbase::FormatNetAddr(a);
+    area->GetDestAddr(a);
+    s.dest = msgbase::FormatNetAddr(a);
+    s.cost = area->GetCost();
+    s.reply_to = area->GetReplyTo();
+    s.next_reply = area->GetNextReply();
+    const bool flags[] = {area->IsLocal(),     area->IsPrivate(),    area->IsReceived(),
+                          area->IsSent(),      area->IsKillSent(),   area->IsCrash(),
+                          area->IsFileReq(),   area->IsFileAttach(), area->IsReceiptReq(),
+                          area->IsAuditReq()};
+    for (bool f : flags) s.flags += f ? '1' : '0';
+    area->RewindText();
+    for (;;) {
+      std::string line = area->NextLine(78);
+      if (area->AtTextEnd()) break;
+      if (!line.empty() && line[0] == '\x01') continue;
+      s.lines.push_back(line + (area->LastLineWrapped() ? "+" : ""));
+    }
+    out.push_back(s);
+  }
+  msgbase::CloseArea(area);
+  return out;
+}
+
+class JamE2eTest : public ::testing::Test {
+ protected:
+  JamE2eTest() : root_(fs::canonical(tmp_.path()).string()) {}
+
+  ProgramResult Run(const char* bin, const std::vector<std::string>& args) {
+    return RunProgram(bin, args, root_);
+  }
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+
+  // A *.MSG area "msgin" of samples with every field the two formats share.
+  void BuildMsgArea(int copies = 1) {
+    fs::create_directory(Path("msgin"));
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenArea(area, "F" + Path("msgin")));
+    const std::string long_line =
+        "This line is longer than the converter's line length of seventy-eight "
+        "characters, so it travels in pieces and must arrive whole.";
+    for (int c = 0; c < copies; ++c) {
+      for (int i = 0; i < 4; ++i) {
+        area->StartNewMessage();
+        area->SetOrigAddr({2, 250, static_cast<uint16_t>(1 + i), static_cast<uint16_t>(i)});
+        area->SetDestAddr({static_cast<uint16_t>(1 + i), 100, 2, 0});
+        area->SetFromName("Sender " + std::to_string(i));
+        area->SetToName(i == 2 ? "Sysop" : "All");
+        area->SetSubject("Subject " + std::to_string(c) + "/" + std::to_string(i));
+        area->SetDateText(i == 1 ? "12-31-79" : "03-07-94");
+        area->SetTimeText(i == 1 ? "23:59" : "09:05");
+        area->SetCost(static_cast<uint16_t>(i * 10));
+        area->SetReplyTo(i);
+        area->SetNextReply(i + 1);
+        area->SetPrivateFlag(i == 0);
+        area->SetCrashFlag(i == 1);
+        area->SetKillSentFlag(true);
+        area->SetSentFlag(i == 2);
+        area->SetFileAttachFlag(i == 3);
+        area->SetReceiptReqFlag(i == 2);
+        area->PutKludgeLine("\x01MSGID: 2:250/1 " + std::to_string(1000 + i));
+        area->PutKludgeLine("\x01PID: e2e");
+        area->PutLine("First line of " + std::to_string(i));
+        area->PutLine(long_line);
+        area->PutLine("");
+        area->PutLine("  Indented");
+        area->PutText(std::string(i * 700, 'x'));
+        area->PutLine("");
+        ASSERT_EQ(0, area->WriteMessage());
+      }
+    }
+    ASSERT_TRUE(msgbase::CloseArea(area));
+  }
+
+  testsupport::TempDir tmp_;
+  std::string root_;
+};
+
+TEST_F(JamE2eTest, MsgToJamToMsgKeepsEveryMessage) {
+  BuildMsgArea();
+  fs::create_directory(Path("msgout"));
+  ProgramResult r = Run(FERRIT_BIN, {"Fmsgin", "Jjam/area"});
+  EXPECT_EQ(5, r.exit_code) << "no directory for the output area: " << r.output;
+  EXPECT_FALSE(fs::exists(Path("jam")));
+  fs::create_directory(Path("jam"));
+  r = Run(FERRIT_BIN, {"Fmsgin", "Jjam/Area"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"}) {
+    EXPECT_TRUE(fs::exists(Path("jam/Area") + ext)) << ext;
+  }
+  r = Run(FERRIT_BIN, {"JJAM/AREA", "Fmsgout"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  r = Run(FERRIT_BIN, {"Jjam/area", "Jjam/copy"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+
+  std::vector<Seen> in = ReadArea("F" + Path("msgin"));
+  ASSERT_EQ(4u, in.size());
+  int32_t active = 0;
+  EXPECT_EQ(in, ReadArea("J" + Path("jam/area"), &active));
+  EXPECT_EQ(4, active);
+  EXPECT_EQ(in, ReadArea("F" + Path("msgout")));
+  EXPECT_EQ(in, ReadArea("J" + Path("jam/copy"), &active));
+  EXPECT_EQ(4, active);
+}
+
+TEST_F(JamE2eTest, PostelloIntoEmptyAndExistingAreasAndSpoolardExports) {
+  fs::create_directory(Path("jam"));
+  {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenOrCreateArea(area, "J" + Path("jam/general")));
+    ASSERT_TRUE(msgbase::CloseArea(area));
+  }
+  WriteWholeFile(Path("a.txt"), "%SFirst_post\r\nHello JAM.\r\n");
+  WriteWholeFile(Path("b.txt"), "%Tsysop\n%SSecond_post\nAnother one.\n");
+  ProgramResult r = Run(POSTELLO_BIN, {"a.txt", "/AJjam/general", "/O2:250/12.5"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  EXPECT_NE(std::string::npos, r.output.find("Message Saved")) << r.output;
+  r = Run(POSTELLO_BIN, {"b.txt", "/AJjam/general"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+
+  std::vector<Seen> seen = ReadArea("J" + Path("jam/general"));
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ("First post", seen[0].subject);
+  EXPECT_EQ("2:250/12.5", seen[0].orig);
+  EXPECT_EQ(std::vector<std::string>{"Hello JAM."}, seen[0].lines);
+  EXPECT_EQ(std::vector<std::string>{"Another one."}, seen[1].lines);
+
+  r = Run(SPOOLARD_BIN, {"out.txt", "Jjam/general"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ("Exporting to OUT.TXT\n\n\n1\n2\n", r.output);
+  std::string exported = ReadWholeFile(Path("out.txt"));
+  for (const char* part : {"Hello JAM.\r\n", "Another one.\r\n", "First", "Second"}) {
+    EXPECT_NE(std::string::npos, exported.find(part)) << part << "\n" << exported;
+  }
+}
+
+TEST_F(JamE2eTest, AConversionThatRunsOutOfRoomStopsAndLeavesASoundArea) {
+  BuildMsgArea(40);
+  fs::create_directory(Path("jam"));
+  // The shell ignores the signal of the size limit, so the writes fail
+  // instead of killing the converter.
+  std::string cmd = "trap '' XFSZ; ulimit -f 64; exec " FERRIT_BIN " Fmsgin Jjam/full";
+  ProgramResult r = RunProgram("/bin/bash", {"-c", cmd}, root_);
+  EXPECT_EQ(6, r.exit_code) << r.output;
+  int32_t active = 0;
+  std::vector<Seen> out = ReadArea("J" + Path("jam/full"), &active);
+  std::vector<Seen> in = ReadArea("F" + Path("msgin"));
+  ASSERT_GT(out.size(), 10u);
+  ASSERT_LT(out.size(), in.size());
+  EXPECT_EQ(static_cast<int32_t>(out.size()), active);
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(in[i], out[i]) << i;
+  std::string jdx = ReadWholeFile(Path("jam/full.jdx"));
+  EXPECT_EQ(out.size() * 8, jdx.size());
+}
+
+// --- CrashMail as a peer ---
+
+bool HaveCrashmail() {
+  return std::system("command -v crashmail >/dev/null 2>&1 && "
+                     "command -v crashwrite >/dev/null 2>&1") == 0;
+}
+
+class CrashmailPeerTest : public JamE2eTest {
+ protected:
+  void SetUp() override {
+    if (!HaveCrashmail()) {
+      GTEST_SKIP() << "crashmail is not installed (scripts/peers.sh installs it)";
+    }
+    for (const char* d : {"in", "out", "tmp", "pkt", "msg"}) fs::create_directory(Path(d));
+    std::string prefs =
+        "SYSOP \"Test Sysop\"\n"
+        "LOGFILE \"" + Path("crashmail.log") + "\"\n"
+        "LOGLEVEL 5\n"
+        "DUPEFILE \"" + Path("dupes") + "\" 200\n"
+        "INBOUND \"" + Path("in") + "\"\n"
+        "OUTBOUND \"" + Path("out") + "\"\n"
+        "TEMPDIR \"" + Path("tmp") + "\"\n"
+        "CREATEPKTDIR \"" + Path("tmp") + "\"\n"
+        "PACKETDIR \"" + Path("out") + "\"\n"
+        "STATSFILE \"" + Path("stats") + "\"\n"
+        "AKA 2:250/1.0\n"
+        "NODE 2:250/2.0 \"\" \"\"\n"
+        "NETMAIL \"NETMAIL\" 2:250/1.0 JAM \"" + Path("msg/netmail") + "\"\n"
+        "AREA \"BAD\" 2:250/1.0 JAM \"" + Path("msg/bad") + "\"\n"
+        "AREA \"TEST.ECHO\" 2:250/1.0 JAM \"" + Path("msg/echo") + "\"\n";
+    WriteWholeFile(Path("crashmail.prefs"), prefs);
+  }
+
+  // Runs a command line in the test's directory; its exit code.
+  int Shell(const std::string& cmd) {
+    ProgramResult r = RunProgram("/bin/sh", {"-c", cmd}, root_);
+    last_output_ = r.output;
+    return r.exit_code;
+  }
+
+  // crashwrite makes a packet of `text` (one message) in pkt/.
+  void WritePacket(const std::string& args, const std::string& text) {
+    WriteWholeFile(Path("text.txt"), text);
+    ASSERT_EQ(0, Shell("crashwrite DIR pkt TEXT text.txt " + args)) << last_output_;
+  }
+  void Toss() {
+    ASSERT_EQ(0, Shell("crashmail SETTINGS crashmail.prefs TOSSDIR pkt NOSECURITY"))
+        << last_output_;
+  }
+
+  std::string last_output_;
+};
+
+TEST_F(CrashmailPeerTest, AreasItTossesAreConvertedAndExported) {
+  WritePacket("FROMNAME \"Peer Sysop\" FROMADDR 2:250/2 TONAME All TOADDR 2:250/1 "
+              "SUBJECT \"Echo test\" AREA TEST.ECHO ORIGIN \"Peer origin\"",
+              "Hello from the peer.\nSecond line.\n");
+  WritePacket("FROMNAME \"Peer Sysop\" FROMADDR 2:250/2 TONAME All TOADDR 2:250/1 "
+              "SUBJECT \"Echo again\" AREA TEST.ECHO ORIGIN \"Peer origin\"",
+              "Another echo message.\n");
+  WritePacket("FROMNAME \"Peer Point\" FROMADDR 2:250/2.3 TONAME \"Local Sysop\" "
+              "TOADDR 2:250/1 SUBJECT \"Net test\"",
+              "A netmail.\n");
+  Toss();
+  ASSERT_TRUE(fs::exists(Path("msg/echo.jhr"))) << ReadWholeFile(Path("crashmail.log"));
+
+  std::vector<Seen> echo = ReadArea("J" + Path("msg/echo"));
+  ASSERT_EQ(2u, echo.size());
+  EXPECT_EQ("Peer Sysop", echo[0].from);
+  EXPECT_EQ("All", echo[0].to);
+  EXPECT_EQ("Echo test", echo[0].subject);
+  ASSERT_GE(echo[0].lines.size(), 2u);
+  EXPECT_EQ("Hello from the peer.", echo[0].lines[0]);
+  EXPECT_EQ("Second line.", echo[0].lines[1]);
+  std::vector<Seen> net = ReadArea("J" + Path("msg/netmail"));
+  ASSERT_EQ(1u, net.size());
+  EXPECT_EQ("2:250/2.3", net[0].orig);
+  EXPECT_EQ("2:250/1", net[0].dest);
+  EXPECT_EQ("Local Sysop", net[0].to);
+
+  // The search finds the peer's mail by name.
+  {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenArea(area, "J" + Path("msg/netmail")));
+    area->FindFirstTo("local sysop", "");
+    EXPECT_TRUE(area->FoundTo());
+    msgbase::CloseArea(area);
+  }
+
+  fs::create_directory(Path("copy"));
+  ProgramResult r = Run(FERRIT_BIN, {"Jmsg/echo", "Fcopy"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  r = Run(FERRIT_BIN, {"Jmsg/echo", "Jmsg/ours"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  // *.MSG keeps no zone for echomail without control lines; the rest is
+  // the same.
+  auto no_addresses = [](std::vector<Seen> v) {
+    for (Seen& s : v) s.orig = s.dest = "";
+    return v;
+  };
+  EXPECT_EQ(no_addresses(echo), no_addresses(ReadArea("F" + Path("copy"))));
+  EXPECT_EQ(echo, ReadArea("J" + Path("msg/ours")));
+  r = Run(SPOOLARD_BIN, {"echo.txt", "Jmsg/echo"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ("Exporting to ECHO.TXT\n\n\n1\n2\n", r.output);
+  std::string exported = ReadWholeFile(Path("echo.txt"));
+  EXPECT_NE(std::string::npos, exported.find("Hello from the peer.\r\n")) << exported;
+
+  // The peer tosses into the area our converter wrote, after our messages.
+  WritePacket("FROMNAME \"Peer Sysop\" FROMADDR 2:250/2 TONAME All TOADDR 2:250/1 "
+              "SUBJECT \"Third\" AREA TEST.ECHO ORIGIN \"Peer origin\"",
+              "Tossed after ours.\n");
+  std::string prefs = ReadWholeFile(Path("crashmail.prefs"));
+  WriteWholeFile(Path("crashmail.prefs"),
+                 prefs.replace(prefs.find(Path("msg/echo")), Path("msg/echo").size(),
+                               Path("msg/ours")));
+  Toss();
+  int32_t active = 0;
+  std::vector<Seen> ours = ReadArea("J" + Path("msg/ours"), &active);
+  ASSERT_EQ(3u, ours.size()) << ReadWholeFile(Path("crashmail.log"));
+  EXPECT_EQ(3, active);
+  EXPECT_EQ("Third", ours[2].subject);
+}
+
+}  // namespace
