@@ -3,7 +3,7 @@
 namespace msgbase {
 namespace jam {
 
-Status IndexWindow::Lookup(FileRec& jdx, int64_t entry, int64_t margin,
+Status IndexWindow::Lookup(JamFile& jdx, int64_t entry, int64_t margin,
                            IndexEntry* out) {
   if (entry < 0) return kStatusMessageMissing;
   int64_t count = static_cast<int64_t>(entries_.size());
@@ -13,13 +13,11 @@ Status IndexWindow::Lookup(FileRec& jdx, int64_t entry, int64_t margin,
   }
   Clear();
   int64_t start = entry - margin < 0 ? 0 : entry - margin;
-  Status s = SeekRecord(jdx, start * static_cast<int64_t>(kIndexEntrySize));
-  if (s != 0) return s;
   std::vector<uint8_t> bytes(kWindowEntries * kIndexEntrySize);
-  uint32_t got = 0;
-  if (!ReadBlockRetry(jdx, bytes.data(), static_cast<uint32_t>(bytes.size()), &got)) {
-    return jdx.status;
-  }
+  size_t got = 0;
+  Status s = jdx.ReadAt(start * static_cast<int64_t>(kIndexEntrySize), bytes.data(),
+                        bytes.size(), &got);
+  if (s != 0) return s;
   size_t whole = got / kIndexEntrySize;  // a cut last entry does not count
   entries_.reserve(whole);
   for (size_t i = 0; i < whole; ++i) {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "msgbase/core/file_helpers.h"
+#include "msgbase/jam/jam_file.h"
 #include "msgbase/core/status.h"
 #include "msgbase/jam/jam_records.h"
 
@@ -22,7 +22,7 @@ class IndexWindow {
   // not in the window, the window is read afresh from `margin` entries
   // before it. 0 and *out on success; kStatusMessageMissing when the file
   // holds no whole entry of that number; else the read's status.
-  Status Lookup(FileRec& jdx, int64_t entry, int64_t margin, IndexEntry* out);
+  Status Lookup(JamFile& jdx, int64_t entry, int64_t margin, IndexEntry* out);
   // Keeps the window in step with an entry this process wrote.
   void Store(int64_t entry, const IndexEntry& e);
   // Forgets the window (the file changed under it).

@@ -7,9 +7,10 @@ using namespace jam;
 
 Status JamMsgBase::ReadBaseHeader() {
   uint8_t block[kBaseHeaderSize];
-  Status s = SeekRecord(jhr_, 0);
-  if (s == 0 && !ReadBlockRetry(jhr_, block, kBaseHeaderSize)) s = jhr_.status;
-  if (s != 0) return s;  // a short file is 100
+  size_t got = 0;
+  Status s = jhr_.ReadAt(0, block, kBaseHeaderSize, &got);
+  if (s != 0) return s;
+  if (got < kBaseHeaderSize) return kShortRead;
   BaseHeader h;
   if (!DecodeBaseHeader(block, &h)) return kStatusNotOfFormat;
   base_ = h;
@@ -19,9 +20,7 @@ Status JamMsgBase::ReadBaseHeader() {
 Status JamMsgBase::WriteBaseHeader() {
   uint8_t block[kBaseHeaderSize];
   EncodeBaseHeader(base_, block);
-  Status s = SeekRecord(jhr_, 0);
-  if (s == 0 && !WriteBlockRetry(jhr_, block, kBaseHeaderSize)) s = jhr_.status;
-  return s;
+  return jhr_.WriteAt(0, block, kBaseHeaderSize);
 }
 
 bool JamMsgBase::LockBase() {
@@ -29,12 +28,16 @@ bool JamMsgBase::LockBase() {
   if (!open_) return false;
   // Also a nested call whose outer call did not get the lock tries again.
   if (!lock_held_) {
-    Status s = LockRangeRetry(jhr_, 0, 1);
+    Status s = LockRangeRetry(jhr_.rec(), 0, 1);
     if (s != 0) {
       status_ = s;
       return false;
     }
     lock_held_ = true;
+    // What other writers did before is read afresh.
+    jhr_.Forget();
+    jdt_.Forget();
+    jdx_.Forget();
     // Other writers may have changed the counters since we last looked.
     s = ReadBaseHeader();
     base_read_whole_ = s == 0;
@@ -49,7 +52,7 @@ void JamMsgBase::ReleaseLock() {
   // The base header goes back before byte 0 is released, and only when it
   // was read whole under this lock.
   Status s = base_read_whole_ ? WriteBaseHeader() : 0;
-  Status u = UnlockRange(jhr_, 0, 1);
+  Status u = UnlockRange(jhr_.rec(), 0, 1);
   lock_held_ = false;
   base_read_whole_ = false;
   status_ = s != 0 ? s : u;

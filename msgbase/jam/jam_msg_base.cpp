@@ -71,19 +71,21 @@ Status JamMsgBase::OpenBase() {
   current_ = 0;
   loaded_number_ = 0;
   index_.Clear();
-  FileRec* files[3] = {&jhr_, &jdt_, &jdx_};
+  JamFile* files[3] = {&jhr_, &jdt_, &jdx_};
   const char* exts[3] = {kHeaderExt, kTextExt, kIndexExt};
   Status s = 0;
   for (int i = 0; i < 3 && s == 0; ++i) {
-    BindFile(*files[i], FileName(exts[i]));
-    files[i]->mode = platform::kReadWriteDenyNone;
-    if (!OpenRetry(*files[i], 1)) s = files[i]->status;
+    FileRec& f = files[i]->rec();
+    files[i]->Forget();
+    BindFile(f, FileName(exts[i]));
+    f.mode = platform::kReadWriteDenyNone;
+    if (!OpenRetry(f, 1)) s = f.status;
     // The base header, whole: another writer's lock on byte 0 does not
     // keep a reader out on this system.
     if (i == 0 && s == 0) s = ReadBaseHeader();
   }
   if (s != 0) {
-    for (FileRec* f : files) CloseFileRec(*f);
+    for (JamFile* f : files) CloseFileRec(f->rec());
     status_ = s;
     return s;
   }
@@ -97,8 +99,9 @@ Status JamMsgBase::CloseBase() {
   ReleaseLock();
   lock_depth_ = 0;
   Status first = 0;
-  for (FileRec* f : {&jhr_, &jdt_, &jdx_}) {
-    Status s = CloseFileRec(*f);
+  for (JamFile* f : {&jhr_, &jdt_, &jdx_}) {
+    f->Forget();
+    Status s = CloseFileRec(f->rec());
     if (first == 0) first = s;
   }
   open_ = false;

@@ -38,6 +38,7 @@
 
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
+#include "msgbase/jam/jam_file.h"
 #include "msgbase/jam/jam_index.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/jam/jam_subfields.h"
@@ -111,8 +112,12 @@ class JamMsgBase : public HeaderMsgBase {
   void ReleaseLock();
 
   // --- reading (jam_read.cpp) ---
-  // Entries in the index: whole 8-byte entries only.
-  int64_t EntryCount();
+  // Entries in the index: whole 8-byte entries only; with `refresh` as
+  // the file is now, else as last seen.
+  int64_t EntryCount(bool refresh);
+  // The highest number: as last seen when `number` is at or below it,
+  // else as the index is now.
+  int64_t HighestFor(int64_t number);
   // The header of message `number` into stored_ and its subfields into
   // *subfields; 0 or a LoadStatus code. *offset receives the header's
   // offset in the .jhr.
@@ -126,7 +131,10 @@ class JamMsgBase : public HeaderMsgBase {
   Status StoreLocked(jam::MessageHeader* h, const std::string& subfields);
 
   std::string base_path_;
-  FileRec jhr_, jdt_, jdx_;
+  // Read-ahead: a window of headers, one of texts; the index has its own.
+  jam::JamFile jhr_{64 * 1024};
+  jam::JamFile jdt_{256 * 1024};
+  jam::JamFile jdx_{8};
   bool open_ = false;
   jam::BaseHeader base_;
   jam::IndexWindow index_;

@@ -21,20 +21,26 @@ constexpr size_t kAddressLimit = 128;
 constexpr size_t kSearchNameLimit = 35;
 }  // namespace
 
-int64_t JamMsgBase::EntryCount() {
+int64_t JamMsgBase::EntryCount(bool refresh) {
   if (!open_) return 0;
-  int64_t size = FileSizeRecords(jdx_);
+  int64_t size = jdx_.Size(refresh);
   return size < 0 ? 0 : size / static_cast<int64_t>(kIndexEntrySize);
 }
 
+int64_t JamMsgBase::HighestFor(int64_t number) {
+  int64_t highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount(false) - 1;
+  if (number > highest) highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount(true) - 1;
+  return highest;
+}
+
 int32_t JamMsgBase::HighestNumber() {
-  int64_t highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount() - 1;
+  int64_t highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount(true) - 1;
   return static_cast<int32_t>(std::min<int64_t>(highest, std::numeric_limits<int32_t>::max()));
 }
 
 bool JamMsgBase::SeekFound() {
   return open_ && current_ >= static_cast<int64_t>(base_.BaseMsgNum) &&
-         current_ <= HighestNumber();
+         current_ <= HighestFor(current_);
 }
 
 void JamMsgBase::SeekFirst(int32_t number) {
@@ -44,7 +50,9 @@ void JamMsgBase::SeekFirst(int32_t number) {
 }
 
 void JamMsgBase::SeekNext() {
-  if (current_ <= HighestNumber() && current_ < std::numeric_limits<int32_t>::max()) ++current_;
+  if (current_ <= HighestFor(current_) && current_ < std::numeric_limits<int32_t>::max()) {
+    ++current_;
+  }
 }
 
 void JamMsgBase::SeekPrior() {
@@ -62,20 +70,10 @@ Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
   Status s = index_.Lookup(jdx_, k, margin, &entry);
   if (s != 0) return s;
   if (entry.unused()) return kStatusMessageMissing;
-  int64_t jhr_size = FileSizeRecords(jhr_);
-  if (jhr_size < 0) return jhr_.status != 0 ? jhr_.status : kAccessDenied;
   int64_t at = entry.HeaderOffset;
-  if (at < static_cast<int64_t>(kBaseHeaderSize) ||
-      at + static_cast<int64_t>(kMsgHeaderSize) > jhr_size) {
-    return kStatusMessageDamaged;
-  }
-  size_t want = static_cast<size_t>(
-      std::min<int64_t>(jhr_size - at, static_cast<int64_t>(header_buf_.size())));
-  uint32_t got = 0;
-  s = SeekRecord(jhr_, at);
-  if (s == 0 && !ReadBlockRetry(jhr_, header_buf_.data(), static_cast<uint32_t>(want), &got)) {
-    s = jhr_.status;
-  }
+  if (at < static_cast<int64_t>(kBaseHeaderSize)) return kStatusMessageDamaged;
+  size_t got = 0;
+  s = jhr_.ReadAt(at, header_buf_.data(), header_buf_.size(), &got);
   if (s != 0) return s;
   if (got < kMsgHeaderSize) return kStatusMessageDamaged;
   MessageHeader h;
@@ -129,21 +127,17 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
 }
 
 Status JamMsgBase::LoadText() {
-  int64_t jdt_size = FileSizeRecords(jdt_);
-  if (jdt_size < 0) return jdt_.status != 0 ? jdt_.status : kAccessDenied;
+  // The text must lie inside the .jdt before memory is taken for it.
   int64_t end = static_cast<int64_t>(stored_.TextOffset) + stored_.TextLength;
-  if (end > jdt_size) return kStatusMessageDamaged;
+  if (end > jdt_.Size(false) && end > jdt_.Size(true)) return kStatusMessageDamaged;
   if (stored_.TextLength == 0) {
     text_.Clear();  // Reserve(0) would read as a failure
     return 0;
   }
   uint8_t* room = text_.Reserve(stored_.TextLength);
   if (room == nullptr) return kNoMemory;
-  uint32_t got = 0;
-  Status s = SeekRecord(jdt_, stored_.TextOffset);
-  if (s == 0 && !ReadBlockRetry(jdt_, room, stored_.TextLength, &got)) {
-    s = jdt_.status;
-  }
+  size_t got = 0;
+  Status s = jdt_.ReadAt(stored_.TextOffset, room, stored_.TextLength, &got);
   text_.Loaded(got, TextBuffer::End::kAtLength);
   if (s == 0 && got < stored_.TextLength) s = kStatusMessageDamaged;
   return s;

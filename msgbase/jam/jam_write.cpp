@@ -45,20 +45,6 @@ uint32_t KindBit(MailKind kind) {
   return 0;
 }
 
-Status WriteAt(FileRec& f, int64_t at, const void* p, size_t n) {
-  if (n == 0) return 0;
-  Status s = SeekRecord(f, at);
-  if (s == 0 && !WriteBlockRetry(f, p, static_cast<uint32_t>(n))) s = f.status;
-  return s;
-}
-
-// Cuts a file back to `size`; the first failure is kept in *s.
-void CutBack(FileRec& f, int64_t size, Status* s) {
-  Status c = SeekRecord(f, size);
-  if (c == 0) c = TruncateHere(f);
-  if (*s == 0) *s = c;
-}
-
 }  // namespace
 
 void JamMsgBase::StartNewMessage() {
@@ -131,9 +117,10 @@ Status JamMsgBase::WriteMessage() {
 }
 
 Status JamMsgBase::StoreLocked(jam::MessageHeader* h, const std::string& subfields) {
-  const int64_t jdt_size = FileSizeRecords(jdt_);
-  const int64_t jhr_size = FileSizeRecords(jhr_);
-  const int64_t jdx_size = FileSizeRecords(jdx_);
+  // Exact: the lock is held.
+  const int64_t jdt_size = jdt_.Size(false);
+  const int64_t jhr_size = jhr_.Size(false);
+  const int64_t jdx_size = jdx_.Size(false);
   if (jdt_size < 0 || jhr_size < 0 || jdx_size < 0) return kAccessDenied;
   const int64_t entry = jdx_size / static_cast<int64_t>(kIndexEntrySize);
   const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + entry;
@@ -159,15 +146,16 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h, const std::string& subfiel
 
   // Text, header, then the index entry: until the entry is there, nothing
   // leads to the rest.
-  Status s = WriteAt(jdt_, jdt_size, text_.data(), text_len);
-  if (s == 0) s = WriteAt(jhr_, jhr_size, record.data(), record.size());
-  if (s == 0) s = WriteAt(jdx_, entry * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
-                          sizeof entry_bytes);
+  Status s = jdt_.WriteAt(jdt_size, text_.data(), text_len);
+  if (s == 0) s = jhr_.WriteAt(jhr_size, record.data(), record.size());
+  if (s == 0) {
+    s = jdx_.WriteAt(entry * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
+                     sizeof entry_bytes);
+  }
   if (s != 0) {
-    Status ignored = 0;
-    CutBack(jdx_, jdx_size, &ignored);
-    CutBack(jhr_, jhr_size, &ignored);
-    CutBack(jdt_, jdt_size, &ignored);
+    jdx_.CutTo(jdx_size);
+    jhr_.CutTo(jhr_size);
+    jdt_.CutTo(jdt_size);
     index_.Clear();
     status_ = s;
     return s;
@@ -202,7 +190,7 @@ void JamMsgBase::RewriteHeader() {
     h.Cost = header_.cost;
     uint8_t record[kMsgHeaderSize];
     EncodeMsgHeader(h, record);
-    s = WriteAt(jhr_, offset, record, sizeof record);
+    s = jhr_.WriteAt(offset, record, sizeof record);
     if (s == 0) keep = h;
   }
   stored_ = keep;
@@ -226,17 +214,17 @@ void JamMsgBase::DeleteCurrent() {
     stored_.Attributes |= kAttrDeleted;
     uint8_t attr[4];
     EncodeU32(attr, stored_.Attributes);
-    s = WriteAt(jhr_, static_cast<int64_t>(offset) + kAttributesOffset, attr, sizeof attr);
+    s = jhr_.WriteAt(static_cast<int64_t>(offset) + kAttributesOffset, attr, sizeof attr);
     IndexEntry unused;
     uint8_t entry_bytes[kIndexEntrySize];
     EncodeIndexEntry(unused, entry_bytes);
     int64_t k = static_cast<int64_t>(loaded_number_) - base_.BaseMsgNum;
     if (s == 0) {
-      s = WriteAt(jdx_, k * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
-                  sizeof entry_bytes);
+      s = jdx_.WriteAt(k * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
+                       sizeof entry_bytes);
       if (s != 0) {  // the message stays: its header is live again
         EncodeU32(attr, keep.Attributes);
-        WriteAt(jhr_, static_cast<int64_t>(offset) + kAttributesOffset, attr, sizeof attr);
+        jhr_.WriteAt(static_cast<int64_t>(offset) + kAttributesOffset, attr, sizeof attr);
       }
     }
     if (s == 0) {

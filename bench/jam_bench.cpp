@@ -1,0 +1,154 @@
+// JAM areas of 25,000 to 100,000 messages of about 1 KB: writing them,
+// walking them, and ferrit copying one area into another beside cp of the
+// same four files in the same run. The cost per message should stay flat
+// as the area grows, and the copy should cost at most twice the cp.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "msgbase/jam/jam_msg_base.h"
+#include "testsupport/temp_dir.h"
+
+namespace {
+
+using msgbase::JamMsgBase;
+
+// About 1 KB: a dozen lines of 80 characters, and two control lines.
+void ComposeMessage(JamMsgBase& base, int i) {
+  base.StartNewMessage();
+  base.SetMailKind(msgbase::EchoMail);
+  base.SetDestAddr({2, 250, static_cast<uint16_t>(i % 1000), 0});
+  base.SetOrigAddr({2, 250, 1, 0});
+  base.SetFromName("Benchmark Sender");
+  base.SetToName("Benchmark Recipient " + std::to_string(i % 50));
+  base.SetSubject("Message number " + std::to_string(i));
+  base.SetDateText("03-05-93");
+  base.SetTimeText("14:20");
+  base.PutKludgeLine("\x01MSGID: 2:250/1 " + std::to_string(100000000 + i));
+  base.PutKludgeLine("\x01PID: bench");
+  for (int line = 0; line < 12; ++line) {
+    base.PutLine("Line " + std::to_string(line) + " of a message that is about "
+                 "one kilobyte long, written for the benchmark.     ");
+  }
+}
+
+// Fills a new area under one outer lock, as the converter does.
+void FillArea(const std::string& base_path, int count) {
+  JamMsgBase base;
+  base.SetBasePath(base_path);
+  if (base.CreateBase(0, 0) != 0 || base.OpenBase() != 0) std::abort();
+  base.LockBase();
+  for (int i = 0; i < count; ++i) {
+    ComposeMessage(base, i);
+    if (base.WriteMessage() != 0) std::abort();
+  }
+  base.UnlockBase();
+  base.CloseBase();
+}
+
+// Areas to walk and copy, made once per size and kept for the whole run.
+const std::string& AreaOf(int count) {
+  static std::map<int, std::unique_ptr<testsupport::TempDir>> dirs;
+  static std::map<int, std::string> bases;
+  auto& dir = dirs[count];
+  if (!dir) {
+    dir.reset(new testsupport::TempDir());
+    bases[count] = dir->path() + "/area";
+    FillArea(bases[count], count);
+  }
+  return bases[count];
+}
+
+void Run(const std::string& cmd) {
+  if (std::system(cmd.c_str()) != 0) std::abort();
+}
+
+double SecondsOf(const std::string& cmd) {
+  auto start = std::chrono::steady_clock::now();
+  Run(cmd);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_WriteArea(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dir = std::make_unique<testsupport::TempDir>();
+    state.ResumeTiming();
+    FillArea(dir->path() + "/area", count);
+    state.PauseTiming();
+    dir.reset();  // removing the files is not part of the measure
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_WalkArea(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string& path = AreaOf(count);
+  int64_t lines = 0;
+  for (auto _ : state) {
+    JamMsgBase base;
+    base.SetBasePath(path);
+    base.OpenBase();
+    int seen = 0;
+    for (base.SeekFirst(1); base.SeekFound(); base.SeekNext()) {
+      base.LoadHeader();
+      benchmark::DoNotOptimize(base.GetToName());
+      base.RewindText();
+      for (;;) {
+        std::string line = base.NextLine(78);
+        if (base.AtTextEnd()) break;
+        ++lines;
+      }
+      ++seen;
+    }
+    if (seen != count) state.SkipWithError("walk missed messages");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+// ferrit J<area> J<copy>, timed; cp of the same four files beside it, in
+// the same run, and the ratio of the two.
+void BM_FerritVersusCp(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string& path = AreaOf(count);
+  double cp_seconds = 0, ferrit_seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    testsupport::TempDir out;
+    cp_seconds += SecondsOf("cp " + path + ".jhr " + path + ".jdt " + path + ".jdx " + path +
+                            ".jlr " + out.path() + "/");
+    Run("rm -f " + out.path() + "/*");
+    state.ResumeTiming();
+    ferrit_seconds += SecondsOf(std::string(FERRIT_BIN) + " J" + path + " J" + out.path() +
+                                "/copy >/dev/null 2>&1");
+    state.PauseTiming();
+    if (testsupport::ReadWholeFile(out.path() + "/copy.jdx").size() != 8u * count) {
+      state.SkipWithError("the copy is incomplete");
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  state.counters["cp_s"] = cp_seconds / static_cast<double>(state.iterations());
+  state.counters["ferrit_s"] = ferrit_seconds / static_cast<double>(state.iterations());
+  state.counters["ratio_to_cp"] = ferrit_seconds / cp_seconds;
+}
+
+BENCHMARK(BM_WriteArea)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkArea)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FerritVersusCp)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,92 @@
+#include "msgbase/jam/jam_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace msgbase {
+namespace jam {
+
+void JamFile::Forget() {
+  size_ = -1;
+  pos_ = -1;
+  window_.clear();
+  window_start_ = 0;
+}
+
+int64_t JamFile::Size(bool refresh) {
+  if (refresh || size_ < 0) size_ = FileSizeRecords(rec_);
+  return size_;
+}
+
+Status JamFile::SeekTo(int64_t at) {
+  if (pos_ == at) return 0;
+  pos_ = -1;
+  Status s = SeekRecord(rec_, at);
+  if (s == 0) pos_ = at;
+  return s;
+}
+
+Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got) {
+  *got = 0;
+  if (n == 0) return 0;
+  uint8_t* dst = static_cast<uint8_t*>(out);
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  // Wholly inside the window, or ending at the end of the file within it.
+  if (at >= window_start_ && at + static_cast<int64_t>(n) <= window_end) {
+    std::memcpy(dst, window_.data() + (at - window_start_), n);
+    *got = n;
+    return 0;
+  }
+  if (n >= window_size_) {  // a large read goes straight to the caller
+    Status s = SeekTo(at);
+    uint32_t count = 0;
+    if (s == 0 && n > std::numeric_limits<uint32_t>::max()) n = std::numeric_limits<uint32_t>::max();
+    if (s == 0 && !ReadBlockRetry(rec_, dst, static_cast<uint32_t>(n), &count)) s = rec_.status;
+    pos_ = s == 0 ? at + count : -1;
+    *got = count;
+    return s;
+  }
+  window_.resize(window_size_);
+  window_start_ = at;
+  Status s = SeekTo(at);
+  uint32_t count = 0;
+  if (s == 0 && !ReadBlockRetry(rec_, window_.data(), static_cast<uint32_t>(window_size_), &count)) {
+    s = rec_.status;
+  }
+  pos_ = s == 0 ? at + count : -1;
+  window_.resize(s == 0 ? count : 0);
+  if (s != 0) return s;
+  if (size_ >= 0 && at + count > size_) size_ = at + count;
+  *got = std::min<size_t>(n, count);
+  std::memcpy(dst, window_.data(), *got);
+  return 0;
+}
+
+Status JamFile::WriteAt(int64_t at, const void* p, size_t n) {
+  if (n == 0) return 0;
+  // Bytes written over the window are no longer what it holds.
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  if (at < window_end && at + static_cast<int64_t>(n) > window_start_) window_.clear();
+  Status s = SeekTo(at);
+  if (s == 0 && !WriteBlockRetry(rec_, p, static_cast<uint32_t>(n))) s = rec_.status;
+  if (s != 0) {
+    pos_ = -1;
+    size_ = -1;
+    return s;
+  }
+  pos_ = at + static_cast<int64_t>(n);
+  if (size_ >= 0 && pos_ > size_) size_ = pos_;
+  return 0;
+}
+
+Status JamFile::CutTo(int64_t size) {
+  window_.clear();
+  Status s = SeekTo(size);
+  if (s == 0) s = TruncateHere(rec_);
+  size_ = s == 0 ? size : -1;
+  return s;
+}
+
+}  // namespace jam
+}  // namespace msgbase
