@@ -29,7 +29,7 @@ using platform::kShortRead;         // 100
 using platform::kShortWrite;        // 101
 
 // Hudson: storing the message would take the text file past 65,280
-// blocks; nothing was stored.
+// blocks; JAM: past the 4 GB its 32-bit offsets reach. Nothing was stored.
 constexpr Status kStatusTextFileFull = 99;
 // The current message's file or record does not exist.
 constexpr Status kStatusMessageMissing = 200;
