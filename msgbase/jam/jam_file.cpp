@@ -27,7 +27,7 @@ Status JamFile::SeekTo(int64_t at) {
   return s;
 }
 
-Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got) {
+Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead) {
   *got = 0;
   if (n == 0) return 0;
   uint8_t* dst = static_cast<uint8_t*>(out);
@@ -38,7 +38,7 @@ Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got) {
     *got = n;
     return 0;
   }
-  if (n >= window_size_) {  // a large read goes straight to the caller
+  if (n >= window_size_ || !ahead) {  // straight to the caller
     Status s = SeekTo(at);
     uint32_t count = 0;
     if (s == 0 && n > std::numeric_limits<uint32_t>::max()) n = std::numeric_limits<uint32_t>::max();

@@ -34,8 +34,9 @@ class JamFile {
   // of the file system, otherwise the known value when there is one.
   int64_t Size(bool refresh);
   // Up to `n` bytes at `at` into `out`; *got receives the count (short at
-  // the end of the file). Small reads go through the window.
-  Status ReadAt(int64_t at, void* out, size_t n, size_t* got);
+  // the end of the file). Small reads go through the window, unless
+  // `ahead` is false (a lone read, such as the base header under the lock).
+  Status ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead = true);
   // Writes `n` bytes at `at`; the window and the known size follow.
   Status WriteAt(int64_t at, const void* p, size_t n);
   // Cuts the file to `size` bytes.

@@ -8,7 +8,7 @@ using namespace jam;
 Status JamMsgBase::ReadBaseHeader() {
   uint8_t block[kBaseHeaderSize];
   size_t got = 0;
-  Status s = jhr_.ReadAt(0, block, kBaseHeaderSize, &got);
+  Status s = jhr_.ReadAt(0, block, kBaseHeaderSize, &got, false);
   if (s != 0) return s;
   if (got < kBaseHeaderSize) return kShortRead;
   BaseHeader h;
