@@ -42,6 +42,9 @@ bool TextBuffer::Load(const uint8_t* bytes, size_t n, End end) {
 uint8_t* TextBuffer::Reserve(size_t n) {
   Clear();
   try {
+    // Room for one byte more keeps the storage allocated, so that even an
+    // empty text gets a pointer and nullptr means only "no memory".
+    bytes_.reserve(n + 1);
     bytes_.resize(n);
   } catch (const std::bad_alloc&) {
     bytes_.clear();

@@ -41,7 +41,8 @@ class TextBuffer {
   // (and an empty text) when memory runs out.
   bool Load(const uint8_t* bytes, size_t n, End end);
   // Room for `n` bytes to be filled in place by the caller (a file read),
-  // then Loaded with the count that arrived. False when memory runs out.
+  // then Loaded with the count that arrived; nullptr only when memory runs
+  // out (an empty text gets a pointer too).
   uint8_t* Reserve(size_t n);
   void Loaded(size_t n, End end);
 

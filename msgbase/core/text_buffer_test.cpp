@@ -101,6 +101,14 @@ TEST(TextBufferTest, ReserveAndLoadedReadInPlace) {
   EXPECT_EQ('x', t.Next());
 }
 
+TEST(TextBufferTest, ReservingNothingIsNoFailure) {
+  TextBuffer t;
+  ASSERT_NE(nullptr, t.Reserve(0));
+  t.Loaded(0, TextBuffer::End::kAtNul);
+  EXPECT_EQ(0, t.Next());
+  EXPECT_TRUE(t.AtEnd());
+}
+
 TEST(TextBufferTest, ALargeTextIsReadWhole) {
   std::string text;
   for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\r";
