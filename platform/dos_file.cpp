@@ -186,6 +186,18 @@ Status File::Read(void* buf, size_t n, size_t* got) {
   return kOk;
 }
 
+Status File::ReadSome(void* buf, size_t n, size_t* got) {
+  *got = 0;
+  for (;;) {
+    ssize_t r = read(fd_, buf, n);
+    if (r >= 0) {
+      *got = static_cast<size_t>(r);
+      return kOk;
+    }
+    if (errno != EINTR) return StatusFromErrno(errno);
+  }
+}
+
 Status File::Write(const void* buf, size_t n) {
   const char* p = static_cast<const char*>(buf);
   size_t done = 0;

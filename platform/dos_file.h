@@ -51,6 +51,10 @@ class File {
 
   // Reads up to n bytes at the current position; *got receives the count.
   Status Read(void* buf, size_t n, size_t* got);
+  // One read of up to n bytes: fewer than n only at the end of the file
+  // (for an ordinary file), so a caller that sized its buffer by the file
+  // needs no second call to learn that the file ended.
+  Status ReadSome(void* buf, size_t n, size_t* got);
   // Writes n bytes; a short write (disk full) is kShortWrite.
   Status Write(const void* buf, size_t n);
   // Read and Write at an offset, leaving the current position alone (one
@@ -77,6 +81,7 @@ class File {
   const std::string& path() const { return path_; }
 
  private:
+  friend class Directory;  // opens files relative to an open directory
   Status AdoptNew(int fd, const std::string& path, uint8_t mode);
 
   int fd_ = -1;

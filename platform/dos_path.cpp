@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 
 namespace platform {
 
 namespace {
+
+std::atomic<uint64_t> resolution_count{0};
+std::atomic<uint64_t> listing_count{0};
 
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -51,6 +55,7 @@ Status FindInDirectory(const std::string& dir, const std::string& part,
     return kOk;
   }
   if (errno == EACCES) return kAccessDenied;
+  CountListing();
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return errno == EACCES ? kAccessDenied : kFileNotFound;
   bool any = false;
@@ -128,6 +133,7 @@ std::string NativeSeparators(const std::string& name) {
 }
 
 Status ResolvePath(const std::string& name, std::string* path) {
+  CountResolution();
   std::string native = NativeSeparators(name);
   struct stat st;
   if (native.empty()) {
@@ -224,6 +230,7 @@ Status ListDirectory(const std::string& dir, const std::string& pattern,
   }
   if (!IsDirectory(resolved)) return kPathNotFound;
 
+  CountListing();
   DIR* d = opendir(resolved.empty() ? "." : resolved.c_str());
   if (d == nullptr) return StatusFromErrno(errno);
   const uint8_t must_allow = kAttrHidden | kAttrSystem | kAttrDirectory;
@@ -301,6 +308,16 @@ Status GetDirStamp(const std::string& dir, DirStamp* stamp) {
   stamp->inode = static_cast<uint64_t>(st.st_ino);
   return kOk;
 }
+
+DirCounters GetDirCounters() {
+  DirCounters c;
+  c.resolutions = resolution_count.load(std::memory_order_relaxed);
+  c.listings = listing_count.load(std::memory_order_relaxed);
+  return c;
+}
+
+void CountResolution() { resolution_count.fetch_add(1, std::memory_order_relaxed); }
+void CountListing() { listing_count.fetch_add(1, std::memory_order_relaxed); }
 
 std::string CurrentDirectory() {
   std::string buf(PATH_MAX, '\0');

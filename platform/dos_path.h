@@ -96,6 +96,19 @@ Status GetDirStamp(const std::string& dir, DirStamp* stamp);
 // separator conversion; no case folding, no directory listing).
 bool ExactNameExists(const std::string& path);
 
+// How often this process resolved a name (ResolvePath, and everything
+// built on it) and read a whole directory (listings, and the
+// case-insensitive search of a name that does not exist as spelled). Tests
+// use the counts to guard the cost of an operation: they only grow.
+struct DirCounters {
+  uint64_t resolutions = 0;
+  uint64_t listings = 0;
+};
+DirCounters GetDirCounters();
+// For the other files of the platform layer.
+void CountResolution();
+void CountListing();
+
 // The current directory, ending in '/'.
 std::string CurrentDirectory();
 // The name made absolute against the current directory, with '/' separators

@@ -8,15 +8,6 @@
 namespace msgbase {
 namespace fido {
 
-namespace {
-
-// Ordinary files, writable or not; hidden names, system entries and
-// directories are left out.
-constexpr uint8_t kMessageFileAttrs =
-    platform::kAttrReadOnly | platform::kAttrArchive;
-
-}  // namespace
-
 bool ParseMessageNumber(const std::string& file_name, int32_t* number) {
   size_t end = file_name.find('.');
   if (end == std::string::npos) end = file_name.size();
@@ -33,30 +24,59 @@ bool ParseMessageNumber(const std::string& file_name, int32_t* number) {
 }
 
 Status MessageListing::Refresh(const std::string& dir) {
+  platform::Directory d;
+  Status s = d.Open(dir);
+  if (s != 0) {
+    SetEmpty();
+    return s;
+  }
+  return Refresh(d);
+}
+
+Status MessageListing::Refresh(platform::Directory& dir) {
+  SetEmpty();
+  // Stamped before listing, so that a change made while listing shows.
+  dir.Stamp(&stamp_);
+  std::vector<std::string> names;
+  Status s = dir.ListFiles(&names);
+  if (s != 0) return s;
+  Fill(&names);
+  return 0;
+}
+
+void MessageListing::SetEmpty() {
   entries_.clear();
+  several_.clear();
   valid_ = true;
   highest16_ = 0;
-  // Stamped before listing, so that a change made while listing shows.
-  platform::GetDirStamp(dir, &stamp_);
-  std::vector<platform::DirEntry> found;
-  Status s = platform::ListDirectory(dir, "*.msg", kMessageFileAttrs, &found);
-  if (s != 0) return s;
-  entries_.reserve(found.size());
-  for (platform::DirEntry& e : found) {
+  stamp_ = platform::DirStamp();
+}
+
+void MessageListing::Fill(std::vector<std::string>* names) {
+  entries_.reserve(names->size());
+  for (std::string& name : *names) {
     int32_t n = 0;
-    if (ParseMessageNumber(e.name, &n)) entries_.push_back({n, std::move(e.name)});
+    if (!platform::MatchesPattern("*.msg", name)) continue;
+    if (!ParseMessageNumber(name, &n)) continue;
+    if (n < kLowestMessageNumber || n > kHighestMessageNumber) continue;
+    entries_.push_back({n, std::move(name)});
   }
-  // Names come in name order; two spellings of one number ("7.msg" and
-  // "7.MSG" side by side on a case-sensitive disk) are one message, the
-  // first name in that order.
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const Entry& a, const Entry& b) { return a.number < b.number; });
+  // Two spellings of one number ("7.msg" and "7.MSG" side by side on a
+  // case-sensitive disk) are one message, the first name in name order.
+  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.number != b.number ? a.number < b.number : a.name < b.name;
+  });
+  for (size_t i = 1; i < entries_.size(); ++i) {
+    if (entries_[i].number == entries_[i - 1].number &&
+        (several_.empty() || several_.back() != entries_[i].number)) {
+      several_.push_back(entries_[i].number);
+    }
+  }
   entries_.erase(std::unique(entries_.begin(), entries_.end(),
                              [](const Entry& a, const Entry& b) {
                                return a.number == b.number;
                              }),
                  entries_.end());
-  return 0;
 }
 
 bool MessageListing::Current(const std::string& dir) const {
@@ -65,8 +85,20 @@ bool MessageListing::Current(const std::string& dir) const {
   return platform::GetDirStamp(dir, &now) == 0 && now == stamp_;
 }
 
+bool MessageListing::Current(const platform::Directory& dir) const {
+  if (!valid_) return false;
+  platform::DirStamp now;
+  return dir.Stamp(&now) == 0 && now == stamp_;
+}
+
 void MessageListing::Restamp(const std::string& dir) {
   platform::GetDirStamp(dir, &stamp_);
+}
+
+void MessageListing::Restamp(const platform::Directory& dir) { dir.Stamp(&stamp_); }
+
+bool MessageListing::HasSeveralNames(int32_t number) const {
+  return std::binary_search(several_.begin(), several_.end(), number);
 }
 
 std::vector<MessageListing::Entry>::const_iterator MessageListing::Find(

@@ -1,7 +1,9 @@
 // The messages of a *.MSG area: the ordinary files of its directory whose
 // name matches "*.msg" (any case) and whose part before the first dot is a
-// decimal number, e.g. 12.MSG, 12.msg, 0012.Msg. NOTES.MSG, .2.msg (hidden)
-// and directories are not messages.
+// decimal number from 1 to 65535, e.g. 12.MSG, 12.msg, 0012.Msg. NOTES.MSG,
+// .2.msg (hidden), 0.msg, 70000.msg and directories are not messages: the
+// format's numbers are 16 bits wide and 0 means "no message", so one rule
+// serves the walk, the highest number, the count and the copy.
 //
 // The listing is taken once and kept sorted by number; the driver updates
 // it for the files it creates and deletes, and refreshes it when a walk
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "msgbase/core/msg_base.h"
+#include "platform/directory.h"
 #include "platform/dos_path.h"
 
 namespace msgbase {
@@ -24,20 +27,30 @@ namespace fido {
 // is a non-empty run of decimal digits with a value up to 2147483647.
 bool ParseMessageNumber(const std::string& file_name, int32_t* number);
 
+// The numbers a message can have.
+constexpr int32_t kLowestMessageNumber = 1;
+constexpr int32_t kHighestMessageNumber = 65535;
+
 class MessageListing {
  public:
   // Lists `dir` (empty: the current directory) afresh. 0, or 3 when the
   // directory is missing or not a directory, or another file status; the
   // listing is then empty but valid.
   Status Refresh(const std::string& dir);
+  // The same on a directory the caller holds open: one read of it.
+  Status Refresh(platform::Directory& dir);
+  // Empty but valid: the directory is missing.
+  void SetEmpty();
   bool valid() const { return valid_; }
   void Invalidate() { valid_ = false; }
   // True when the listing is valid and the directory has not changed since
   // it was taken or last restamped (see platform::DirStamp).
   bool Current(const std::string& dir) const;
+  bool Current(const platform::Directory& dir) const;
   // Notes the directory's present state as known: after a change the
   // driver made itself and recorded with Add or Remove.
   void Restamp(const std::string& dir);
+  void Restamp(const platform::Directory& dir);
 
   // The smallest number >= target; 0 when there is none.
   int32_t FirstAtOrAbove(int64_t target) const;
@@ -49,6 +62,9 @@ class MessageListing {
   int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
   // The file name on disk of a number, or nullptr when it is not listed.
   const std::string* NameOf(int32_t number) const;
+  // True when the last Refresh found more than one name for the number
+  // (e.g. 7.msg and 7.MSG side by side).
+  bool HasSeveralNames(int32_t number) const;
 
   // Records a file the driver created, or forgets one it deleted.
   void Add(int32_t number, const std::string& name);
@@ -60,8 +76,11 @@ class MessageListing {
     std::string name;
   };
   std::vector<Entry>::const_iterator Find(int64_t number) const;
+  // Takes the numbered names among `names` (any order) as the listing.
+  void Fill(std::vector<std::string>* names);
 
   std::vector<Entry> entries_;  // ascending numbers, each once
+  std::vector<int32_t> several_;  // ascending numbers with several names
   mutable int32_t highest16_ = 0;  // Highest16, 0 until computed
   bool valid_ = false;
   platform::DirStamp stamp_;  // the directory as the listing knows it

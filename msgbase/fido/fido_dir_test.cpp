@@ -72,14 +72,40 @@ TEST(FidoDirTest, ListsOrdinaryNumberedFilesInNumberOrder) {
   EXPECT_EQ(listing.Count(), 5);
 }
 
-TEST(FidoDirTest, HighestComparesLowSixteenBits) {
+TEST(FidoDirTest, NumbersOutsideTheFormatAreNoMessages) {
+  // 16-bit numbers from 1 up: the walk, the highest number and the count
+  // all see the same messages.
   testsupport::TempDir dir;
-  testsupport::WriteWholeFile(dir / "65537.msg", "x");  // low bits: 1
-  testsupport::WriteWholeFile(dir / "3.msg", "x");
+  for (const char* name : {"65537.msg", "70000.msg", "2147483647.msg", "0.msg",
+                           "00.msg", "3.msg", "65535.msg"}) {
+    testsupport::WriteWholeFile(dir / name, "x");
+  }
   MessageListing listing;
   ASSERT_EQ(listing.Refresh(dir.path()), 0);
-  EXPECT_EQ(listing.Highest16(), 3);
-  EXPECT_EQ(listing.FirstAtOrAbove(4), 65537);
+  EXPECT_EQ(listing.Count(), 2);
+  EXPECT_EQ(listing.FirstAtOrAbove(INT32_MIN), 3);
+  EXPECT_EQ(listing.FirstAtOrAbove(4), 65535);
+  EXPECT_EQ(listing.FirstAtOrAbove(65536), 0);
+  EXPECT_EQ(listing.LastAtOrBelow(INT32_MAX), 65535);
+  EXPECT_EQ(listing.Highest16(), 65535);
+  EXPECT_EQ(listing.NameOf(0), nullptr);
+  EXPECT_EQ(listing.NameOf(70000), nullptr);
+}
+
+TEST(FidoDirTest, KnowsANumberOfSeveralNames) {
+  testsupport::TempDir dir;
+  for (const char* name : {"7.msg", "7.MSG", "0008.msg", "9.msg", "08.Msg"}) {
+    testsupport::WriteWholeFile(dir / name, "x");
+  }
+  MessageListing listing;
+  ASSERT_EQ(listing.Refresh(dir.path()), 0);
+  EXPECT_EQ(listing.Count(), 3);
+  EXPECT_EQ(*listing.NameOf(7), "7.MSG");  // first in name order
+  EXPECT_EQ(*listing.NameOf(8), "0008.msg");
+  EXPECT_TRUE(listing.HasSeveralNames(7));
+  EXPECT_TRUE(listing.HasSeveralNames(8));
+  EXPECT_FALSE(listing.HasSeveralNames(9));
+  EXPECT_FALSE(listing.HasSeveralNames(10));
 }
 
 TEST(FidoDirTest, KnowsWhenTheDirectoryChanged) {

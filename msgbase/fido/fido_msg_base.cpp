@@ -27,7 +27,11 @@ constexpr size_t kMaxText = static_cast<size_t>(INT32_MAX) - fido::kHeaderSize -
 // Lines of a loaded text are examined for address control lines up to
 // this many characters; the rest of a longer line is skipped.
 constexpr uint16_t kScanLineLimit = 128;
-constexpr size_t kReadChunk = 64 * 1024;
+// A message file is read in chunks until its text's closing zero byte
+// shows: the first chunk holds a message of ordinary size whole, the
+// later ones grow up to kLargestChunk.
+constexpr size_t kFirstChunk = 16 * 1024;
+constexpr size_t kLargestChunk = 1024 * 1024;
 
 const char kLastReadName[] = "lastread";
 
@@ -41,9 +45,75 @@ void FidoMsgBase::SetBasePath(const std::string& path) {
     base_path_ += '\\';
   }
   listing_.Invalidate();
+  dir_.Close();
+  own_changes_.clear();
+  loaded_number_ = 0;
 }
 
-Status FidoMsgBase::OpenBase() { return listing_.Refresh(base_path_); }
+Status FidoMsgBase::OpenBase() { return RefreshListing(); }
+
+Status FidoMsgBase::OpenDirectory() {
+  if (dir_.is_open()) return 0;
+  Status s = dir_.Open(base_path_);
+  if (s != 0) return s == kFileNotFound ? kPathNotFound : s;
+  // Without a watch (the system's limit on watches is reached) the change
+  // stamp stands in for it.
+  dir_.Watch();
+  own_changes_.clear();
+  return 0;
+}
+
+Status FidoMsgBase::RefreshListing() {
+  Status s = OpenDirectory();
+  if (s != 0) {
+    listing_.SetEmpty();
+    return s;
+  }
+  // Whatever the watch reported up to now is in the new listing.
+  std::vector<platform::DirChange> changes;
+  bool lost = false;
+  dir_.TakeChanges(&changes, &lost);
+  own_changes_.clear();
+  return listing_.Refresh(dir_);
+}
+
+bool FidoMsgBase::ListingCurrent() {
+  if (!listing_.valid() || !dir_.is_open()) return false;
+  if (!dir_.watching()) return listing_.Current(dir_);
+  std::vector<platform::DirChange> changes;
+  bool lost = false;
+  dir_.TakeChanges(&changes, &lost);
+  bool current = !lost;
+  for (const platform::DirChange& change : changes) {
+    if (!own_changes_.empty() && own_changes_.front() == change) {
+      own_changes_.pop_front();
+    } else {
+      current = false;  // another program's
+    }
+  }
+  return current;
+}
+
+void FidoMsgBase::FreshListing() {
+  // Without a watch a stamp cannot tell two changes within one tick of the
+  // file system's clock apart: a walk lists afresh.
+  if (dir_.watching() && ListingCurrent()) return;
+  RefreshListing();
+}
+
+void FidoMsgBase::EnsureListing() {
+  if (!listing_.valid()) RefreshListing();
+}
+
+const std::string* FidoMsgBase::FileNameOf(int32_t number) {
+  EnsureListing();
+  const std::string* name = listing_.NameOf(number);
+  if (name == nullptr && !ListingCurrent()) {
+    RefreshListing();
+    name = listing_.NameOf(number);
+  }
+  return name;
+}
 
 Status FidoMsgBase::CloseBase() { return 0; }
 
@@ -166,31 +236,14 @@ void FidoMsgBase::PutAddressLine(const std::string& line) {
   PutChar(kCr);
 }
 
-namespace {
-
-// True when the message file created as `path` (ending in ".msg") has a
-// twin whose extension is spelled in another letter case. The number part
-// is digits, so its eight spellings are all there is to look at.
-bool OtherSpellingExists(const std::string& path) {
-  std::string twin = path;
-  const size_t ext = twin.size() - 3;
-  for (int mask = 1; mask < 8; ++mask) {
-    for (int i = 0; i < 3; ++i) {
-      char c = path[ext + static_cast<size_t>(i)];
-      twin[ext + static_cast<size_t>(i)] = (mask >> i) & 1 ? UpperChar(c) : c;
-    }
-    if (platform::ExactNameExists(twin)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 Status FidoMsgBase::WriteMessage() {
+  loaded_number_ = 0;
+  Status s = OpenDirectory();
+  if (s != 0) return s;
   // The listing stands for the directory as long as nobody else changed
   // it; otherwise it is taken afresh, so that the new number lies above
   // every message present, in whatever case its name is spelled.
-  if (!listing_.Current(base_path_)) listing_.Refresh(base_path_);
+  if (!ListingCurrent()) RefreshListing();
   header_.date_arrived = NowPacked();
   header_.date_written = fido::PackedFromTexts(date_text_, time_text_);
 
@@ -210,41 +263,72 @@ Status FidoMsgBase::WriteMessage() {
   int64_t number = static_cast<int64_t>(listing_.Highest16()) + 1;
   for (;;) {
     if (number > kHighestNumber) return kStatusNumbersExhausted;
-    std::string name = LongToText(static_cast<int32_t>(number)) + ".msg";
-    platform::File file;
-    // Exclusive: a file of this very name is never replaced. Other
-    // spellings of the number are known from the listing.
-    Status s = file.CreateNewExact(base_path_ + name);
-    if (s == platform::kFileExists) {
+    s = PublishMessage(static_cast<int32_t>(number), bytes);
+    if (s == kFileExists) {
       // Another program took the number just now: look again and go on
       // above everything present.
-      listing_.Refresh(base_path_);
+      RefreshListing();
       number = std::max<int64_t>(number + 1, listing_.Highest16() + 1);
       continue;
     }
     if (s != 0) return s;
-    if (OtherSpellingExists(file.path())) {
-      // "7.MSG" appeared beside our "7.msg" since the listing was taken:
-      // the number is not free after all.
-      file.Close();
-      platform::DeleteFile(file.path());
-      listing_.Refresh(base_path_);
-      number = std::max<int64_t>(number + 1, listing_.Highest16() + 1);
-      continue;
-    }
-    s = file.Write(bytes.data(), bytes.size());
-    Status close_status = file.Close();
-    if (s == 0) s = close_status;
-    if (s != 0) {
-      // Leave no partial message behind.
-      platform::DeleteFile(file.path());
-      return s;
-    }
-    listing_.Add(static_cast<int32_t>(number), name);
-    listing_.Restamp(base_path_);
     current_ = static_cast<int32_t>(number);
     return 0;
   }
+}
+
+Status FidoMsgBase::PublishMessage(int32_t number, const std::vector<uint8_t>& bytes) {
+  const std::string name = LongToText(number) + ".msg";
+  // Exclusive: a file of this very name is never replaced. Other
+  // spellings of the number are known from the listing.
+  Status s = dir_.Publish(name, bytes.data(), bytes.size());
+  if (s != 0) return s;
+  if (dir_.watching()) own_changes_.push_back({true, name});
+  listing_.Add(number, name);
+  if (TwinAppeared(number, name)) {
+    // "7.MSG" appeared beside our "7.msg" since the listing was taken: the
+    // number is not free after all.
+    if (dir_.Remove(name) == 0 && dir_.watching()) {
+      own_changes_.push_back({false, name});
+    }
+    listing_.Remove(number);
+    return kFileExists;
+  }
+  if (!dir_.watching()) listing_.Restamp(dir_);
+  return 0;
+}
+
+namespace {
+
+// The eight spellings of a message file name's ".msg" ending.
+std::string SpellingOf(const std::string& name, int mask) {
+  std::string twin = name;
+  const size_t ext = twin.size() - 3;
+  for (int i = 0; i < 3; ++i) {
+    char c = name[ext + static_cast<size_t>(i)];
+    twin[ext + static_cast<size_t>(i)] = (mask >> i) & 1 ? UpperChar(c) : c;
+  }
+  return twin;
+}
+
+}  // namespace
+
+bool FidoMsgBase::TwinAppeared(int32_t number, const std::string& name) {
+  if (dir_.watching()) {
+    // The watch has seen every name added up to our own: a twin made
+    // before ours shows, however close in time.
+    if (ListingCurrent()) return false;
+    RefreshListing();
+    const std::string* listed = listing_.NameOf(number);
+    return listing_.HasSeveralNames(number) ||
+           (listed != nullptr && *listed != name);
+  }
+  // No watch: the number part is digits, so the eight spellings of the
+  // extension are all there is to look at.
+  for (int mask = 1; mask < 8; ++mask) {
+    if (dir_.Exists(SpellingOf(name, mask))) return true;
+  }
+  return false;
 }
 
 // --- reading the text ---
@@ -294,7 +378,13 @@ bool FidoMsgBase::IsFileReq() { return Attribute(fido::kAttrFileRequest); }
 bool FidoMsgBase::IsReceived() { return Attribute(fido::kAttrReceived); }
 bool FidoMsgBase::IsPrivate() { return Attribute(fido::kAttrPrivate); }
 
-bool FidoMsgBase::IsDeleted() { return !FileExists(MessagePath(current_)); }
+bool FidoMsgBase::IsDeleted() {
+  if (current_ != 0 && current_ == loaded_number_) {
+    return load_status_ == kStatusMessageMissing;
+  }
+  const std::string* name = FileNameOf(current_);
+  return name == nullptr || !dir_.Exists(*name);
+}
 
 bool FidoMsgBase::IsEchoPending() { return true; }
 
@@ -304,63 +394,61 @@ int32_t FidoMsgBase::GetPosition() { return current_; }
 
 void FidoMsgBase::SetPosition(int32_t position) { current_ = position; }
 
-std::string FidoMsgBase::MessagePath(int32_t number) const {
-  const std::string* listed = listing_.NameOf(number);
-  if (listed != nullptr) return base_path_ + *listed;
-  return base_path_ + LongToText(number) + ".msg";
-}
-
-void FidoMsgBase::EnsureListing() {
-  if (!listing_.valid()) listing_.Refresh(base_path_);
-}
-
-Status FidoMsgBase::ReadMessageFile(std::vector<uint8_t>* bytes) {
-  FileRec file;
-  file.mode = platform::kReadDenyNone;
-  BindFile(file, MessagePath(current_));
-  if (!OpenRetry(file, 1)) {
-    Status s = file.status;
-    return (s == kFileNotFound || s == kPathNotFound) ? kStatusMessageMissing : s;
+Status FidoMsgBase::ReadMessageFile(size_t* used) {
+  *used = 0;
+  const std::string* name = FileNameOf(current_);
+  if (name == nullptr) return kStatusMessageMissing;
+  platform::File file;
+  Status s = dir_.OpenFile(*name, platform::kReadDenyNone, &file);
+  if (s == kFileNotFound && !ListingCurrent()) {
+    // Renamed or deleted since the listing was taken: look again.
+    RefreshListing();
+    name = listing_.NameOf(current_);
+    s = name == nullptr ? kFileNotFound
+                        : dir_.OpenFile(*name, platform::kReadDenyNone, &file);
   }
-  // The size is a hint: the file is read to its end, however long.
-  int64_t hint = FileSizeRecords(file);
-  size_t chunk = hint >= 0 && static_cast<uint64_t>(hint) < kMaxText
-                     ? static_cast<size_t>(hint) + 1
-                     : kReadChunk;
-  Status status = 0;
+  if (s == kFileNotFound || s == kPathNotFound) return kStatusMessageMissing;
+  if (s != 0) return s;
+
+  // Chunk by chunk until the text's zero byte or the end of the file, so
+  // that memory follows the text, not the file: a huge or sparse file
+  // whose text ends early costs one chunk.
+  const size_t limit = kMaxText + fido::kHeaderSize;
+  size_t chunk = kFirstChunk;
   try {
-    size_t limit = kMaxText + fido::kHeaderSize;
-    while (bytes->size() < limit) {
-      size_t old = bytes->size();
-      size_t want = std::min(chunk, limit - old);
-      bytes->resize(old + want);
-      uint32_t got = 0;
-      if (!ReadBlockRetry(file, bytes->data() + old, static_cast<uint32_t>(want), &got)) {
-        bytes->resize(old);
-        status = file.status;
+    while (*used < limit) {
+      const size_t want = std::min(chunk, limit - *used);
+      if (read_buf_.size() < *used + want) read_buf_.resize(*used + want);
+      size_t got = 0;
+      s = file.ReadSome(read_buf_.data() + *used, want, &got);
+      if (s != 0) return s;
+      const size_t from = std::max(*used, fido::kHeaderSize);
+      *used += got;
+      if (got < want) break;  // the end of the file
+      if (from < *used && std::memchr(read_buf_.data() + from, 0, *used - from) != nullptr) {
         break;
       }
-      bytes->resize(old + got);
-      if (got < want) break;
-      chunk = kReadChunk;
+      chunk = std::min(chunk * 2, kLargestChunk);
     }
   } catch (const std::bad_alloc&) {
-    status = kNoMemory;
+    return kNoMemory;
   }
-  CloseFileRec(file);
-  return status;
+  // A file that ends inside the header is no message.
+  if (*used < fido::kHeaderSize) return kStatusMessageDamaged;
+  return 0;
 }
 
 void FidoMsgBase::LoadHeader() {
   last_wrapped_ = false;
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;
-  std::vector<uint8_t> bytes;
-  load_status_ = ReadMessageFile(&bytes);
+  size_t used = 0;
+  load_status_ = ReadMessageFile(&used);
+  loaded_number_ = current_;
 
   header_ = fido::FidoHeader();
   text_.Clear();
   if (load_status_ == 0) {
-    header_ = fido::DecodeHeader(bytes.data(), bytes.size());
+    header_ = fido::DecodeHeader(read_buf_.data(), used);
   }
   dest_ = NetAddr{default_zone_, header_.dest_net, header_.dest_node, 0};
   orig_ = NetAddr{default_zone_, header_.orig_net, header_.orig_node, 0};
@@ -371,8 +459,10 @@ void FidoMsgBase::LoadHeader() {
     date_text_ = fido::kFallbackDate;
     time_text_ = fido::kFallbackTime;
   }
-  if (bytes.size() > fido::kHeaderSize) {
-    text_.Load(bytes.data() + fido::kHeaderSize, bytes.size() - fido::kHeaderSize,
+  // The text up to its zero byte; what follows it was not read, or is
+  // never looked at.
+  if (used > fido::kHeaderSize) {
+    text_.Load(read_buf_.data() + fido::kHeaderSize, used - fido::kHeaderSize,
                TextBuffer::End::kAtNul);
   }
   ScanAddressLines();
@@ -401,6 +491,7 @@ void FidoMsgBase::RewindText() {
 }
 
 void FidoMsgBase::StartNewMessage() {
+  loaded_number_ = 0;
   header_ = fido::FidoHeader();
   text_.Clear();
   dest_ = NetAddr();
@@ -409,7 +500,7 @@ void FidoMsgBase::StartNewMessage() {
 }
 
 void FidoMsgBase::SeekFirst(int32_t number) {
-  listing_.Refresh(base_path_);
+  FreshListing();
   current_ = listing_.FirstAtOrAbove(number);
 }
 
@@ -429,7 +520,7 @@ void FidoMsgBase::FindFirstTo(const std::string& name1, const std::string& name2
   wanted1_ = UpperText(name1).substr(0, fido::kNameLimit);
   wanted2_ = UpperText(name2).substr(0, fido::kNameLimit);
   current_ = 0;
-  listing_.Refresh(base_path_);
+  FreshListing();
   FindNextTo();
 }
 
@@ -448,7 +539,7 @@ void FidoMsgBase::FindNextTo() {
 bool FidoMsgBase::FoundTo() { return SeekFound(); }
 
 int32_t FidoMsgBase::HighestNumber() {
-  listing_.Refresh(base_path_);
+  FreshListing();
   return listing_.Highest16();
 }
 
@@ -458,27 +549,31 @@ uint16_t FidoMsgBase::AreaNumber() { return 0; }
 
 void FidoMsgBase::RewriteHeader() {
   // Only an existing file is rewritten: a deleted message stays deleted.
-  FileRec file;
-  file.mode = platform::kReadWriteDenyNone;
-  BindFile(file, MessagePath(current_));
-  if (!OpenRetry(file, 1)) return;
+  const std::string* name = FileNameOf(current_);
+  if (name == nullptr) return;
+  platform::File file;
+  if (dir_.OpenFile(*name, platform::kReadWriteDenyNone, &file) != 0) return;
   uint8_t bytes[fido::kHeaderSize];
   fido::EncodeHeader(header_, bytes);
-  if (SeekRecord(file, 0) == 0) WriteBlockRetry(file, bytes, fido::kHeaderSize);
-  CloseFileRec(file);
+  if (file.Seek(0) == 0) file.Write(bytes, fido::kHeaderSize);
 }
 
 void FidoMsgBase::DeleteCurrent() {
-  bool current = listing_.Current(base_path_);
-  Status s = platform::DeleteFile(MessagePath(current_));
+  const std::string* listed = FileNameOf(current_);
+  if (listed == nullptr) return;  // no file: nothing to do
+  const std::string name = *listed;
+  const bool current = !dir_.watching() && listing_.Current(dir_);
+  Status s = dir_.Remove(name);
+  if (s == 0 && dir_.watching()) own_changes_.push_back({false, name});
   if (s == 0 || s == platform::kFileNotFound || s == platform::kPathNotFound) {
     listing_.Remove(current_);
-    if (current) listing_.Restamp(base_path_);
+    if (current) listing_.Restamp(dir_);
+    if (loaded_number_ == current_) loaded_number_ = 0;
   }
 }
 
 int32_t FidoMsgBase::ActiveCount() {
-  listing_.Refresh(base_path_);
+  FreshListing();
   return listing_.Count();
 }
 

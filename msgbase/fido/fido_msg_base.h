@@ -2,23 +2,35 @@
 // message, "<number>.msg" (fido_header.h has the file layout).
 //
 // The driver keeps one message in memory at a time: LoadHeader reads the
-// whole file of the current message, the text is read from memory, and a
-// new message is composed in memory and written in one piece by
-// WriteMessage. Nothing stays open between operations.
+// file of the current message up to the zero byte that ends its text, the
+// text is read from memory, and a new message is composed in memory and
+// written in one piece by WriteMessage.
+//
+// The area's directory is resolved once and held open; message files are
+// opened, published and deleted relative to it by the names of the
+// listing (fido_dir.h). The listing is read once and kept while the
+// directory does not change: a watch on the directory tells the driver of
+// every name another program adds or removes (where the system offers no
+// watch, the directory's change stamp stands in for it, and walks list
+// the directory afresh).
 //
 // Numbers: a new message takes the highest number present (at least 1, so
-// an empty area starts at 2) plus one; the file is created exclusively and
-// a number already taken, in any letter case, is skipped. Numbers end at
+// an empty area starts at 2) plus one. Its file is written whole under no
+// name and then linked to its number, which fails when the number is
+// taken; a number whose file exists in another letter case is skipped as
+// well. A reader never sees a message file half written. Numbers end at
 // 65535.
 //
-// The driver's own status codes:
-//   200  LoadStatus: the file of the current message does not exist.
-//   201  WriteMessage: no number up to 65535 is left; nothing was stored.
-//     8  LoadStatus: not enough memory to hold the message file.
+// Statuses (msgbase/core/status.h):
+//   LoadStatus: 200 the file of the current message does not exist; 202
+//     it is shorter than the 190-byte header; 8 not enough memory to hold
+//     the text; else the error of opening or reading it.
+//   WriteMessage: 201 no number up to 65535 is left; nothing was stored.
 #ifndef MSGBASE_FIDO_FIDO_MSG_BASE_H_
 #define MSGBASE_FIDO_FIDO_MSG_BASE_H_
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,6 +38,7 @@
 #include "msgbase/core/text_buffer.h"
 #include "msgbase/fido/fido_dir.h"
 #include "msgbase/fido/fido_header.h"
+#include "platform/directory.h"
 
 namespace msgbase {
 
@@ -111,7 +124,8 @@ class FidoMsgBase : public MsgBase {
   bool IsFileReq() override;
   bool IsReceived() override;
   bool IsPrivate() override;
-  // True when the current message's file is gone.
+  // True when the current message's file is gone: as the last LoadHeader
+  // of this number found it, else as the directory shows it now.
   bool IsDeleted() override;
   // Always true: the format has no mark for it.
   bool IsEchoPending() override;
@@ -146,17 +160,33 @@ class FidoMsgBase : public MsgBase {
   // --- the driver's own ---
   // The zone of both addresses of a loaded message without an INTL line.
   void SetDefaultZone(uint16_t zone) { default_zone_ = zone; }
-  // Status of the last LoadHeader: 0, 200 for a missing file, else the
-  // file error.
+  // Status of the last LoadHeader (see the list above).
   Status LoadStatus() override { return load_status_; }
 
  private:
-  // The file of message `number`: the name listed for it, else
-  // "<number>.msg" (found in any letter case).
-  std::string MessagePath(int32_t number) const;
+  // Opens the directory (and its watch) unless it is open; 0 or 3.
+  Status OpenDirectory();
+  // Lists the directory afresh; 0, 3 when it is missing.
+  Status RefreshListing();
+  // True when the listing still shows the directory: nobody but this
+  // driver changed a name since it was taken.
+  bool ListingCurrent();
+  // The listing, refreshed unless the watch proves it current.
+  void FreshListing();
   void EnsureListing();
-  // Reads the whole file of the current message; a status as LoadStatus.
-  Status ReadMessageFile(std::vector<uint8_t>* bytes);
+  // The name on disk of message `number`; nullptr when it has no file.
+  // An unlisted number is looked up in a refreshed listing.
+  const std::string* FileNameOf(int32_t number);
+  // Reads the file of the current message into read_buf_ up to the text's
+  // closing zero byte; *used receives the byte count. A status as
+  // LoadStatus.
+  Status ReadMessageFile(size_t* used);
+  // Publishes `bytes` under `number`; kFileExists when the number turned
+  // out to be taken, in any spelling.
+  Status PublishMessage(int32_t number, const std::vector<uint8_t>& bytes);
+  // True when the file just published as `name` has a twin spelled in
+  // another letter case (7.MSG beside our 7.msg).
+  bool TwinAppeared(int32_t number, const std::string& name);
   // Scans the loaded text for INTL, TOPT and FMPT lines.
   void ScanAddressLines();
   void PutBytes(const uint8_t* p, size_t n);
@@ -177,6 +207,11 @@ class FidoMsgBase : public MsgBase {
   Status load_status_ = 0;
   std::string wanted1_, wanted2_; // recipient search, upper case
   fido::MessageListing listing_;
+  platform::Directory dir_;       // the area, once opened
+  // Changes this driver made whose report from the watch is still due.
+  std::deque<platform::DirChange> own_changes_;
+  std::vector<uint8_t> read_buf_; // reused by every LoadHeader
+  int32_t loaded_number_ = 0;     // the number LoadHeader last read, or 0
   // Which address control lines the setters wrote into this message.
   bool wrote_intl_ = false;
   bool wrote_topt_ = false;

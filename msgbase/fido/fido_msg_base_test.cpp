@@ -289,7 +289,7 @@ TEST_F(FidoMsgBaseTest, ReadsAFileAsAnotherToolWritesIt) {
   EXPECT_TRUE(base_->LastLineWrapped());
 }
 
-TEST_F(FidoMsgBaseTest, UnrecognisedDateFallsBackAndShortHeaderReadsAsZero) {
+TEST_F(FidoMsgBaseTest, UnrecognisedDateFallsBackAndShortHeaderIsUnloadable) {
   // 60 bytes: the names are there, everything from offset 60 on is missing.
   WriteWholeFile(dir_ / "2.msg",
                  RawMessage().Text(0, "Short").Text(36, "Header").bytes.substr(0, 60));
@@ -297,19 +297,21 @@ TEST_F(FidoMsgBaseTest, UnrecognisedDateFallsBackAndShortHeaderReadsAsZero) {
   WriteWholeFile(dir_ / "3.msg", RawMessage()
                                      .Text(144, "garbage!garbage!gar")
                                      .With(std::string("Kept\r\0Hidden\r", 13)));
+  // A file shorter than the header is no message: it loads as nothing,
+  // is not taken for deleted, and the walk goes on.
   base_->SeekFirst(2);
   base_->LoadHeader();
-  EXPECT_EQ(base_->LoadStatus(), 0);
-  EXPECT_EQ(base_->GetFromName(), "Short");
-  EXPECT_EQ(base_->GetToName(), "Header");
-  EXPECT_EQ(base_->GetSubject(), "");
-  EXPECT_EQ(base_->GetDateText(), "09-06-89");
-  EXPECT_EQ(base_->GetTimeText(), "19:76");
+  EXPECT_EQ(base_->LoadStatus(), kStatusMessageDamaged);
+  EXPECT_FALSE(base_->IsDeleted());
+  EXPECT_EQ(base_->GetFromName(), "");
+  EXPECT_EQ(base_->GetToName(), "");
   EXPECT_EQ(base_->GetReplyTo(), 0);
   EXPECT_TRUE(ReadLines(*base_).empty());
 
   base_->SeekNext();
+  EXPECT_EQ(base_->CurrentNumber(), 3);
   base_->LoadHeader();
+  EXPECT_EQ(base_->LoadStatus(), 0);
   EXPECT_EQ(base_->GetDateText(), "09-06-89");
   EXPECT_EQ(base_->GetTimeText(), "19:76");
   EXPECT_EQ(ReadLines(*base_), std::vector<std::string>{"Kept"});
