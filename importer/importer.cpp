@@ -82,30 +82,64 @@ int ExitStatusOf(ImportResult result) {
   return kExitNotStored;
 }
 
-ImportResult ImportFile(const std::string& name, Settings* settings,
-                        const cli::Console& console, const AreaOpener& open_area) {
+namespace {
+
+// The area being posted into, kept open from one text file to the next
+// while the area identifier stays the same, so that a run of n files
+// opens (and lists) the area once instead of n times.
+struct KeptArea {
+  msgbase::Area area;
+  std::string id;
+
+  void Close() {
+    if (area) msgbase::CloseArea(area);
+    id.clear();
+  }
+};
+
+// Posts one text file into the area of the settings, reusing `kept` when
+// it is that area.
+ImportResult PostFile(const std::string& name, Settings* settings,
+                      const cli::Console& console, const AreaOpener& open_area,
+                      KeptArea* kept) {
   TextReader reader;
   if (!reader.Open(name)) {
     console.Fail("Unable to open msg text file: " + name);
     return ImportResult::kTextUnreadable;
   }
-  msgbase::Area area;
-  if (!open_area(area, settings->area)) {
-    console.Fail("Unable to open msg base: " + settings->area);
-    return ImportResult::kNoArea;
+  if (!kept->area || kept->id != settings->area) {
+    // The first file, or a %A directive of an earlier file named another
+    // area.
+    kept->Close();
+    if (!open_area(kept->area, settings->area)) {
+      kept->area.reset();
+      console.Fail("Unable to open msg base: " + settings->area);
+      return ImportResult::kNoArea;
+    }
+    kept->id = settings->area;
   }
-  area->StartNewMessage();
-  PutFileText(reader, settings, *area);
+  msgbase::MsgBase& area = *kept->area;
+  area.StartNewMessage();
+  PutFileText(reader, settings, area);
   reader.Close();
-  SetHeader(settings, *area);
-  bool stored = area->WriteMessage() == 0;
+  SetHeader(settings, area);
+  bool stored = area.WriteMessage() == 0;
   if (stored) {
     console.out() << "Message Saved\n";
   } else {
     console.Fail("Error saving message");
   }
-  msgbase::CloseArea(area);
   return stored ? ImportResult::kStored : ImportResult::kNotSaved;
+}
+
+}  // namespace
+
+ImportResult ImportFile(const std::string& name, Settings* settings,
+                        const cli::Console& console, const AreaOpener& open_area) {
+  KeptArea kept;
+  ImportResult result = PostFile(name, settings, console, open_area, &kept);
+  kept.Close();
+  return result;
 }
 
 int RunPostello(const std::vector<std::string>& args, const cli::Console& console,
@@ -129,10 +163,11 @@ int RunPostello(const std::vector<std::string>& args, const cli::Console& consol
   ParseArguments(args, &settings, console);
 
   int status = kExitOk;
+  KeptArea kept;
   FileList files;
   for (files.First(settings.pattern); files.Found(); files.Next()) {
     std::string name = files.FullName();
-    ImportResult result = ImportFile(name, &settings, console, open_area);
+    ImportResult result = PostFile(name, &settings, console, open_area, &kept);
     status = std::max(status, ExitStatusOf(result));
     // Only a file whose text reached a message is erased.
     if (settings.erase && result == ImportResult::kStored &&
@@ -140,6 +175,7 @@ int RunPostello(const std::vector<std::string>& args, const cli::Console& consol
       console.out() << name << " erased\n";
     }
   }
+  kept.Close();
   return status;
 }
 

@@ -11,6 +11,8 @@
 
 #include "cli/standard_options.h"
 #include "msgbase/core/file_helpers.h"
+#include "msgbase/fido/fido_msg_base.h"
+#include "platform/dos_path.h"
 #include "testsupport/memory_msg_base.h"
 #include "testsupport/temp_dir.h"
 
@@ -81,9 +83,9 @@ TEST_F(PostelloTest, EveryMatchBecomesOneMessageInNameOrder) {
   EXPECT_EQ(Stored()[0].text, "first\r");
   EXPECT_EQ(Stored()[1].text, "second\r");
   EXPECT_EQ(Stored()[2].text, "third\r");
-  // The area is opened and closed once per file.
-  EXPECT_EQ(opened_ids_, std::vector<std::string>(3, "Farea"));
-  EXPECT_EQ(area_->Calls("CloseBase"), 3);
+  // The area is opened once and closed at the end of the run.
+  EXPECT_EQ(opened_ids_, std::vector<std::string>(1, "Farea"));
+  EXPECT_EQ(area_->Calls("CloseBase"), 1);
 }
 
 TEST_F(PostelloTest, HeaderFromSettings) {
@@ -137,8 +139,63 @@ TEST_F(PostelloTest, DirectivesHoldForTheFilesAfterThem) {
   EXPECT_EQ(Stored()[0].to, "All");
   EXPECT_EQ(Stored()[1].to, "Someone Else");
   EXPECT_EQ(Stored()[2].to, "Someone Else");
-  // The area is already open when a file's %A is read.
-  EXPECT_EQ(opened_ids_, (std::vector<std::string>{"Ffirst", "Ffirst", "Fsecond"}));
+  // The area is already open when a file's %A is read; it stays open for
+  // the next file until a %A names another one.
+  EXPECT_EQ(opened_ids_, (std::vector<std::string>{"Ffirst", "Fsecond"}));
+}
+
+TEST_F(PostelloTest, AreaStaysOpenWhileItsIdentifierHolds) {
+  File("a.txt", "one\r\n");
+  File("b.txt", "two\r\n%AFother\r\n");
+  File("c.txt", "three\r\n%AFfirst\r\n");
+  File("d.txt", "four\r\n%AFbroken\r\n");
+  File("e.txt", "five\r\n");
+  File("f.txt", "six\r\n");
+  EXPECT_EQ(Run({dir_ / "?.txt", "/AFfirst"}), kExitOk);
+  // A %A naming another area closes the open one and opens that; an area
+  // that failed to open is tried again for the next file.
+  EXPECT_EQ(opened_ids_, (std::vector<std::string>{"Ffirst", "Fother", "Ffirst",
+                                                   "Fbroken", "Fbroken"}));
+  EXPECT_EQ(area_->Calls("CloseBase"), 3);
+  EXPECT_EQ(console_.str(), std::string(kBanner) + "Message Saved\n" +
+                                "Message Saved\n" + "Message Saved\n" +
+                                "Message Saved\n" +
+                                "Unable to open msg base: Fbroken\n" +
+                                "Unable to open msg base: Fbroken\n");
+  ASSERT_EQ(Stored().size(), 4u);
+  EXPECT_EQ(Stored()[3].text, "four\r");
+}
+
+TEST_F(PostelloTest, PostingCostsOneListingOfTheAreaPerRun) {
+  // A real *.MSG area of 300 messages: the files posted into it must not
+  // each list it again.
+  std::filesystem::create_directory(dir_ / "area");
+  {
+    msgbase::FidoMsgBase base;
+    base.SetBasePath(dir_ / "area");
+    ASSERT_EQ(base.OpenBase(), 0);
+    for (int i = 0; i < 300; ++i) {
+      base.StartNewMessage();
+      ASSERT_EQ(base.WriteMessage(), 0);
+    }
+  }
+  auto listings_to_post = [&](int files) {
+    std::filesystem::create_directory(dir_ / "in");
+    for (int i = 0; i < files; ++i) {
+      File("in/" + std::to_string(i) + ".txt", "text " + std::to_string(i) + "\r\n");
+    }
+    const uint64_t before = platform::GetDirCounters().listings;
+    RunPostello({dir_ / "in/*.txt", "/E", "/AF" + (dir_ / "area")}, console_);
+    return platform::GetDirCounters().listings - before;
+  };
+  const uint64_t few = listings_to_post(3);
+  const uint64_t many = listings_to_post(30);
+  // The same listings for 3 files as for 30: the text files' directory
+  // and the area once each (and what the command line costs).
+  EXPECT_EQ(many, few);
+  msgbase::FidoMsgBase base;
+  base.SetBasePath(dir_ / "area");
+  EXPECT_EQ(base.ActiveCount(), 333);
 }
 
 TEST_F(PostelloTest, EraseOnlyWhatWasStored) {

@@ -240,10 +240,6 @@ Status FidoMsgBase::WriteMessage() {
   loaded_number_ = 0;
   Status s = OpenDirectory();
   if (s != 0) return s;
-  // The listing stands for the directory as long as nobody else changed
-  // it; otherwise it is taken afresh, so that the new number lies above
-  // every message present, in whatever case its name is spelled.
-  if (!ListingCurrent()) RefreshListing();
   header_.date_arrived = NowPacked();
   header_.date_written = fido::PackedFromTexts(date_text_, time_text_);
 
@@ -260,6 +256,12 @@ Status FidoMsgBase::WriteMessage() {
   }
   bytes.back() = 0;
 
+  // The listing stands for the directory as long as nobody else changed
+  // it; otherwise it is taken afresh, so that the new number lies above
+  // every message present, in whatever case its name is spelled. Checked
+  // last thing before publishing, so that the window in which a twin made
+  // by another program goes unseen is as short as it can be.
+  if (!ListingCurrent()) RefreshListing();
   int64_t number = static_cast<int64_t>(listing_.Highest16()) + 1;
   for (;;) {
     if (number > kHighestNumber) return kStatusNumbersExhausted;
@@ -285,7 +287,7 @@ Status FidoMsgBase::PublishMessage(int32_t number, const std::vector<uint8_t>& b
   if (s != 0) return s;
   if (dir_.watching()) own_changes_.push_back({true, name});
   listing_.Add(number, name);
-  if (TwinAppeared(number, name)) {
+  if (TwinAppeared(name)) {
     // "7.MSG" appeared beside our "7.msg" since the listing was taken: the
     // number is not free after all.
     if (dir_.Remove(name) == 0 && dir_.watching()) {
@@ -313,18 +315,13 @@ std::string SpellingOf(const std::string& name, int mask) {
 
 }  // namespace
 
-bool FidoMsgBase::TwinAppeared(int32_t number, const std::string& name) {
-  if (dir_.watching()) {
-    // The watch has seen every name added up to our own: a twin made
-    // before ours shows, however close in time.
-    if (ListingCurrent()) return false;
-    RefreshListing();
-    const std::string* listed = listing_.NameOf(number);
-    return listing_.HasSeveralNames(number) ||
-           (listed != nullptr && *listed != name);
-  }
-  // No watch: the number part is digits, so the eight spellings of the
-  // extension are all there is to look at.
+bool FidoMsgBase::TwinAppeared(const std::string& name) {
+  // With a watch, the listing was proved current just before the file was
+  // published: every twin made before then was seen there.
+  if (dir_.watching()) return false;
+  // No watch: a stamp cannot tell two changes within one tick of the file
+  // system's clock apart. The number part is digits, so the eight
+  // spellings of the extension are all there is to look at.
   for (int mask = 1; mask < 8; ++mask) {
     if (dir_.Exists(SpellingOf(name, mask))) return true;
   }

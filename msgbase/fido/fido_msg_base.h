@@ -185,8 +185,9 @@ class FidoMsgBase : public MsgBase {
   // out to be taken, in any spelling.
   Status PublishMessage(int32_t number, const std::vector<uint8_t>& bytes);
   // True when the file just published as `name` has a twin spelled in
-  // another letter case (7.MSG beside our 7.msg).
-  bool TwinAppeared(int32_t number, const std::string& name);
+  // another letter case (7.MSG beside our 7.msg) that the listing could
+  // not have shown.
+  bool TwinAppeared(const std::string& name);
   // Scans the loaded text for INTL, TOPT and FMPT lines.
   void ScanAddressLines();
   void PutBytes(const uint8_t* p, size_t n);

@@ -1,10 +1,16 @@
 #include "msgbase/fido/fido_msg_base.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +18,7 @@
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/time_conv.h"
+#include "platform/dos_path.h"
 #include "testsupport/temp_dir.h"
 
 namespace msgbase {
@@ -623,6 +630,199 @@ TEST_F(FidoMsgBaseTest, LastReadOfOddLengthAndOtherSpelling) {
 }
 
 // --- failures ---
+
+TEST_F(FidoMsgBaseTest, NumbersOutsideTheFormatAreNoMessagesForAnyOperation) {
+  for (const char* name : {"70000.msg", "2147483647.msg", "0.msg", "5.msg"}) {
+    WriteWholeFile(dir_ / name, RawMessage().Text(36, name).bytes);
+  }
+  Reopen();
+  // The walk, the highest number and the count agree on one message.
+  EXPECT_EQ(Walk(*base_), std::vector<int32_t>{5});
+  EXPECT_EQ(base_->HighestNumber(), 5);
+  EXPECT_EQ(base_->ActiveCount(), 1);
+  base_->SetPosition(70000);
+  EXPECT_TRUE(base_->IsDeleted());
+  base_->LoadHeader();
+  EXPECT_EQ(base_->LoadStatus(), kStatusMessageMissing);
+  EXPECT_EQ(Write("x", ""), 6);
+}
+
+TEST_F(FidoMsgBaseTest, UnreadableMessageIsSkippedByTheWalk) {
+  Write("first", "");   // 2
+  Write("second", "");  // 3
+  Write("third", "");   // 4
+  // An ordinary file that opens but cannot be read, even by root.
+  fs::remove(dir_ / "3.msg");
+  fs::create_symlink("/proc/self/mem", dir_ / "3.msg");
+  Reopen();
+  std::vector<std::string> loaded;
+  std::vector<Status> statuses;
+  for (base_->SeekFirst(1); base_->SeekFound(); base_->SeekNext()) {
+    base_->LoadHeader();
+    statuses.push_back(base_->LoadStatus());
+    loaded.push_back(base_->GetToName());
+  }
+  ASSERT_EQ(statuses.size(), 3u);
+  EXPECT_EQ(statuses[0], 0);
+  EXPECT_NE(statuses[1], 0);
+  EXPECT_EQ(statuses[2], 0);
+  EXPECT_EQ(loaded, (std::vector<std::string>{"first", "", "third"}));
+}
+
+TEST_F(FidoMsgBaseTest, VanishedMessageIsMissingAndNotLoaded) {
+  Write("first", "");
+  Write("second", "");
+  base_->SeekFirst(1);
+  fs::remove(dir_ / "2.msg");  // another program deletes it meanwhile
+  base_->LoadHeader();
+  EXPECT_EQ(base_->LoadStatus(), kStatusMessageMissing);
+  EXPECT_TRUE(base_->IsDeleted());
+  base_->SeekNext();
+  base_->LoadHeader();
+  EXPECT_EQ(base_->LoadStatus(), 0);
+  EXPECT_FALSE(base_->IsDeleted());
+  EXPECT_EQ(base_->GetToName(), "second");
+}
+
+// Peak resident memory of this process in KB since the last reset, or -1
+// when the system cannot tell.
+long PeakKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+bool ResetPeak() {
+  std::ofstream reset("/proc/self/clear_refs");
+  reset << "5";
+  reset.flush();
+  return static_cast<bool>(reset);
+}
+
+TEST_F(FidoMsgBaseTest, HugeSparseFileIsReadOnlyToItsTextsEnd) {
+  // 1 GB on paper, 14 bytes of text and its zero byte in fact.
+  WriteWholeFile(dir_ / "2.msg",
+                 RawMessage().Text(36, "Sparse").With(std::string("Short text\rOk\r\0", 15)));
+  ASSERT_EQ(truncate((dir_ / "2.msg").c_str(), 1L << 30), 0);
+  Reopen();
+  if (!ResetPeak() || PeakKb() < 0) GTEST_SKIP() << "no peak memory figures here";
+  const long before = PeakKb();
+  base_->SeekFirst(1);
+  base_->LoadHeader();
+  const long grown = PeakKb() - before;
+  EXPECT_EQ(base_->LoadStatus(), 0);
+  EXPECT_EQ(base_->GetToName(), "Sparse");
+  EXPECT_EQ(ReadLines(*base_), (std::vector<std::string>{"Short text", "Ok"}));
+  EXPECT_LT(grown, 16 * 1024) << "KB of memory for a text of 14 bytes";
+}
+
+TEST_F(FidoMsgBaseTest, TextWithoutZeroByteIsReadToTheFilesEnd) {
+  // Longer than any one read, and no zero byte anywhere.
+  std::string text;
+  while (text.size() < 200000) text += "Line " + std::to_string(text.size()) + "\r";
+  WriteWholeFile(dir_ / "2.msg", RawMessage().With(text));
+  base_->SeekFirst(1);
+  base_->LoadHeader();
+  EXPECT_EQ(base_->LoadStatus(), 0);
+  std::string back;
+  for (const std::string& line : ReadLines(*base_, 255)) back += line + "\r";
+  EXPECT_EQ(back, text);
+}
+
+// True when every *.msg file of `dir` is a whole message as Write makes
+// it: the header, `text` and the closing zero byte.
+::testing::AssertionResult AllMessagesWhole(const std::string& dir,
+                                            const std::string& text) {
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    const std::string bytes = ReadWholeFile(e.path().string());
+    if (bytes.size() != 190 + text.size() + 1 || bytes.back() != '\0') {
+      return ::testing::AssertionFailure()
+             << name << " holds " << bytes.size() << " bytes, not "
+             << 190 + text.size() + 1;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(FidoMsgBaseTest, KilledWriterLeavesNoPartialMessage) {
+  // A writer killed at any moment leaves whole messages or none: never an
+  // empty or a cut one, and nothing a reader takes for a message.
+  const std::string text(1 << 20, 'x');
+  for (int trial = 0; trial < 20; ++trial) {
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Composed once and stored again and again, so that most of the
+      // child's time goes into storing.
+      FidoMsgBase writer;
+      writer.SetBasePath(dir_.path());
+      writer.OpenBase();
+      writer.StartNewMessage();
+      writer.PutText(text);
+      for (;;) writer.WriteMessage();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 + trial));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(AllMessagesWhole(dir_.path(), text)) << "trial " << trial;
+  }
+  Reopen();
+  for (base_->SeekFirst(1); base_->SeekFound(); base_->SeekNext()) {
+    base_->LoadHeader();
+    EXPECT_EQ(base_->LoadStatus(), 0);
+  }
+}
+
+TEST_F(FidoMsgBaseTest, ACopyCostsOneListingPerAreaAndNoPathPerMessage) {
+  for (int i = 0; i < 5; ++i) Write("x", "text\r");
+  // The converter's use of both areas: open, highest number, walk, load,
+  // deleted test, text, write.
+  auto copy = [&](int* copied) {
+    TempDir out_dir;
+    FidoMsgBase in, out;
+    in.SetBasePath(dir_.path());
+    out.SetBasePath(out_dir.path());
+    ASSERT_EQ(in.OpenBase(), 0);
+    ASSERT_EQ(out.OpenBase(), 0);
+    const int32_t last = in.HighestNumber();
+    for (in.SeekFirst(1); in.SeekFound() && in.CurrentNumber() <= last; in.SeekNext()) {
+      in.LoadHeader();
+      if (in.IsDeleted()) continue;
+      out.StartNewMessage();
+      out.SetToName(in.GetToName());
+      out.PutText(ReadLines(in)[0]);
+      ASSERT_EQ(out.WriteMessage(), 0);
+      ++*copied;
+    }
+    EXPECT_EQ(out.ActiveCount(), *copied);
+  };
+  auto cost = [&](int* copied) {
+    const platform::DirCounters before = platform::GetDirCounters();
+    copy(copied);
+    platform::DirCounters after = platform::GetDirCounters();
+    after.listings -= before.listings;
+    after.resolutions -= before.resolutions;
+    return after;
+  };
+  int small = 0;
+  const platform::DirCounters few = cost(&small);
+  for (int i = 0; i < 45; ++i) Write("x", "text\r");
+  int large = 0;
+  const platform::DirCounters many = cost(&large);
+  ASSERT_EQ(small, 5);
+  ASSERT_EQ(large, 50);
+  // One listing of each area; each area's name resolved once.
+  EXPECT_LE(many.listings, 2u);
+  EXPECT_LE(many.resolutions, 2u);
+  EXPECT_EQ(many.listings, few.listings);
+  EXPECT_EQ(many.resolutions, few.resolutions);
+}
 
 TEST(FidoMsgBaseFailureTest, MissingDirectoryIsAFailure) {
   TempDir dir;
