@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <atomic>
 #include <random>
 
 namespace platform {
@@ -62,6 +63,8 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM |
                                 IN_ONLYDIR;
 constexpr uint32_t kWatchLost =
     IN_Q_OVERFLOW | IN_IGNORED | IN_UNMOUNT | IN_DELETE_SELF | IN_MOVE_SELF;
+
+std::atomic<bool> watches_available{true};
 
 }  // namespace
 
@@ -162,9 +165,11 @@ Status Directory::Remove(const std::string& name) {
 Status Directory::Publish(const std::string& name, const void* data,
                           size_t n) {
   if (fd_ < 0) return kInvalidHandle;
-  bool unsupported = false;
-  Status s = PublishUnnamed(name, data, n, &unsupported);
-  if (!unsupported) return s;
+  bool unsupported = named_temporaries_;
+  if (!unsupported) {
+    Status s = PublishUnnamed(name, data, n, &unsupported);
+    if (!unsupported) return s;
+  }
   return PublishViaTemporary(name, data, n);
 }
 
@@ -245,6 +250,7 @@ Status Directory::PublishViaTemporary(const std::string& name,
 Status Directory::Watch() {
   if (fd_ < 0) return kInvalidHandle;
   if (watch_fd_ >= 0) return kOk;
+  if (!watches_available.load()) return kTooManyOpenFiles;
   int w = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (w < 0) return StatusFromErrno(errno);
   // The open directory itself, through its descriptor's name in /proc;
@@ -297,5 +303,7 @@ void Directory::TakeChanges(std::vector<DirChange>* changes, bool* lost) {
     if (got + kEventMax <= sizeof buf) return;
   }
 }
+
+void SetWatchesAvailable(bool available) { watches_available.store(available); }
 
 }  // namespace platform

@@ -64,6 +64,9 @@ class Directory {
   // Writes `data` as a new file of exactly this name, whole or not at all.
   // kFileExists, and nothing written, when the name is taken.
   Status Publish(const std::string& name, const void* data, size_t n);
+  // Publishes through hidden temporary names from now on, as on a file
+  // system without unnamed files.
+  void UseNamedTemporaries() { named_temporaries_ = true; }
   // Deletes the file of exactly this name.
   Status Remove(const std::string& name);
 
@@ -85,8 +88,14 @@ class Directory {
 
   int fd_ = -1;
   int watch_fd_ = -1;
+  bool named_temporaries_ = false;
   std::string path_;
 };
+
+// Lets Watch succeed (the default) or fail as where the system's limit on
+// watches is reached, for this process; for tests of the callers' way
+// without a watch.
+void SetWatchesAvailable(bool available);
 
 }  // namespace platform
 

@@ -18,6 +18,7 @@
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/time_conv.h"
+#include "platform/directory.h"
 #include "platform/dos_path.h"
 #include "testsupport/temp_dir.h"
 
@@ -538,6 +539,43 @@ TEST_F(FidoMsgBaseTest, TwinInAnotherCaseIsSeenWithinOneClockTick) {
   EXPECT_EQ(Write("mine", ""), 4);
   EXPECT_EQ(ReadWholeFile(dir_ / "3.MSG"), "theirs");
   EXPECT_EQ(Files(), (std::vector<std::string>{"2.msg", "3.MSG", "4.msg"}));
+}
+
+// Where the system gives no watch (its limit is reached), the change
+// stamp, fresh listings for walks and a look at the other spellings of a
+// new name stand in for it.
+TEST(FidoMsgBaseWithoutWatchTest, OtherProgramsChangesAreStillSeen) {
+  struct NoWatches {
+    NoWatches() { platform::SetWatchesAvailable(false); }
+    ~NoWatches() { platform::SetWatchesAvailable(true); }
+  } no_watches;
+  TempDir dir;
+  FidoMsgBase base;
+  base.SetBasePath(dir.path());
+  ASSERT_EQ(base.OpenBase(), 0);
+  auto write = [&base]() {
+    base.StartNewMessage();
+    base.PutText("mine\r");
+    EXPECT_EQ(base.WriteMessage(), 0);
+    return base.CurrentNumber();
+  };
+  EXPECT_EQ(write(), 2);
+  const auto stamp = fs::last_write_time(dir.path());
+  WriteWholeFile(dir / "3.MSG", "theirs");
+  fs::last_write_time(dir.path(), stamp);  // within one clock tick
+  EXPECT_EQ(write(), 4);
+  EXPECT_EQ(ReadWholeFile(dir / "3.MSG"), "theirs");
+  WriteWholeFile(dir / "5.msg", RawMessage().bytes);
+  fs::last_write_time(dir.path(), fs::last_write_time(dir.path()));
+  EXPECT_EQ(Walk(base), (std::vector<int32_t>{2, 3, 4, 5}));
+  EXPECT_EQ(base.ActiveCount(), 4);
+  EXPECT_EQ(write(), 6);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"2.msg", "3.MSG", "4.msg", "5.msg", "6.msg"}));
 }
 
 TEST_F(FidoMsgBaseTest, ExclusiveCreateSkipsATakenName) {
