@@ -23,6 +23,15 @@ bool ParseMessageNumber(const std::string& file_name, int32_t* number) {
   return true;
 }
 
+bool IsMessageName(const std::string& file_name, int32_t* number) {
+  int32_t n = 0;
+  if (!platform::MatchesPattern("*.msg", file_name)) return false;
+  if (!ParseMessageNumber(file_name, &n)) return false;
+  if (n < kLowestMessageNumber || n > kHighestMessageNumber) return false;
+  if (number != nullptr) *number = n;
+  return true;
+}
+
 Status MessageListing::Refresh(const std::string& dir) {
   platform::Directory d;
   Status s = d.Open(dir);
@@ -56,10 +65,7 @@ void MessageListing::Fill(std::vector<std::string>* names) {
   entries_.reserve(names->size());
   for (std::string& name : *names) {
     int32_t n = 0;
-    if (!platform::MatchesPattern("*.msg", name)) continue;
-    if (!ParseMessageNumber(name, &n)) continue;
-    if (n < kLowestMessageNumber || n > kHighestMessageNumber) continue;
-    entries_.push_back({n, std::move(name)});
+    if (IsMessageName(name, &n)) entries_.push_back({n, std::move(name)});
   }
   // Two spellings of one number ("7.msg" and "7.MSG" side by side on a
   // case-sensitive disk) are one message, the first name in name order.

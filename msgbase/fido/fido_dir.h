@@ -31,6 +31,11 @@ bool ParseMessageNumber(const std::string& file_name, int32_t* number);
 constexpr int32_t kLowestMessageNumber = 1;
 constexpr int32_t kHighestMessageNumber = 65535;
 
+// True when a file of this name would be listed as a message: "*.msg" in
+// any case, numbered from 1 to 65535. *number, when given, receives the
+// number.
+bool IsMessageName(const std::string& file_name, int32_t* number = nullptr);
+
 class MessageListing {
  public:
   // Lists `dir` (empty: the current directory) afresh. 0, or 3 when the

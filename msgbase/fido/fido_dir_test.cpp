@@ -92,6 +92,24 @@ TEST(FidoDirTest, NumbersOutsideTheFormatAreNoMessages) {
   EXPECT_EQ(listing.NameOf(70000), nullptr);
 }
 
+TEST(FidoDirTest, MessageNames) {
+  struct Case {
+    const char* name;
+    bool is_message;
+  } cases[] = {
+      {"2.msg", true},      {"0002.MSG", true}, {"65535.Msg", true},
+      {"65536.msg", false}, {"0.msg", false},   {"2.txt", false},
+      {"2.msg.tmp", false}, {"lastread", false}, {".2.msg.x1y2z3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsMessageName(c.name), c.is_message);
+  }
+  int32_t n = 0;
+  ASSERT_TRUE(IsMessageName("0012.msg", &n));
+  EXPECT_EQ(n, 12);
+}
+
 TEST(FidoDirTest, KnowsANumberOfSeveralNames) {
   testsupport::TempDir dir;
   for (const char* name : {"7.msg", "7.MSG", "0008.msg", "9.msg", "08.Msg"}) {

@@ -87,9 +87,11 @@ bool FidoMsgBase::ListingCurrent() {
   for (const platform::DirChange& change : changes) {
     if (!own_changes_.empty() && own_changes_.front() == change) {
       own_changes_.pop_front();
-    } else {
-      current = false;  // another program's
+    } else if (fido::IsMessageName(change.name)) {
+      current = false;  // another program's message
     }
+    // Other names (the last-read file, another program's temporary
+    // files) are no messages: the listing stays as it is.
   }
   return current;
 }

@@ -817,6 +817,27 @@ TEST_F(FidoMsgBaseTest, KilledWriterLeavesNoPartialMessage) {
   }
 }
 
+// False where the system's limit on directory watches is reached (the
+// driver then lists more often, see FidoMsgBaseWithoutWatchTest).
+bool WatchesWork(const std::string& dir) {
+  platform::Directory d;
+  return d.Open(dir) == 0 && d.Watch() == 0;
+}
+
+TEST_F(FidoMsgBaseTest, OnlyOtherProgramsMessagesCostAListing) {
+  if (!WatchesWork(dir_.path())) GTEST_SKIP() << "no directory watches to be had";
+  Write("x", "");
+  base_->SetLastRead(1, 2);                 // its own file beside
+  WriteWholeFile(dir_ / "notes.txt", "x");  // another program's file
+  const uint64_t before = platform::GetDirCounters().listings;
+  EXPECT_EQ(Write("x", ""), 3);
+  EXPECT_EQ(base_->HighestNumber(), 3);
+  EXPECT_EQ(platform::GetDirCounters().listings, before);
+  WriteWholeFile(dir_ / "9.MSG", RawMessage().bytes);  // another's message
+  EXPECT_EQ(base_->HighestNumber(), 9);
+  EXPECT_EQ(platform::GetDirCounters().listings, before + 1);
+}
+
 TEST_F(FidoMsgBaseTest, ACopyCostsOneListingPerAreaAndNoPathPerMessage) {
   for (int i = 0; i < 5; ++i) Write("x", "text\r");
   // The converter's use of both areas: open, highest number, walk, load,
@@ -855,11 +876,15 @@ TEST_F(FidoMsgBaseTest, ACopyCostsOneListingPerAreaAndNoPathPerMessage) {
   const platform::DirCounters many = cost(&large);
   ASSERT_EQ(small, 5);
   ASSERT_EQ(large, 50);
-  // One listing of each area; each area's name resolved once.
-  EXPECT_LE(many.listings, 2u);
+  // Each area's name resolved once, whatever the number of messages.
   EXPECT_LE(many.resolutions, 2u);
-  EXPECT_EQ(many.listings, few.listings);
   EXPECT_EQ(many.resolutions, few.resolutions);
+  EXPECT_EQ(many.listings, few.listings);
+  // One listing of each area, where the watch keeps the listings current
+  // (without one, each walk lists afresh: still not per message).
+  if (WatchesWork(dir_.path())) {
+    EXPECT_LE(many.listings, 2u);
+  }
 }
 
 TEST(FidoMsgBaseFailureTest, MissingDirectoryIsAFailure) {
