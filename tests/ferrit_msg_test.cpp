@@ -181,6 +181,27 @@ TEST_F(FerritMsgTest, AreaCopiedIntoItselfDoublesOnce) {
   EXPECT_EQ(first, second);
 }
 
+TEST_F(FerritMsgTest, ConverterAndExporterTakeTheSameMessages) {
+  // Files numbered beyond the format's 16 bits are no messages, for the
+  // copy as for the export.
+  BuildInput();
+  for (const char* name : {"70000.msg", "2147483647.msg", "0.msg"}) {
+    fs::copy_file(dir_ / "in/2.msg", dir_ / (std::string("in/") + name));
+  }
+  ProgramResult r = Ferrit("Fin", "Fout");
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_EQ(MessageFiles(dir_ / "out").size(), 4u);
+  r = RunProgram(SPOOLARD_BIN, {"export.txt", "Fin"}, dir_.path());
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string exported = ReadWholeFile(dir_ / "export.txt");
+  size_t messages = 0;
+  for (size_t pos = exported.find("Alice Sender"); pos != std::string::npos;
+       pos = exported.find("Alice Sender", pos + 1)) {
+    ++messages;
+  }
+  EXPECT_EQ(messages, 1u) << exported;
+}
+
 TEST_F(FerritMsgTest, MissingAreasEndWithTheirExitCodes) {
   BuildInput();
   ProgramResult r = Ferrit("Fin", "Fmissing");
