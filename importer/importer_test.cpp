@@ -151,7 +151,7 @@ TEST_F(PostelloTest, AreaStaysOpenWhileItsIdentifierHolds) {
   File("d.txt", "four\r\n%AFbroken\r\n");
   File("e.txt", "five\r\n");
   File("f.txt", "six\r\n");
-  EXPECT_EQ(Run({dir_ / "?.txt", "/AFfirst"}), kExitOk);
+  EXPECT_EQ(Run({dir_ / "?.txt", "/AFfirst"}), kExitNoArea);
   // A %A naming another area closes the open one and opens that; an area
   // that failed to open is tried again for the next file.
   EXPECT_EQ(opened_ids_, (std::vector<std::string>{"Ffirst", "Fother", "Ffirst",
