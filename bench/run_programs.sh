@@ -20,6 +20,7 @@ set -euo pipefail
 build=$(cd "${1:?usage: run_programs.sh BUILD_DIR [WORK_DIR] [PAIRS]}" && pwd)
 work=${2:-}
 pairs=${3:-5}
+parts=${PARTS:-ferrit spoolard postello}  # which measures to take
 ferrit=$build/bin/ferrit
 spoolard=$build/bin/spoolard
 postello=$build/bin/postello
@@ -76,7 +77,9 @@ printf '%-34s %10s %10s %7s %12s\n' "measure" "program" "copier" "ratio" "calls/
 printf '%-34s %10s %10s %7s %12s\n' "" "us/msg" "us/msg" "" ""
 
 for n in 10000 60000; do
+  [[ $parts == *ferrit* || $parts == *spoolard* ]] || break
   area_of $n
+  if [[ $parts == *ferrit* ]]; then
   ratios=() ; prog=() ; base=()
   for ((i = 0; i < pairs; ++i)); do
     c=$(time_us copy_cp $n)
@@ -90,7 +93,9 @@ for n in 10000 60000; do
   calls=$(syscalls "$ferrit" "Farea$n" Ffe_out)
   printf '%-34s %10s %10s %7s %12s\n' "ferrit F->F $n vs cp -r" \
     "$(per "$f" $n)" "$(per "$c" $n)" "$r" "$(per "$calls" $n)"
+  fi
 
+  if [[ $parts == *spoolard* ]]; then
   ratios=() ; prog=() ; base=()
   for ((i = 0; i < pairs; ++i)); do
     c=$(time_us export_cat $n)
@@ -104,29 +109,42 @@ for n in 10000 60000; do
   calls=$(syscalls "$spoolard" sp_out.txt "Farea$n")
   printf '%-34s %10s %10s %7s %12s\n' "spoolard $n vs cat" \
     "$(per "$s" $n)" "$(per "$c" $n)" "$r" "$(per "$calls" $n)"
+  fi
 done
 
-# postello: n text files into areas of m messages. The cost per file must
-# not grow with m (one listing of the area per run).
+# postello: n text files into areas of m messages. A run lists the area
+# once; the cost of each further file must not grow with m. The marginal
+# cost per file is (time of n files - time of 1 file) / (n - 1).
+[[ $parts == *postello* ]] || exit 0
 files=1000
-mkdir -p texts
+mkdir -p texts one
 for ((i = 0; i < files; ++i)); do
   printf 'Text file %d\r\nA line of text for the benchmark.\r\n' "$i" > "texts/t$i.txt"
 done
+cp texts/t0.txt one/
+fresh_area() {
+  rm -rf post_area
+  if (($1 > 0)); then cp -r "area$1" post_area; else mkdir post_area; fi
+}
 empty_us=""
 for m in 0 10000 60000; do
-  times=()
+  [[ $m -gt 0 ]] && area_of $m
+  many=() ; single=()
   for ((i = 0; i < pairs; ++i)); do
-    rm -rf post_area
-    if ((m > 0)); then cp -r "area$m" post_area; else mkdir post_area; fi
-    times+=("$(time_us "$postello" "texts/*.txt" /AFpost_area)")
+    fresh_area $m
+    single+=("$(time_us "$postello" "one/*.txt" /AFpost_area)")
+    fresh_area $m
+    many+=("$(time_us "$postello" "texts/*.txt" /AFpost_area)")
   done
-  t=$(printf '%s\n' "${times[@]}" | median)
-  [[ -z $empty_us ]] && empty_us=$t
-  rm -rf post_area
-  if ((m > 0)); then cp -r "area$m" post_area; else mkdir post_area; fi
+  t1=$(printf '%s\n' "${single[@]}" | median)
+  tn=$(printf '%s\n' "${many[@]}" | median)
+  marginal=$(((tn - t1) / (files - 1)))
+  [[ -z $empty_us ]] && empty_us=$marginal
+  fresh_area $m
   calls=$(syscalls "$postello" "texts/*.txt" /AFpost_area)
   printf '%-34s %10s %10s %7s %12s\n' "postello $files files, area of $m" \
-    "$(per "$t" $files)" "-" "$(ratio "$t" "$empty_us")" "$(per "$calls" $files)"
+    "$marginal" "-" "$(ratio "$marginal" "$empty_us")" "$(per "$calls" $files)"
+  printf '%-34s %10s\n' "  one file (the run, one listing)" "$t1"
 done
-echo "(postello: ratio to the empty area; us/msg and calls per posted file)"
+echo "(postello: us per further file, ratio to the empty area, calls per file;"
+echo " 'one file' is the whole run of one file, in us)"
