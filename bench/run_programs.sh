@@ -125,6 +125,7 @@ cp texts/t0.txt one/
 fresh_area() {
   rm -rf post_area
   if (($1 > 0)); then cp -r "area$1" post_area; else mkdir post_area; fi
+  sync  # the copy's writeback is not the program's cost
 }
 empty_us=""
 for m in 0 10000 60000; do
