@@ -4,12 +4,14 @@
 #include "msgbase/fido/fido_msg_base.h"
 #include "msgbase/hudson/hudson_msg_base.h"
 #include "msgbase/jam/jam_msg_base.h"
+#include "msgbase/squish/squish_msg_base.h"
 
 namespace msgbase {
 
 // Letters: S Squish, H Hudson, F *.MSG, E Ezy, J JAM.
 const std::vector<DriverEntry>& BuiltInDrivers() {
   static const std::vector<DriverEntry> table = {
+      {'S', &CreateDriver<SquishMsgBase>},
       {'F', &CreateDriver<FidoMsgBase>},
       {'H', &CreateDriver<HudsonMsgBase>},
       {'J', &CreateDriver<JamMsgBase>},

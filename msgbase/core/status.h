@@ -28,6 +28,9 @@ using platform::kFileExists;        // 80
 using platform::kShortRead;         // 100
 using platform::kShortWrite;        // 101
 
+// Squish: CreateBase on a base this very object has open; nothing was
+// written.
+constexpr Status kStatusAlreadyOpen = 176;
 // Hudson: storing the message would take the text file past 65,280
 // blocks; JAM: past the 4 GB its 32-bit offsets reach. Nothing was stored.
 constexpr Status kStatusTextFileFull = 99;

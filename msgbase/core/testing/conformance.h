@@ -63,7 +63,8 @@ struct ConformanceFormat {
   // The address a getter gives back after `a` was set and stored.
   static NetAddr StoredAddr(const NetAddr& a) { return a; }
   // The time text a getter gives back after `time` ("HH:MM") was set and
-  // stored (a format may show the hour without its leading zero).
+  // stored (a format may show the hour without its leading zero, or add
+  // the seconds).
   static std::string StoredTime(const std::string& time) { return time; }
   // The text read back after `text` was put and stored.
   static std::string StoredText(const std::string& text) { return text; }

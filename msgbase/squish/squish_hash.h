@@ -1,0 +1,19 @@
+// HashName: the recipient hash the index keeps for every message, so that
+// a search by recipient reads only the headers whose hash matches.
+#ifndef MSGBASE_SQUISH_SQUISH_HASH_H_
+#define MSGBASE_SQUISH_SQUISH_HASH_H_
+
+#include <cstdint>
+#include <string>
+
+namespace msgbase {
+namespace squish {
+
+// The hash of a name's characters: A-Z hash like a-z; the empty name
+// hashes to 0; the result has its top bit clear.
+uint32_t HashName(const std::string& name);
+
+}  // namespace squish
+}  // namespace msgbase
+
+#endif  // MSGBASE_SQUISH_SQUISH_HASH_H_

@@ -1,0 +1,227 @@
+#include "msgbase/squish/squish_msg_base.h"
+
+#include <algorithm>
+
+#include "msgbase/core/coding.h"
+
+#include "msgbase/squish/squish_path.h"
+
+namespace msgbase {
+
+using squish::BaseHeader;
+using squish::FrameHeader;
+
+namespace {
+
+// Base header lengths a file may declare: 0 stands for the usual 256.
+Status CheckLengths(const BaseHeader& h, uint32_t* base_len, uint32_t* frame_len) {
+  uint32_t b = h.BaseHeaderLength == 0 ? squish::kBaseHeaderSize : h.BaseHeaderLength;
+  uint32_t f = h.FrameHeaderLength == 0 ? squish::kFrameHeaderSize : h.FrameHeaderLength;
+  if (b > squish::kMaxBaseHeaderLength) return kStatusHeaderTooLong;
+  if (b < squish::kMinBaseHeaderLength || f < squish::kFrameHeaderSize) {
+    return kStatusNotOfFormat;
+  }
+  *base_len = b;
+  *frame_len = f;
+  return 0;
+}
+
+}  // namespace
+
+SquishMsgBase::SquishMsgBase() : HeaderMsgBase(Profile(), 1) {
+  StartNewMessage();
+}
+
+SquishMsgBase::~SquishMsgBase() {
+  lock_.Release();
+  CloseFiles();
+}
+
+HeaderProfile SquishMsgBase::Profile() {
+  HeaderProfile p;
+  p.from_limit = squish::kNameWriteLimit;
+  p.to_limit = squish::kNameWriteLimit;
+  p.subject_limit = squish::kSubjectWriteLimit;
+  p.cost = false;
+  p.reply_bits = 32;
+  return p;
+}
+
+void SquishMsgBase::SetBasePath(const std::string& path) {
+  base_name_ = squish::BaseNameOf(path);
+}
+
+Status SquishMsgBase::OpenBase() {
+  Status s = OpenIndexFile();
+  if (s != 0) return kShortRead;  // the index file cannot be opened
+  s = OpenDataFile();
+  if (s == 0) s = ReadBaseHeader();
+  if (s != 0) {
+    CloseFiles();
+    return s;
+  }
+  Status is = ReadIndex();
+  if (is == kStatusNoIndexMemory) {
+    CloseFiles();
+    return is;
+  }
+  current_pos_ = 0;
+  return 0;
+}
+
+Status SquishMsgBase::CloseBase() {
+  if (locked_) UnlockBase();
+  CloseFiles();
+  return 0;
+}
+
+Status SquishMsgBase::CreateBase(uint16_t max_msgs, uint16_t days) {
+  if (data_open_) return kStatusAlreadyOpen;
+  BaseHeader h = squish::NewBaseHeader(base_name_, max_msgs, days);
+  Status s = WriteFileAt(base_name_ + squish::kDataExt, h.raw.data(),
+                         squish::kBaseHeaderSize, 0);
+  WriteFileAt(base_name_ + squish::kIndexExt, nullptr, 0, 0);
+  WriteFileAt(base_name_ + squish::kLastReadExt, nullptr, 0, 0);
+  return s;
+}
+
+bool SquishMsgBase::BaseExists() { return FileExists(base_name_ + squish::kDataExt); }
+
+bool SquishMsgBase::LockBase() {
+  if (locked_) return true;
+  if (!data_open_) return false;
+  locked_ = lock_.Acquire(data_, 0, 1) == 0;
+  // Whatever other programs stored meanwhile is picked up.
+  Status s = ReadBaseHeader();
+  if (s != 0) last_status_ = s;
+  ReadIndex();
+  free_cache_.Invalidate();
+  return locked_;
+}
+
+bool SquishMsgBase::UnlockBase() {
+  if (!locked_) return false;
+  Status s = Persist();
+  if (s != 0) last_status_ = s;
+  lock_.Release();
+  locked_ = false;
+  return true;
+}
+
+Status SquishMsgBase::OpenDataFile() {
+  if (data_open_) return 0;
+  BindFile(data_, base_name_ + squish::kDataExt);
+  data_.mode = platform::kReadWriteDenyNone;
+  if (!OpenRetry(data_, 1)) return data_.status;
+  data_open_ = true;
+  data_size_ = FileSizeRecords(data_);
+  return 0;
+}
+
+Status SquishMsgBase::OpenIndexFile() {
+  if (index_open_) return 0;
+  BindFile(index_file_, base_name_ + squish::kIndexExt);
+  index_file_.mode = platform::kReadWriteDenyNone;
+  if (!OpenRetry(index_file_, 1)) return index_file_.status;
+  index_open_ = true;
+  return 0;
+}
+
+void SquishMsgBase::CloseFiles() {
+  lock_.Release();
+  locked_ = false;
+  if (data_open_) CloseFileRec(data_);
+  if (index_open_) CloseFileRec(index_file_);
+  data_open_ = index_open_ = false;
+}
+
+// Reads the base header; a data file shorter than the header reads as if
+// padded with zeros (an empty file is an empty base). The lengths it
+// declares are this base's, checked before use.
+Status SquishMsgBase::ReadBaseHeader() {
+  if (!data_open_) return kInvalidHandle;
+  uint8_t raw[squish::kMaxBaseHeaderLength] = {};
+  uint32_t got = 0;
+  Status s = SeekRecord(data_, 0);
+  if (s == 0 && !ReadBlockRetry(data_, raw, sizeof raw, &got)) s = data_.status;
+  if (s != 0) return last_status_ = s;
+  BaseHeader h = squish::DecodeBaseHeader(raw, got);
+  uint32_t base_len = 0, frame_len = 0;
+  s = CheckLengths(h, &base_len, &frame_len);
+  if (s != 0) return s;
+  // Bytes past the declared length belong to the first frame, not to us.
+  std::fill(h.raw.begin() + base_len, h.raw.end(), 0);
+  h.BaseHeaderLength = static_cast<uint16_t>(base_len);
+  h.FrameHeaderLength = static_cast<uint16_t>(frame_len);
+  base_ = h;
+  base_header_length_ = base_len;
+  frame_header_length_ = frame_len;
+  header_dirty_ = false;
+  DataSize(true);
+  return 0;
+}
+
+Status SquishMsgBase::WriteBaseHeader() {
+  const auto& raw = squish::EncodeBaseHeader(base_);
+  Status s = WriteAt(0, raw.data(), base_header_length_);
+  if (s == 0) header_dirty_ = false;
+  return s;
+}
+
+int64_t SquishMsgBase::DataSize(bool refresh) {
+  if (refresh && data_open_) {
+    int64_t size = FileSizeRecords(data_);
+    if (size >= 0) data_size_ = size;
+  }
+  return data_size_;
+}
+
+bool SquishMsgBase::FrameInFile(uint32_t offset) {
+  if (offset < base_header_length_) return false;
+  uint64_t end = static_cast<uint64_t>(offset) + squish::kFrameHeaderSize;
+  if (end <= static_cast<uint64_t>(data_size_)) return true;
+  return end <= static_cast<uint64_t>(DataSize(true));
+}
+
+Status SquishMsgBase::ReadAt(uint64_t offset, void* buf, size_t n) {
+  if (!data_open_) return kInvalidHandle;
+  Status s = SeekRecord(data_, static_cast<int64_t>(offset));
+  if (s == 0 && !ReadBlockRetry(data_, buf, static_cast<uint32_t>(n))) s = data_.status;
+  if (s != 0) last_status_ = s;
+  return s;
+}
+
+Status SquishMsgBase::WriteAt(uint64_t offset, const void* buf, size_t n) {
+  if (!data_open_) return kInvalidHandle;
+  Status s = SeekRecord(data_, static_cast<int64_t>(offset));
+  if (s == 0 && !WriteBlockRetry(data_, buf, static_cast<uint32_t>(n))) s = data_.status;
+  if (s != 0) {
+    last_status_ = s;
+    return s;
+  }
+  int64_t end = static_cast<int64_t>(offset + n);
+  if (end > data_size_) data_size_ = end;
+  return 0;
+}
+
+Status SquishMsgBase::WriteU32At(uint64_t offset, uint32_t value) {
+  uint8_t b[4];
+  EncodeU32(b, value);
+  return WriteAt(offset, b, sizeof b);
+}
+
+Status SquishMsgBase::ReadFrameHeader(uint32_t offset, FrameHeader* frame) {
+  if (!FrameInFile(offset)) return kStatusMessageDamaged;
+  uint8_t b[squish::kFrameHeaderSize];
+  Status s = ReadAt(offset, b, sizeof b);
+  if (s == 0) *frame = squish::DecodeFrameHeader(b);
+  return s;
+}
+
+Status SquishMsgBase::WriteFrameHeader(uint32_t offset, const FrameHeader& frame) {
+  uint8_t b[squish::kFrameHeaderSize];
+  squish::EncodeFrameHeader(frame, b);
+  return WriteAt(offset, b, sizeof b);
+}
+
+}  // namespace msgbase

@@ -1,0 +1,196 @@
+// SquishMsgBase: the driver for Squish areas, three files sharing one base
+// name (squish_records.h has their layout):
+//   <base>.sqd  the base header, then one frame per message, linked into
+//               the message chain, and deleted frames in the free chain;
+//   <base>.sqi  the index, one 12-byte entry per message, oldest first;
+//   <base>.sql  last-read records, one 32-bit number per user.
+//
+// A message's number is its unique id (ids grow and are never reused); its
+// shown number is its place in the index. The whole index is held in
+// memory, in a table that grows with the area (no limit on the number of
+// messages); texts are held whole (no limit on their length).
+//
+// Changes run under a byte-range lock on byte 0 of the data file. A caller
+// may hold it for a whole run (LockBase ... UnlockBase); otherwise every
+// change takes and releases it. Either way each change reaches the disk
+// at once: a new message's frame is written first, then linked into the
+// chain, then its index entry and the base header are written, so a run
+// killed at any moment leaves a base holding every message stored before.
+//
+// Everything read from the files is checked: a frame outside the data
+// file, of the wrong kind, or whose lengths do not fit makes that message
+// unloadable (LoadStatus 202); the rest of the area reads.
+//
+// Statuses of the driver besides the file codes:
+//   100   OpenBase: the index file cannot be opened.
+//   176   CreateBase: this object has the base open.
+//   202   LoadStatus: the current message's frame is damaged.
+//   204   OpenBase: a header length too short to hold the header's fields.
+//   300   the index file could not be read or positioned.
+//   999   no memory for the index table.
+//   1001  OpenBase: the base header is longer than 356 bytes.
+#ifndef MSGBASE_SQUISH_SQUISH_MSG_BASE_H_
+#define MSGBASE_SQUISH_SQUISH_MSG_BASE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/core/file_helpers.h"
+#include "msgbase/core/header_msg_base.h"
+#include "msgbase/core/range_lock.h"
+#include "msgbase/squish/squish_free_cache.h"
+#include "msgbase/squish/squish_records.h"
+
+namespace msgbase {
+
+class SquishMsgBase : public HeaderMsgBase {
+ public:
+  SquishMsgBase();
+  ~SquishMsgBase() override;
+
+  // What a Squish header holds: names of 34 characters, a subject of 71,
+  // no cost, 32-bit reply links, every attribute.
+  static HeaderProfile Profile();
+
+  // --- the area (squish_msg_base.cpp) ---
+  void SetBasePath(const std::string& path) override;
+  Status OpenBase() override;
+  Status CloseBase() override;
+  Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+  bool BaseExists() override;
+  // Takes the lock and reads the base header and the index afresh; true
+  // when the lock is held (also when it already was).
+  bool LockBase() override;
+  // Writes what is pending and releases the lock; false when it was not
+  // held.
+  bool UnlockBase() override;
+
+  // --- writing (squish_write.cpp) ---
+  void StartNewMessage() override;
+  Status WriteMessage() override;
+  void RewriteHeader() override;
+  void DeleteCurrent() override;
+
+  // --- reading (squish_read.cpp) ---
+  int32_t CurrentNumber() override;
+  int32_t GetPosition() override { return CurrentNumber(); }
+  void SetPosition(int32_t position) override { SeekFirst(position); }
+  void LoadHeader() override;
+  void SeekFirst(int32_t number) override;
+  void SeekNext() override;
+  void SeekPrior() override;
+  bool SeekFound() override { return CurrentNumber() >= 0; }
+  void FindFirstTo(const std::string& name1, const std::string& name2) override;
+  void FindNextTo() override;
+  bool FoundTo() override;
+  int32_t HighestNumber() override;
+  uint16_t AreaNumber() override { return 0; }
+  int32_t ActiveCount() override;
+  int32_t ShownNumber() override;
+  // Counted from 1 at the first byte of the frame's text area, control
+  // information included.
+  int32_t GetTextPosition() override;
+  void SetTextPosition(int32_t position) override;
+  Status LoadStatus() override { return load_status_; }
+
+  // --- last-read records (squish_lastread.cpp) ---
+  int32_t GetLastRead(int32_t user) override;
+  void SetLastRead(int32_t user, int32_t number) override;
+
+  // --- the driver's own ---
+  const std::string& base_name() const { return base_name_; }
+  // The status of the last internal file step that failed.
+  Status last_status() const { return last_status_; }
+
+ private:
+  // A frame picked for a new message: a free frame to reuse (its header as
+  // read) or, with reused false, the end of the data file.
+  struct Placement {
+    uint32_t offset = 0;
+    bool reused = false;
+    squish::FrameHeader free_frame;
+  };
+
+  // --- files and header (squish_msg_base.cpp) ---
+  Status OpenDataFile();
+  Status OpenIndexFile();
+  void CloseFiles();
+  Status ReadBaseHeader();
+  Status WriteBaseHeader();
+  int64_t DataSize(bool refresh);
+  // True when a frame header at `offset` lies inside the data file, after
+  // the base header.
+  bool FrameInFile(uint32_t offset);
+  Status ReadAt(uint64_t offset, void* buf, size_t n);
+  Status WriteAt(uint64_t offset, const void* buf, size_t n);
+  Status WriteU32At(uint64_t offset, uint32_t value);
+  Status ReadFrameHeader(uint32_t offset, squish::FrameHeader* frame);
+  Status WriteFrameHeader(uint32_t offset, const squish::FrameHeader& frame);
+
+  // --- the index (squish_index.cpp) ---
+  Status ReadIndex();
+  // Writes the index entries changed since the last write and the base
+  // header; cuts the index file when the index got shorter.
+  Status Persist();
+  void MarkIndexFrom(size_t position0);
+
+  // --- reading (squish_read.cpp) ---
+  bool HasCurrent() const {
+    return current_pos_ >= 1 && current_pos_ <= index_.size();
+  }
+  // Re-reads the base header and the index unless this object holds the
+  // lock (then its own copy is the current one).
+  void Refresh();
+  Status ReadMessageFrame(uint32_t offset, std::vector<uint8_t>* bytes,
+                          squish::FrameHeader* frame);
+
+  // --- writing (squish_write.cpp) ---
+  squish::SquishMsgHeader ComposeHeader();
+  Placement PlaceFrame(uint32_t needed);
+  void LoadFreeFrameCache();
+  void UnlinkFreeFrame(const squish::FrameHeader& frame);
+  // Puts a frame at the tail of the free chain (marked free, written).
+  void ReleaseFrame(uint32_t offset, squish::FrameHeader frame);
+  // Deletes the message of `id` under the lock held; false when no
+  // index entry has it.
+  bool DeleteByUniqueId(uint32_t id);
+  void EnforceMaxMessages();
+
+  std::string base_name_;
+  FileRec data_;
+  FileRec index_file_;
+  bool data_open_ = false;
+  bool index_open_ = false;
+  squish::BaseHeader base_;
+  uint32_t base_header_length_ = squish::kBaseHeaderSize;
+  uint32_t frame_header_length_ = squish::kFrameHeaderSize;
+  int64_t data_size_ = 0;
+
+  std::vector<squish::IndexEntry> index_;
+  uint64_t index_file_entries_ = 0;  // entries the index file holds
+  size_t index_dirty_from_ = SIZE_MAX;
+  bool header_dirty_ = false;
+
+  bool locked_ = false;
+  RangeLock lock_;
+  squish::FreeFrameCache free_cache_;
+
+  size_t current_pos_ = 0;  // 1-based place in index_, 0 before the first
+  uint32_t current_frame_ = 0;
+  uint32_t current_id_ = 0;
+  bool loaded_ = false;
+  squish::FrameHeader loaded_frame_;
+  squish::SquishMsgHeader loaded_msg_;
+  uint32_t control_length_ = 0;
+  Status load_status_ = 0;
+  Status last_status_ = 0;
+
+  std::string wanted1_, wanted2_;
+  uint32_t wanted_hash1_ = 0, wanted_hash2_ = 0;
+};
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_SQUISH_SQUISH_MSG_BASE_H_

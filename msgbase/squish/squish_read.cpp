@@ -1,0 +1,195 @@
+// The reading half of SquishMsgBase: walking the index, loading a frame,
+// searching by recipient, counting.
+#include <algorithm>
+
+#include "msgbase/core/coding.h"
+#include "msgbase/core/date_text.h"
+#include "msgbase/core/text.h"
+#include "msgbase/squish/squish_flags.h"
+#include "msgbase/squish/squish_hash.h"
+#include "msgbase/squish/squish_msg_base.h"
+
+namespace msgbase {
+
+using squish::FrameHeader;
+
+namespace {
+
+// Bytes read at once when loading a frame: most messages fit, so one read
+// brings headers and text.
+constexpr size_t kFirstRead = 4096;
+// Characters of the names and the subject as they are read.
+constexpr size_t kNameReadLimit = 35;
+constexpr size_t kSubjectReadLimit = 72;
+
+}  // namespace
+
+void SquishMsgBase::Refresh() {
+  if (locked_ || !data_open_) return;
+  Status s = ReadBaseHeader();
+  if (s != 0) last_status_ = s;
+  ReadIndex();
+}
+
+int32_t SquishMsgBase::CurrentNumber() {
+  if (!HasCurrent()) return -1;
+  return static_cast<int32_t>(index_[current_pos_ - 1].UniqueId);
+}
+
+void SquishMsgBase::SeekFirst(int32_t number) {
+  Refresh();
+  current_pos_ = 1;
+  while (current_pos_ <= index_.size() &&
+         static_cast<int32_t>(index_[current_pos_ - 1].UniqueId) < number) {
+    ++current_pos_;
+  }
+}
+
+void SquishMsgBase::SeekNext() {
+  if (current_pos_ <= index_.size()) ++current_pos_;
+}
+
+void SquishMsgBase::SeekPrior() { current_pos_ = current_pos_ > 1 ? current_pos_ - 1 : 0; }
+
+int32_t SquishMsgBase::HighestNumber() {
+  return static_cast<int32_t>(base_.NextUniqueId - 1);
+}
+
+int32_t SquishMsgBase::ShownNumber() {
+  return HasCurrent() ? static_cast<int32_t>(current_pos_) : 0;
+}
+
+int32_t SquishMsgBase::GetTextPosition() {
+  return HeaderMsgBase::GetTextPosition() + static_cast<int32_t>(control_length_);
+}
+
+void SquishMsgBase::SetTextPosition(int32_t position) {
+  HeaderMsgBase::SetTextPosition(position - static_cast<int32_t>(control_length_));
+}
+
+// Reads the frame at `offset` whole: frame header, message header, control
+// information and text. 202 when the frame lies outside the data file, is
+// not a message frame, or its lengths do not fit.
+Status SquishMsgBase::ReadMessageFrame(uint32_t offset, std::vector<uint8_t>* bytes,
+                                       FrameHeader* frame) {
+  const uint64_t headers = uint64_t{frame_header_length_} + squish::kMsgHeaderSize;
+  if (offset < base_header_length_) return kStatusMessageDamaged;
+  uint64_t size = static_cast<uint64_t>(DataSize(false));
+  if (offset + headers > size) size = static_cast<uint64_t>(DataSize(true));
+  if (offset + headers > size) return kStatusMessageDamaged;
+
+  size_t first = static_cast<size_t>(std::min<uint64_t>(kFirstRead, size - offset));
+  first = std::max<size_t>(first, static_cast<size_t>(headers));
+  bytes->resize(first);
+  Status s = ReadAt(offset, bytes->data(), first);
+  if (s != 0) return s;
+  *frame = squish::DecodeFrameHeader(bytes->data());
+  const FrameHeader& f = *frame;
+  if (f.FrameId != squish::kFrameId || f.FrameType != squish::kFrameMessage ||
+      f.MessageLength < squish::kMsgHeaderSize ||
+      f.ControlLength > f.MessageLength - squish::kMsgHeaderSize) {
+    return kStatusMessageDamaged;
+  }
+  uint64_t total = uint64_t{frame_header_length_} + f.MessageLength;
+  if (offset + total > size) size = static_cast<uint64_t>(DataSize(true));
+  if (offset + total > size) return kStatusMessageDamaged;
+  if (total > bytes->size()) {
+    size_t had = bytes->size();
+    bytes->resize(static_cast<size_t>(total));
+    s = ReadAt(offset + had, bytes->data() + had, static_cast<size_t>(total) - had);
+    if (s != 0) return s;
+  } else {
+    bytes->resize(static_cast<size_t>(total));
+  }
+  return 0;
+}
+
+void SquishMsgBase::LoadHeader() {
+  HeaderMsgBase::StartNewMessage();
+  loaded_ = false;
+  control_length_ = 0;
+  if (!HasCurrent()) {
+    load_status_ = kStatusMessageMissing;
+    return;
+  }
+  const squish::IndexEntry& e = index_[current_pos_ - 1];
+  current_frame_ = e.FrameOffset;
+  current_id_ = e.UniqueId;
+
+  std::vector<uint8_t> bytes;
+  FrameHeader frame;
+  load_status_ = ReadMessageFrame(e.FrameOffset, &bytes, &frame);
+  if (load_status_ != 0) return;
+
+  const uint8_t* msg = bytes.data() + frame_header_length_;
+  squish::SquishMsgHeader h = squish::DecodeMsgHeader(msg);
+  header_.from = h.MsgFrom.substr(0, kNameReadLimit);
+  header_.to = h.MsgTo.substr(0, kNameReadLimit);
+  header_.subject = h.MsgSubject.substr(0, kSubjectReadLimit);
+  header_.orig = h.OrigAddress;
+  header_.dest = h.DestAddress;
+  header_.date_text = PackedToDateText(h.WrittenStamp);
+  header_.time_text = PackedToTimeText(h.WrittenStamp);
+  header_.reply_to = static_cast<int32_t>(h.ReplyToId);
+  header_.next_reply = static_cast<int32_t>(h.FirstReplyId);
+  header_.flags = FlagsFromBits(h.MsgAttributes, squish::kFlagBits);
+  header_.echo_pending = (h.MsgAttributes & squish::kAttrScanned) == 0;
+
+  // The control information is skipped; the text ends at its first NUL.
+  size_t text_start = squish::kMsgHeaderSize + frame.ControlLength;
+  const uint8_t* text = msg + text_start;
+  size_t text_len = frame.MessageLength - text_start;
+  if (!text_.Load(text, text_len, TextBuffer::End::kAtNul)) {
+    load_status_ = kNoMemory;
+    HeaderMsgBase::StartNewMessage();
+    return;
+  }
+  LastWrapped = false;
+  control_length_ = frame.ControlLength;
+  loaded_frame_ = frame;
+  loaded_msg_ = h;
+  loaded_ = true;
+}
+
+void SquishMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
+  current_pos_ = 0;
+  Refresh();
+  wanted1_ = UpperText(name1).substr(0, kNameReadLimit);
+  wanted2_ = UpperText(name2).substr(0, kNameReadLimit);
+  wanted_hash1_ = squish::HashName(name1);
+  wanted_hash2_ = squish::HashName(name2);
+  FindNextTo();
+}
+
+void SquishMsgBase::FindNextTo() {
+  for (;;) {
+    if (current_pos_ <= index_.size()) ++current_pos_;
+    while (current_pos_ <= index_.size() &&
+           index_[current_pos_ - 1].ToHash != wanted_hash1_ &&
+           index_[current_pos_ - 1].ToHash != wanted_hash2_) {
+      ++current_pos_;
+    }
+    if (current_pos_ > index_.size()) return;
+    LoadHeader();
+    if (load_status_ != 0 || IsReceived()) continue;
+    std::string to = UpperText(header_.to);
+    if (to == wanted1_ || to == wanted2_) return;
+  }
+}
+
+bool SquishMsgBase::FoundTo() { return HasCurrent(); }
+
+// The count on disk: the header's, bounded by the entries the index file
+// holds.
+int32_t SquishMsgBase::ActiveCount() {
+  if (!data_open_ || !index_open_) return 0;
+  uint8_t b[squish::kMessageCountOffset + 4] = {};
+  if (ReadAt(0, b, sizeof b) != 0) return 0;
+  uint32_t count = DecodeU32(b + squish::kMessageCountOffset);
+  int64_t entries = FileSizeRecords(index_file_);
+  if (entries < 0) return 0;
+  entries /= static_cast<int64_t>(squish::kIndexEntrySize);
+  return static_cast<int32_t>(std::min<int64_t>(count, entries));
+}
+
+}  // namespace msgbase
