@@ -1,0 +1,321 @@
+// End-to-end runs of the three programs on Squish areas: conversions both
+// ways, posting, exporting, and a conversion killed part way.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "msgbase/area.h"
+#include "msgbase/core/coding.h"
+#include "msgbase/fido/fido_msg_base.h"
+#include "testsupport/temp_dir.h"
+#include "tests/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ProgramResult;
+using e2e::RunProgram;
+using msgbase::MsgBase;
+using msgbase::NetAddr;
+using testsupport::ReadWholeFile;
+using testsupport::TempDir;
+using testsupport::WriteWholeFile;
+
+std::map<int, std::string> MessageFiles(const std::string& dir) {
+  std::map<int, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    size_t dot = name.find('.');
+    if (dot == std::string::npos || name.substr(dot) != ".msg") continue;
+    files[std::stoi(name.substr(0, dot))] = ReadWholeFile(e.path().string());
+  }
+  return files;
+}
+
+// A *.MSG file without its arrival time (offsets 180-183).
+std::string WithoutArrival(std::string file) {
+  if (file.size() >= 184) file.replace(180, 4, 4, '\0');
+  return file;
+}
+
+// Everything a reader of an area sees of one message.
+struct Seen {
+  std::string from, to, subject, date, time, text;
+  NetAddr orig, dest;
+  int32_t reply_to = 0, next_reply = 0;
+  uint32_t flags = 0;
+  bool operator==(const Seen& o) const {
+    return from == o.from && to == o.to && subject == o.subject && date == o.date &&
+           time == o.time && text == o.text && orig == o.orig && dest == o.dest &&
+           reply_to == o.reply_to && next_reply == o.next_reply && flags == o.flags;
+  }
+};
+
+std::vector<Seen> ReadArea(const std::string& id) {
+  std::vector<Seen> all;
+  msgbase::Area area;
+  if (!msgbase::OpenArea(area, id)) {
+    ADD_FAILURE() << "cannot open " << id;
+    return all;
+  }
+  for (area->SeekFirst(1); area->SeekFound(); area->SeekNext()) {
+    area->LoadHeader();
+    EXPECT_EQ(0, area->LoadStatus());
+    Seen s;
+    s.from = area->GetFromName();
+    s.to = area->GetToName();
+    s.subject = area->GetSubject();
+    s.date = area->GetDateText();
+    s.time = area->GetTimeText();
+    area->GetOrigAddr(s.orig);
+    area->GetDestAddr(s.dest);
+    s.reply_to = area->GetReplyTo();
+    s.next_reply = area->GetNextReply();
+    bool f[] = {area->IsLocal(),  area->IsCrash(),      area->IsKillSent(),
+                area->IsSent(),   area->IsFileAttach(), area->IsReceiptReq(),
+                area->IsReceipt(), area->IsFileReq(),   area->IsReceived(),
+                area->IsPrivate()};
+    for (bool b : f) s.flags = (s.flags << 1) | (b ? 1 : 0);
+    area->RewindText();
+    for (uint8_t c = area->NextChar(); !area->AtTextEnd(); c = area->NextChar()) {
+      s.text.push_back(static_cast<char>(c));
+    }
+    all.push_back(s);
+  }
+  msgbase::CloseArea(area);
+  return all;
+}
+
+class SquishE2eTest : public ::testing::Test {
+ protected:
+  SquishE2eTest() {
+    root_ = fs::canonical(dir_.path()).string();
+    fs::create_directory(root_ + "/in");
+    fs::create_directory(root_ + "/out");
+  }
+
+  ProgramResult Run(const char* bin, const std::vector<std::string>& args) {
+    return RunProgram(bin, args, root_);
+  }
+  std::string Path(const std::string& name) const { return root_ + "/" + name; }
+
+  // A *.MSG area with points, zones, control lines, long lines, an empty
+  // text, a text without a final return, and every attribute somewhere.
+  void BuildFidoInput() {
+    struct Sample {
+      NetAddr dest, orig;
+      std::string from, to, subject, date, time;
+      void (MsgBase::*flag)(bool);
+      std::string text;
+    };
+    const std::string long_line(150, 'L');
+    const Sample samples[] = {
+        {{2, 250, 12, 3}, {2, 250, 1, 4}, "Alice Sender", "Bob Recipient", "Points",
+         "03-05-93", "14:20", &MsgBase::SetPrivateFlag,
+         "\x01MSGID: 2:250/1.4 12345678\r\x01PID: test\r\rFirst.\r" + long_line + "\r"},
+        {{1, 100, 2, 0}, {3, 200, 5, 0}, "Carol", "Dave", "Zones", "12-31-79", "23:59",
+         &MsgBase::SetCrashFlag, "\x01PATH: 1/2 3/4\rAfter a control line\r"},
+        {{1, 1, 1, 0}, {1, 1, 1, 0}, "Eve", "Frank", "Empty text", "01-01-80", "00:00",
+         &MsgBase::SetLocalFlag, ""},
+        {{4, 4, 4, 0}, {4, 4, 4, 9}, "Grace", "Heidi", "No final return", "06-15-05",
+         "09:05", &MsgBase::SetReceiptReqFlag, "Line one\rline two has no return"},
+        {{1, 2, 3, 0}, {1, 2, 4, 0}, "Ivan", "Judy", "More flags", "02-29-00", "12:00",
+         &MsgBase::SetFileAttachFlag, "x\r"},
+    };
+    msgbase::FidoMsgBase in;
+    in.SetBasePath(Path("in"));
+    ASSERT_EQ(in.OpenBase(), 0);
+    int i = 0;
+    for (const Sample& s : samples) {
+      in.StartNewMessage();
+      in.SetDestAddr(s.dest);
+      in.SetOrigAddr(s.orig);
+      in.SetFromName(s.from);
+      in.SetToName(s.to);
+      in.SetSubject(s.subject);
+      in.SetReplyTo(3 + i);
+      in.SetNextReply(40 + i);
+      in.SetDateText(s.date);
+      in.SetTimeText(s.time);
+      (in.*s.flag)(true);
+      in.SetKillSentFlag(i % 2 == 0);
+      in.SetSentFlag(i == 1);
+      in.SetReceivedFlag(i == 2);
+      in.SetIsReceiptFlag(i == 3);
+      in.SetFileReqFlag(i == 4);
+      in.PutText(s.text);
+      ASSERT_EQ(in.WriteMessage(), 0);
+      ++i;
+    }
+  }
+
+  TempDir dir_;
+  std::string root_;
+};
+
+TEST_F(SquishE2eTest, MsgToSquishToMsgKeepsEveryMessage) {
+  BuildFidoInput();
+  ProgramResult r = Run(FERRIT_BIN, {"Fin", "Ssq/../area"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(fs::exists(Path("area.sqd")));
+  EXPECT_TRUE(fs::exists(Path("area.sqi")));
+  r = Run(FERRIT_BIN, {"Sarea", "Fout"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+
+  std::map<int, std::string> in = MessageFiles(Path("in"));
+  std::map<int, std::string> out = MessageFiles(Path("out"));
+  ASSERT_EQ(5u, in.size());
+  ASSERT_EQ(in.size(), out.size());
+  auto o = out.begin();
+  for (auto i = in.begin(); i != in.end(); ++i, ++o) {
+    SCOPED_TRACE("input message " + std::to_string(i->first));
+    EXPECT_EQ(WithoutArrival(o->second), WithoutArrival(i->second));
+  }
+}
+
+TEST_F(SquishE2eTest, SquishToSquishAndBackThroughMsg) {
+  BuildFidoInput();
+  ASSERT_EQ(Run(FERRIT_BIN, {"Fin", "Sa"}).exit_code, 0);
+  ProgramResult r = Run(FERRIT_BIN, {"Sa", "Sb.SQD"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_TRUE(fs::exists(Path("b.sqd")));
+  std::vector<Seen> a = ReadArea("S" + Path("a"));
+  std::vector<Seen> b = ReadArea("S" + Path("b"));
+  ASSERT_EQ(5u, a.size());
+  EXPECT_TRUE(a == b);
+  // The same messages as the *.MSG area, field for field (times gain
+  // their seconds).
+  std::vector<Seen> f = ReadArea("F" + Path("in"));
+  ASSERT_EQ(f.size(), a.size());
+  for (size_t i = 0; i < f.size(); ++i) {
+    EXPECT_EQ(f[i].from, a[i].from);
+    EXPECT_EQ(f[i].subject, a[i].subject);
+    EXPECT_EQ(f[i].time + ":00", a[i].time);
+    EXPECT_EQ(f[i].date, a[i].date);
+    EXPECT_EQ(f[i].orig, a[i].orig);
+    EXPECT_EQ(f[i].dest, a[i].dest);
+    EXPECT_EQ(f[i].flags, a[i].flags);
+    EXPECT_EQ(f[i].reply_to, a[i].reply_to);
+  }
+}
+
+// The export's date lines with the posting time left out.
+std::string WithoutPostingTime(const std::string& text) {
+  static const std::regex date(R"((Date: )\d\d/\d\d/\d\d \d\d:\d\d:\d\d\r\n)");
+  return std::regex_replace(text, date, "$1MM/DD/YY HH:MM:SS\r\n");
+}
+
+TEST_F(SquishE2eTest, PostelloIntoEmptyAndExistingBasesThenSpoolard) {
+  {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::MakeDriver(area, "S" + Path("board")));
+    ASSERT_EQ(0, area->CreateBase(0, 0));
+  }
+  WriteWholeFile(Path("in/a.txt"), "%FJOHN_DOE\r\n%SHello_world\r\nHello all,\r\n\r\nBye.\r\n");
+  WriteWholeFile(Path("in/b.txt"), "%P\n%Tsysop\n%SSecond\nPrivate words.\n");
+  ProgramResult r = Run(POSTELLO_BIN, {"in/a.txt", "/ASboard", "/O2:250/12.5", "/D2:250/99"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("Message Saved"), std::string::npos) << r.output;
+  r = Run(POSTELLO_BIN, {"in/b.txt", "/ASboard"});  // into the base that now exists
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+
+  std::vector<Seen> seen = ReadArea("S" + Path("board"));
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ((NetAddr{2, 250, 12, 5}), seen[0].orig);
+  EXPECT_EQ((NetAddr{2, 250, 99, 0}), seen[0].dest);
+
+  r = Run(SPOOLARD_BIN, {"export.txt", "Sboard"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const std::string sep(74, '-');
+  std::string expected = sep + "\r\nMessage Number: 1\r\n" +
+                         "From: John Doe" + std::string(45 - 8, ' ') +
+                         "Date: MM/DD/YY HH:MM:SS\r\n" + "To: All\r\nSubj: Hello world\r\n\r\n" +
+                         "Hello all,\r\n\r\nBye.\r\n" + sep + "\r\nMessage Number: 2  (Priv)\r\n";
+  std::string exported = WithoutPostingTime(ReadWholeFile(Path("export.txt")));
+  EXPECT_EQ(expected, exported.substr(0, expected.size()));
+  EXPECT_NE(exported.find("To: Sysop\r\nSubj: Second\r\n\r\nPrivate words.\r\n"),
+            std::string::npos)
+      << exported;
+}
+
+// A conversion into a Squish base killed part way: the base opens, walks
+// and holds every message its header counts.
+TEST_F(SquishE2eTest, AConversionKilledPartWayLeavesAWholeBase) {
+  const int kMessages = 40000;
+  {
+    msgbase::Area in;
+    ASSERT_TRUE(msgbase::OpenOrCreateArea(in, "S" + Path("big")));
+    ASSERT_TRUE(in->LockBase());
+    std::string text(600, 'x');
+    text += "\r";
+    for (int i = 0; i < kMessages; ++i) {
+      in->StartNewMessage();
+      in->SetToName("All");
+      in->SetSubject("n " + std::to_string(i));
+      in->PutText(text);
+      ASSERT_EQ(0, in->WriteMessage());
+    }
+    in->UnlockBase();
+    msgbase::CloseArea(in);
+  }
+
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_WRONLY);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    if (chdir(root_.c_str()) != 0) _exit(127);
+    execl(FERRIT_BIN, FERRIT_BIN, "Sbig", "Scopy", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Kill it once it has stored a good part, but not all.
+  const std::string copy = Path("copy.sqd");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    struct stat st;
+    if (stat(copy.c_str(), &st) == 0 && st.st_size > 2000000) break;
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) FAIL() << "ferrit ended before the kill";
+    if (std::chrono::steady_clock::now() > deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  std::string header = ReadWholeFile(copy).substr(0, 256);
+  uint32_t counted = msgbase::DecodeU32(reinterpret_cast<const uint8_t*>(header.data()) + 4);
+  EXPECT_GT(counted, 0u);
+  EXPECT_LT(counted, static_cast<uint32_t>(kMessages));
+  msgbase::Area out;
+  ASSERT_TRUE(msgbase::OpenArea(out, "S" + Path("copy")));
+  uint32_t loaded = 0;
+  for (out->SeekFirst(1); out->SeekFound(); out->SeekNext()) {
+    out->LoadHeader();
+    ASSERT_EQ(0, out->LoadStatus()) << out->CurrentNumber();
+    ASSERT_EQ("n " + std::to_string(loaded), out->GetSubject());
+    ++loaded;
+  }
+  EXPECT_EQ(counted, loaded);
+  // It takes the rest: a second run appends after what was kept.
+  msgbase::CloseArea(out);
+  ProgramResult r = Run(FERRIT_BIN, {"Sbig", "Scopy"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  ASSERT_TRUE(msgbase::OpenArea(out, "S" + Path("copy")));
+  EXPECT_EQ(static_cast<int32_t>(counted) + kMessages, out->ActiveCount());
+  msgbase::CloseArea(out);
+}
+
+}  // namespace
