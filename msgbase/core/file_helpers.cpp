@@ -91,6 +91,39 @@ bool WriteBlockRetry(FileRec& f, const void* buf, uint32_t count) {
   return f.status == 0;
 }
 
+bool ReadBlockAtRetry(FileRec& f, int64_t record, void* buf, uint32_t count,
+                      uint32_t* got) {
+  const int64_t rs = static_cast<int64_t>(RecordSize(f));
+  if (got != nullptr) *got = 0;
+  if (record < 0 || record > std::numeric_limits<int64_t>::max() / rs) {
+    f.status = kAccessDenied;  // no such position
+    return false;
+  }
+  const uint64_t want = static_cast<uint64_t>(count) * static_cast<uint64_t>(rs);
+  size_t bytes = 0;
+  Status s = WithRetry([&] { return f.handle.ReadAt(record * rs, buf, want, &bytes); });
+  if (s == 0) {
+    if (got != nullptr) {
+      *got = static_cast<uint32_t>(bytes / static_cast<uint64_t>(rs));
+    } else if (bytes < want) {
+      s = kShortRead;
+    }
+  }
+  f.status = s;
+  return s == 0;
+}
+
+bool WriteBlockAtRetry(FileRec& f, int64_t record, const void* buf, uint32_t count) {
+  const int64_t rs = static_cast<int64_t>(RecordSize(f));
+  if (record < 0 || record > std::numeric_limits<int64_t>::max() / rs) {
+    f.status = kAccessDenied;
+    return false;
+  }
+  const uint64_t want = static_cast<uint64_t>(count) * static_cast<uint64_t>(rs);
+  f.status = WithRetry([&] { return f.handle.WriteAt(record * rs, buf, want); });
+  return f.status == 0;
+}
+
 Status CloseFileRec(FileRec& f) { return Visible(f.handle.Close()); }
 
 Status SeekRecord(FileRec& f, int64_t record) {

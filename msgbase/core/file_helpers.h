@@ -54,6 +54,12 @@ bool ReadBlockRetry(FileRec& f, void* buf, uint32_t count,
 // Writes `count` records; a short write is status 101.
 bool WriteBlockRetry(FileRec& f, const void* buf, uint32_t count);
 
+// ReadBlockRetry and WriteBlockRetry at record `record`, in one call,
+// leaving the file position alone.
+bool ReadBlockAtRetry(FileRec& f, int64_t record, void* buf, uint32_t count,
+                      uint32_t* got = nullptr);
+bool WriteBlockAtRetry(FileRec& f, int64_t record, const void* buf, uint32_t count);
+
 Status CloseFileRec(FileRec& f);
 Status SeekRecord(FileRec& f, int64_t record);
 Status SeekToEnd(FileRec& f);

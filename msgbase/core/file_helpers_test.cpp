@@ -213,6 +213,28 @@ TEST_F(FileHelpersTest, WriteSeekEndAndTruncate) {
   EXPECT_EQ(missing.status, 0);
 }
 
+TEST_F(FileHelpersTest, BlocksAtARecord) {
+  FileRec f;
+  BindFile(f, dir_ / "MsgIdx.Bbs");
+  ASSERT_TRUE(CreateRetry(f, 4));
+  ASSERT_TRUE(WriteBlockRetry(f, "aaaabbbbcccc", 3));
+  ASSERT_TRUE(WriteBlockAtRetry(f, 1, "XXXX", 1));
+  ASSERT_TRUE(WriteBlockAtRetry(f, 4, "eeee", 1));  // past the end
+  char buf[9] = {};
+  ASSERT_TRUE(ReadBlockAtRetry(f, 2, buf, 2));
+  EXPECT_EQ(std::string(buf, 8), std::string("cccc\0\0\0\0", 8));
+  uint32_t got = 9;
+  ASSERT_TRUE(ReadBlockAtRetry(f, 4, buf, 2, &got));
+  EXPECT_EQ(got, 1u);
+  EXPECT_FALSE(ReadBlockAtRetry(f, 4, buf, 2));  // short without `got`
+  EXPECT_EQ(f.status, kShortRead);
+  EXPECT_FALSE(WriteBlockAtRetry(f, -1, buf, 1));
+  EXPECT_EQ(FilePosRecords(f), 3);  // the position stays
+  EXPECT_EQ(CloseFileRec(f), 0);
+  EXPECT_EQ(ReadWholeFile(dir_ / "MsgIdx.Bbs"),
+            std::string("aaaaXXXXcccc\0\0\0\0eeee", 20));
+}
+
 // The other process opens the file deny-write and keeps it open until told
 // to close it (or, with `hold_ms`, closes it by itself after that long).
 class DenyWriteHolder {

@@ -65,9 +65,10 @@ Status SquishMsgBase::Persist() {
     for (size_t i = from; i < index_.size(); ++i) {
       squish::EncodeIndexEntry(index_[i], bytes.data() + (i - from) * kIndexEntrySize);
     }
-    Status s = SeekRecord(index_file_, static_cast<int64_t>(from * kIndexEntrySize));
-    if (s == 0 && !bytes.empty() &&
-        !WriteBlockRetry(index_file_, bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+    Status s = 0;
+    if (!bytes.empty() &&
+        !WriteBlockAtRetry(index_file_, static_cast<int64_t>(from * kIndexEntrySize),
+                           bytes.data(), static_cast<uint32_t>(bytes.size()))) {
       s = index_file_.status;
     }
     if (s == 0 && index_file_entries_ > index_.size()) {

@@ -142,9 +142,8 @@ Status SquishMsgBase::ReadBaseHeader() {
   if (!data_open_) return kInvalidHandle;
   uint8_t raw[squish::kMaxBaseHeaderLength] = {};
   uint32_t got = 0;
-  Status s = SeekRecord(data_, 0);
-  if (s == 0 && !ReadBlockRetry(data_, raw, sizeof raw, &got)) s = data_.status;
-  if (s != 0) return last_status_ = s;
+  if (!ReadBlockAtRetry(data_, 0, raw, sizeof raw, &got)) return last_status_ = data_.status;
+  Status s = 0;
   BaseHeader h = squish::DecodeBaseHeader(raw, got);
   uint32_t base_len = 0, frame_len = 0;
   s = CheckLengths(h, &base_len, &frame_len);
@@ -185,19 +184,17 @@ bool SquishMsgBase::FrameInFile(uint32_t offset) {
 
 Status SquishMsgBase::ReadAt(uint64_t offset, void* buf, size_t n) {
   if (!data_open_) return kInvalidHandle;
-  Status s = SeekRecord(data_, static_cast<int64_t>(offset));
-  if (s == 0 && !ReadBlockRetry(data_, buf, static_cast<uint32_t>(n))) s = data_.status;
-  if (s != 0) last_status_ = s;
+  Status s = 0;
+  if (!ReadBlockAtRetry(data_, static_cast<int64_t>(offset), buf, static_cast<uint32_t>(n))) {
+    s = last_status_ = data_.status;
+  }
   return s;
 }
 
 Status SquishMsgBase::WriteAt(uint64_t offset, const void* buf, size_t n) {
   if (!data_open_) return kInvalidHandle;
-  Status s = SeekRecord(data_, static_cast<int64_t>(offset));
-  if (s == 0 && !WriteBlockRetry(data_, buf, static_cast<uint32_t>(n))) s = data_.status;
-  if (s != 0) {
-    last_status_ = s;
-    return s;
+  if (!WriteBlockAtRetry(data_, static_cast<int64_t>(offset), buf, static_cast<uint32_t>(n))) {
+    return last_status_ = data_.status;
   }
   int64_t end = static_cast<int64_t>(offset + n);
   if (end > data_size_) data_size_ = end;

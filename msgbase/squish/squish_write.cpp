@@ -40,16 +40,12 @@ DateTimeRec DateTimeOfTexts(const std::string& date, const std::string& time) {
   return dt;
 }
 
-// Where the next appended frame may start: EndFrame, unless it points
-// inside the header or before a frame the chains know of (a damaged
-// header), in which case the end of the file.
-uint32_t AppendOffset(const squish::BaseHeader& b, uint32_t base_len, int64_t file_size) {
+// Whether EndFrame can be trusted: not inside the header, nor at or
+// before a frame the chains know of (a damaged header).
+bool EndFrameSound(const squish::BaseHeader& b, uint32_t base_len) {
   uint32_t end = b.EndFrame;
-  if (end < base_len || (b.LastFrame != 0 && end <= b.LastFrame) ||
-      (b.LastFreeFrame != 0 && end <= b.LastFreeFrame)) {
-    end = static_cast<uint32_t>(std::max<int64_t>(file_size, base_len));
-  }
-  return end;
+  return !(end < base_len || (b.LastFrame != 0 && end <= b.LastFrame) ||
+           (b.LastFreeFrame != 0 && end <= b.LastFreeFrame));
 }
 
 // Frame offsets are 32-bit: a text must leave room for them.
@@ -116,7 +112,11 @@ SquishMsgBase::Placement SquishMsgBase::PlaceFrame(uint32_t needed) {
     return p;
   }
   if (fit != nullptr) free_cache_.Remove(fit->offset);  // changed under us
-  p.offset = AppendOffset(base_, base_header_length_, DataSize(true));
+  // Appended at EndFrame, or at the end of the file when EndFrame is not
+  // to be trusted.
+  p.offset = EndFrameSound(base_, base_header_length_)
+                 ? base_.EndFrame
+                 : static_cast<uint32_t>(std::max<int64_t>(DataSize(true), base_header_length_));
   return p;
 }
 
