@@ -1,6 +1,7 @@
 #include "msgbase/squish/squish_msg_base.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "msgbase/core/coding.h"
 
@@ -12,6 +13,9 @@ using squish::BaseHeader;
 using squish::FrameHeader;
 
 namespace {
+
+// Bytes read ahead at once while reading frames.
+constexpr size_t kWindowSize = 64 * 1024;
 
 // Base header lengths a file may declare: 0 stands for the usual 256.
 Status CheckLengths(const BaseHeader& h, uint32_t* base_len, uint32_t* frame_len) {
@@ -140,6 +144,7 @@ void SquishMsgBase::CloseFiles() {
 // declares are this base's, checked before use.
 Status SquishMsgBase::ReadBaseHeader() {
   if (!data_open_) return kInvalidHandle;
+  window_.clear();
   uint8_t raw[squish::kMaxBaseHeaderLength] = {};
   uint32_t got = 0;
   if (!ReadBlockAtRetry(data_, 0, raw, sizeof raw, &got)) return last_status_ = data_.status;
@@ -184,6 +189,23 @@ bool SquishMsgBase::FrameInFile(uint32_t offset) {
 
 Status SquishMsgBase::ReadAt(uint64_t offset, void* buf, size_t n) {
   if (!data_open_) return kInvalidHandle;
+  auto in_window = [&] {
+    return offset >= window_start_ && offset + n <= window_start_ + window_.size();
+  };
+  if (n <= kWindowSize && !in_window()) {
+    window_.resize(kWindowSize);
+    uint32_t got = 0;
+    if (!ReadBlockAtRetry(data_, static_cast<int64_t>(offset), window_.data(),
+                          static_cast<uint32_t>(kWindowSize), &got)) {
+      got = 0;
+    }
+    window_.resize(got);
+    window_start_ = offset;
+  }
+  if (in_window()) {
+    std::memcpy(buf, window_.data() + (offset - window_start_), n);
+    return 0;
+  }
   Status s = 0;
   if (!ReadBlockAtRetry(data_, static_cast<int64_t>(offset), buf, static_cast<uint32_t>(n))) {
     s = last_status_ = data_.status;
@@ -193,6 +215,7 @@ Status SquishMsgBase::ReadAt(uint64_t offset, void* buf, size_t n) {
 
 Status SquishMsgBase::WriteAt(uint64_t offset, const void* buf, size_t n) {
   if (!data_open_) return kInvalidHandle;
+  window_.clear();
   if (!WriteBlockAtRetry(data_, static_cast<int64_t>(offset), buf, static_cast<uint32_t>(n))) {
     return last_status_ = data_.status;
   }

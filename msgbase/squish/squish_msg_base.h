@@ -167,6 +167,11 @@ class SquishMsgBase : public HeaderMsgBase {
   uint32_t base_header_length_ = squish::kBaseHeaderSize;
   uint32_t frame_header_length_ = squish::kFrameHeaderSize;
   int64_t data_size_ = 0;
+  // Bytes of the data file read ahead from window_start_, so that a walk
+  // reads the file in large pieces; emptied by every write of this object
+  // and whenever the base header is read afresh.
+  std::vector<uint8_t> window_;
+  uint64_t window_start_ = 0;
 
   std::vector<squish::IndexEntry> index_;
   uint64_t index_file_entries_ = 0;  // entries the index file holds

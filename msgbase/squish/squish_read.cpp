@@ -1,6 +1,7 @@
 // The reading half of SquishMsgBase: walking the index, loading a frame,
 // searching by recipient, counting.
 #include <algorithm>
+#include <new>
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/date_text.h"
@@ -15,9 +16,6 @@ using squish::FrameHeader;
 
 namespace {
 
-// Bytes read at once when loading a frame: most messages fit, so one read
-// brings headers and text.
-constexpr size_t kFirstRead = 4096;
 // Characters of the names and the subject as they are read.
 constexpr size_t kNameReadLimit = 35;
 constexpr size_t kSubjectReadLimit = 72;
@@ -78,12 +76,10 @@ Status SquishMsgBase::ReadMessageFrame(uint32_t offset, std::vector<uint8_t>* by
   if (offset + headers > size) size = static_cast<uint64_t>(DataSize(true));
   if (offset + headers > size) return kStatusMessageDamaged;
 
-  size_t first = static_cast<size_t>(std::min<uint64_t>(kFirstRead, size - offset));
-  first = std::max<size_t>(first, static_cast<size_t>(headers));
-  bytes->resize(first);
-  Status s = ReadAt(offset, bytes->data(), first);
+  uint8_t head[squish::kFrameHeaderSize];
+  Status s = ReadAt(offset, head, sizeof head);
   if (s != 0) return s;
-  *frame = squish::DecodeFrameHeader(bytes->data());
+  *frame = squish::DecodeFrameHeader(head);
   const FrameHeader& f = *frame;
   if (f.FrameId != squish::kFrameId || f.FrameType != squish::kFrameMessage ||
       f.MessageLength < squish::kMsgHeaderSize ||
@@ -93,15 +89,12 @@ Status SquishMsgBase::ReadMessageFrame(uint32_t offset, std::vector<uint8_t>* by
   uint64_t total = uint64_t{frame_header_length_} + f.MessageLength;
   if (offset + total > size) size = static_cast<uint64_t>(DataSize(true));
   if (offset + total > size) return kStatusMessageDamaged;
-  if (total > bytes->size()) {
-    size_t had = bytes->size();
+  try {
     bytes->resize(static_cast<size_t>(total));
-    s = ReadAt(offset + had, bytes->data() + had, static_cast<size_t>(total) - had);
-    if (s != 0) return s;
-  } else {
-    bytes->resize(static_cast<size_t>(total));
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
   }
-  return 0;
+  return ReadAt(offset, bytes->data(), bytes->size());
 }
 
 void SquishMsgBase::LoadHeader() {
