@@ -3,6 +3,7 @@
 // ferrit copying one base into another beside cp of the same files, in
 // the same run. The cost per message should stay flat as the area grows.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,8 +63,10 @@ const std::string& BaseOf(int count) {
   return paths[count];
 }
 
-// Runs a program to its end; its exit code.
-int Run(const std::vector<std::string>& args, const std::string& cwd) {
+// Runs a program to its end; its exit code, and in *cpu the processor
+// seconds (user and system) it took: on a machine shared with other work
+// the wall time says more about the others than about the program.
+int Run(const std::vector<std::string>& args, const std::string& cwd, double* cpu) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -77,7 +80,10 @@ int Run(const std::vector<std::string>& args, const std::string& cwd) {
     _exit(127);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage ru = {};
+  wait4(pid, &status, 0, &ru);
+  *cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -123,30 +129,37 @@ void BM_SquishWalk(benchmark::State& state) {
 }
 
 // ferrit S<base> S<copy>, timed by hand; beside it, in the same
-// iteration, cp of the base's files. The counter "ratio" is ferrit's time
-// over cp's.
+// iteration, cp of the base's files. Counters: "ratio" is ferrit's wall
+// time over cp's, "cpu_ratio" the same for processor time (user and
+// system), with cp's times in "cp_ms" and "cp_cpu_ms".
 void BM_FerritVsCp(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string& path = BaseOf(count);
-  double cp_total = 0, ferrit_total = 0;
+  double cp_total = 0, ferrit_total = 0, cp_cpu = 0, ferrit_cpu = 0;
   for (auto _ : state) {
     testsupport::TempDir out;
+    double cpu = 0;
     Clock::time_point t = Clock::now();
-    if (Run({"/bin/cp", path + ".sqd", path + ".sqi", out.path()}, out.path()) != 0) {
+    if (Run({"/bin/cp", path + ".sqd", path + ".sqi", out.path()}, out.path(), &cpu) != 0) {
       state.SkipWithError("cp failed");
     }
-    double cp = Seconds(t);
+    cp_total += Seconds(t);
+    cp_cpu += cpu;
     t = Clock::now();
-    if (Run({FERRIT_BIN, "S" + path, "S" + out.path() + "/copy"}, out.path()) != 0) {
+    if (Run({FERRIT_BIN, "S" + path, "S" + out.path() + "/copy"}, out.path(), &cpu) != 0) {
       state.SkipWithError("ferrit failed");
     }
     double ferrit = Seconds(t);
     state.SetIterationTime(ferrit);
-    cp_total += cp;
     ferrit_total += ferrit;
+    ferrit_cpu += cpu;
   }
-  state.counters["cp_ms"] = 1000 * cp_total / static_cast<double>(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cp_ms"] = 1000 * cp_total / n;
   state.counters["ratio"] = cp_total > 0 ? ferrit_total / cp_total : 0;
+  state.counters["ferrit_cpu_ms"] = 1000 * ferrit_cpu / n;
+  state.counters["cp_cpu_ms"] = 1000 * cp_cpu / n;
+  state.counters["cpu_ratio"] = cp_cpu > 0 ? ferrit_cpu / cp_cpu : 0;
   state.SetItemsProcessed(state.iterations() * count);
 }
 

@@ -11,43 +11,46 @@ namespace msgbase {
 using squish::IndexEntry;
 using squish::kIndexEntrySize;
 
-// The index as the files hold it: the entries read, but no more than the
-// base header counts (a short or long index file never makes a reader go
-// past the table). Unique ids are then made to grow past every id listed.
+// The index as the files hold it: the entries the file holds, but no more
+// than the base header counts (a short or long index file never makes a
+// reader go past the table). Unique ids are then made to grow past every
+// id listed.
 Status SquishMsgBase::ReadIndex() {
+  index_status_ = ReadIndexEntries();
+  return index_status_;
+}
+
+Status SquishMsgBase::ReadIndexEntries() {
   index_dirty_from_ = SIZE_MAX;
+  index_.clear();
   if (!index_open_) return last_status_ = kInvalidHandle;
+  int64_t file_bytes = FileSizeRecords(index_file_);
+  if (file_bytes < 0) return last_status_ = kStatusIndexSeek;
+  index_file_entries_ = static_cast<uint64_t>(file_bytes) / kIndexEntrySize;
+  const uint64_t n = std::min<uint64_t>(index_file_entries_, base_.MessageCount);
+  if (n > UINT32_MAX / kIndexEntrySize) return last_status_ = kStatusNoIndexMemory;
   std::vector<uint8_t> bytes;
-  Status s = SeekRecord(index_file_, 0);
-  if (s != 0) {
-    index_.clear();
-    return last_status_ = kStatusIndexSeek;
-  }
-  s = ReadToEnd(index_file_, &bytes);
-  if (s == kNoMemory) {
-    index_.clear();
-    return last_status_ = kStatusNoIndexMemory;
-  }
-  if (s != 0) {
-    index_.clear();
-    return last_status_ = kStatusIndexSeek;
-  }
-  index_file_entries_ = bytes.size() / kIndexEntrySize;
-  size_t n = static_cast<size_t>(
-      std::min<uint64_t>(index_file_entries_, base_.MessageCount));
   try {
-    index_.resize(n);
+    bytes.resize(static_cast<size_t>(n) * kIndexEntrySize);
+    index_.resize(static_cast<size_t>(n));
   } catch (const std::bad_alloc&) {
     index_.clear();
     return last_status_ = kStatusNoIndexMemory;
   }
-  for (size_t i = 0; i < n; ++i) {
+  uint32_t got = 0;
+  if (n > 0 && !ReadBlockAtRetry(index_file_, 0, bytes.data(),
+                                 static_cast<uint32_t>(bytes.size()), &got)) {
+    index_.clear();
+    return last_status_ = kStatusIndexSeek;
+  }
+  index_.resize(std::min<size_t>(index_.size(), got / kIndexEntrySize));
+  uint32_t highest = 0;
+  for (size_t i = 0; i < index_.size(); ++i) {
     index_[i] = squish::DecodeIndexEntry(bytes.data() + i * kIndexEntrySize);
+    highest = std::max(highest, index_[i].UniqueId);
   }
   uint32_t next = std::max<uint32_t>(base_.NextUniqueId, 1);
-  if (!index_.empty() && index_.back().UniqueId >= next && index_.back().UniqueId != UINT32_MAX) {
-    next = index_.back().UniqueId + 1;
-  }
+  if (highest >= next && highest != UINT32_MAX) next = highest + 1;
   base_.NextUniqueId = next;
   return 0;
 }

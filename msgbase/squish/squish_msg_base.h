@@ -130,7 +130,10 @@ class SquishMsgBase : public HeaderMsgBase {
   Status WriteFrameHeader(uint32_t offset, const squish::FrameHeader& frame);
 
   // --- the index (squish_index.cpp) ---
+  // Reads the index; its status is kept in index_status_, and nothing is
+  // changed in a base whose index could not be read.
   Status ReadIndex();
+  Status ReadIndexEntries();
   // Writes the index entries changed since the last write and the base
   // header; cuts the index file when the index got shorter.
   Status Persist();
@@ -175,6 +178,7 @@ class SquishMsgBase : public HeaderMsgBase {
 
   std::vector<squish::IndexEntry> index_;
   uint64_t index_file_entries_ = 0;  // entries the index file holds
+  Status index_status_ = 0;          // of the last ReadIndex; 0: index_ is whole
   size_t index_dirty_from_ = SIZE_MAX;
   bool header_dirty_ = false;
 

@@ -165,6 +165,10 @@ Status SquishMsgBase::WriteMessage() {
     if (!LockBase()) return kAccessDenied;
     took_lock = true;
   }
+  if (index_status_ != 0) {
+    if (took_lock) UnlockBase();
+    return index_status_;
+  }
 
   const squish::BaseHeader saved = base_;
   Placement place = PlaceFrame(needed);
@@ -245,6 +249,7 @@ Status SquishMsgBase::WriteMessage() {
 }
 
 bool SquishMsgBase::DeleteByUniqueId(uint32_t id) {
+  if (index_status_ != 0) return false;
   auto it = std::find_if(index_.begin(), index_.end(),
                          [id](const IndexEntry& e) { return e.UniqueId == id; });
   if (it == index_.end()) return false;
@@ -311,6 +316,10 @@ void SquishMsgBase::RewriteHeader() {
   if (!locked_) {
     if (!LockBase()) return;
     took_lock = true;
+  }
+  if (index_status_ != 0) {
+    if (took_lock) UnlockBase();
+    return;
   }
   squish::SquishMsgHeader h = loaded_msg_;
   h.MsgAttributes = BitsFromFlags(header_.flags, squish::kFlagBits, h.MsgAttributes);
