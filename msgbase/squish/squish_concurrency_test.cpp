@@ -28,7 +28,7 @@ std::string TextOf(int writer, int n) {
 // because the other writer held the lock through every attempt is tried
 // again, as a user would.
 int WriteAll(const std::string& base, int writer) {
-  RetryPauseMs = 1;
+  g_retry_pause_ms = 1;
   SquishMsgBase area;
   area.SetBasePath(base);
   if (area.OpenBase() != 0) return 2;

@@ -528,10 +528,10 @@ TEST_F(SquishMsgBaseTest, EveryMessageIsOnDiskWhileTheLockIsHeld) {
   EXPECT_EQ(3, reader->ActiveCount());
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), WalkArea(*reader).loaded);
   // A second writer cannot have the lock meanwhile.
-  uint32_t saved = RetryPauseMs;
-  RetryPauseMs = 0;
+  uint32_t saved = g_retry_pause_ms;
+  g_retry_pause_ms = 0;
   EXPECT_EQ(5, WritePlain(*reader, "All", "refused\r"));
-  RetryPauseMs = saved;
+  g_retry_pause_ms = saved;
   EXPECT_TRUE(writer->UnlockBase());
   EXPECT_FALSE(writer->UnlockBase());
   EXPECT_EQ(0, WritePlain(*reader, "All", "now\r"));

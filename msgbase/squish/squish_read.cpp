@@ -137,7 +137,7 @@ void SquishMsgBase::LoadHeader() {
     HeaderMsgBase::StartNewMessage();
     return;
   }
-  LastWrapped = false;
+  last_wrapped_ = false;
   control_length_ = frame.ControlLength;
   loaded_frame_ = frame;
   loaded_msg_ = h;
