@@ -4,6 +4,7 @@
 #include "msgbase/squish/squish_msg_base.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -536,6 +537,23 @@ TEST_F(SquishMsgBaseTest, EveryMessageIsOnDiskWhileTheLockIsHeld) {
   EXPECT_FALSE(writer->UnlockBase());
   EXPECT_EQ(0, WritePlain(*reader, "All", "now\r"));
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 4}), WalkArea(*writer).loaded);
+}
+
+TEST_F(SquishMsgBaseTest, AFailedFrameWriteStoresNothing) {
+  // A data file on which every write fails (and reads give zeros).
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  ASSERT_EQ(0, symlink("/dev/full", (base() + ".sqd").c_str()));
+  WriteWholeFile(base() + ".sqi", "");
+  SquishMsgBase area;
+  area.SetBasePath(base());
+  ASSERT_EQ(0, area.OpenBase());
+  Status s = WritePlain(area, "All", "lost\r");
+  EXPECT_NE(0, s);
+  EXPECT_EQ(s, area.last_status());
+  EXPECT_EQ("", Sqi());  // no index entry for it
+  area.SeekFirst(1);
+  EXPECT_FALSE(area.SeekFound());
+  EXPECT_EQ(0, area.HighestNumber());
 }
 
 TEST_F(SquishMsgBaseTest, DeletingKeepsTheWalkOnTheNextMessage) {
