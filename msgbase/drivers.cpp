@@ -1,6 +1,7 @@
 // The driver table: the one place that names the driver classes. A new
 // format is its folder under msgbase/ and one line here.
 #include "msgbase/area.h"
+#include "msgbase/ezy/ezy_msg_base.h"
 #include "msgbase/fido/fido_msg_base.h"
 #include "msgbase/hudson/hudson_msg_base.h"
 #include "msgbase/jam/jam_msg_base.h"
@@ -15,6 +16,7 @@ const std::vector<DriverEntry>& BuiltInDrivers() {
       {'F', &CreateDriver<FidoMsgBase>},
       {'H', &CreateDriver<HudsonMsgBase>},
       {'J', &CreateDriver<JamMsgBase>},
+      {'E', &CreateDriver<EzyMsgBase>},
   };
   return table;
 }

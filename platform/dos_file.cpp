@@ -123,6 +123,21 @@ Status File::Open(const std::string& name, uint8_t mode) {
   return AdoptNew(fd, path, mode);
 }
 
+Status File::OpenAppend(const std::string& name) {
+  if (fd_ >= 0) Close();
+  std::string path;
+  Status s = ResolvePath(name, &path);
+  if (s != kOk) return s;
+  int fd = OpenNoIntr(path, O_WRONLY | O_APPEND);
+  if (fd < 0) return StatusFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  return AdoptNew(fd, path, kReadWriteDenyNone);
+}
+
 Status File::Create(const std::string& name) {
   if (fd_ >= 0) Close();
   std::string path;

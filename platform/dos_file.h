@@ -36,6 +36,10 @@ class File {
   // file kFileNotFound, a missing directory kPathNotFound; no permission
   // kAccessDenied.
   Status Open(const std::string& name, uint8_t mode);
+  // Opens an existing file for appending, sharing it with everybody: every
+  // Write lands at the end of the file as it is at that moment (O_APPEND),
+  // so writers in several processes never overwrite each other's records.
+  Status OpenAppend(const std::string& name);
   // Creates the file, or truncates it when it exists (in any letter case),
   // for reading and writing.
   Status Create(const std::string& name);

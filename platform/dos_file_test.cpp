@@ -201,6 +201,26 @@ TEST_F(FileTest, MovedFileKeepsItsDescriptor) {
   EXPECT_EQ(ReadWholeFile(dir_ / "m"), "ok");
 }
 
+TEST_F(FileTest, AppendsLandAtTheEndWhateverAnotherWriterDid) {
+  WriteWholeFile(dir_ / "msgfast.bbs", "ab");
+  File first, second;
+  ASSERT_EQ(first.OpenAppend(dir_ / "MsgFast.Bbs"), kOk);
+  ASSERT_EQ(second.OpenAppend(dir_ / "msgfast.bbs"), kOk);
+  ASSERT_EQ(first.Write("cd", 2), kOk);
+  // The second descriptor has not seen the first's write, yet its record
+  // goes after it, not over it.
+  ASSERT_EQ(second.Write("ef", 2), kOk);
+  ASSERT_EQ(first.Write("gh", 2), kOk);
+  EXPECT_EQ(ReadWholeFile(dir_ / "msgfast.bbs"), "abcdefgh");
+  // A deny-write holder does not keep an appender out.
+  File holder;
+  ASSERT_EQ(holder.Open(dir_ / "msgfast.bbs", kReadWriteDenyWrite), kOk);
+  File third;
+  EXPECT_EQ(third.OpenAppend(dir_ / "msgfast.bbs"), kOk);
+  File missing;
+  EXPECT_EQ(missing.OpenAppend(dir_ / "none.bbs"), kFileNotFound);
+}
+
 TEST_F(FileTest, LockHeldByAnotherProcess) {
   WriteWholeFile(dir_ / "msginfo.bbs", std::string(512, 'i'));
   const std::string name = dir_ / "MSGINFO.BBS";

@@ -32,7 +32,8 @@ using platform::kShortWrite;        // 101
 // written.
 constexpr Status kStatusAlreadyOpen = 176;
 // Hudson: storing the message would take the text file past 65,280
-// blocks; JAM: past the 4 GB its 32-bit offsets reach. Nothing was stored.
+// blocks; JAM: past the 4 GB its 32-bit offsets reach; Ezy: past the
+// 2 GiB its signed 32-bit offsets reach. Nothing was stored.
 constexpr Status kStatusTextFileFull = 99;
 // The current message's file or record does not exist.
 constexpr Status kStatusMessageMissing = 200;

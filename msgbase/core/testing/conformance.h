@@ -68,6 +68,9 @@ struct ConformanceFormat {
   static std::string StoredTime(const std::string& time) { return time; }
   // The text read back after `text` was put and stored.
   static std::string StoredText(const std::string& text) { return text; }
+  // Whether ActiveCount counts the messages marked deleted too (formats
+  // that never remove a record and count every one of them).
+  static constexpr bool kActiveCountsDeleted = false;
   // Whether the format keeps a last-read record per user number.
   static constexpr bool kLastRead = true;
   // Called before each test.
@@ -358,7 +361,7 @@ TYPED_TEST_P(ConformanceTest, RewritesAHeaderAndDeletes) {
   base->LoadHeader();
   base->DeleteCurrent();
 
-  EXPECT_EQ(4, base->ActiveCount());
+  EXPECT_EQ(TypeParam::kActiveCountsDeleted ? 5 : 4, base->ActiveCount());
   std::vector<int32_t> live = {numbers[0], numbers[1], numbers[3], numbers[4]};
   EXPECT_EQ(live, this->WalkForward(*base));
   EXPECT_EQ(0, base->CloseBase());

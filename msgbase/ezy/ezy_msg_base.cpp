@@ -1,0 +1,133 @@
+#include "msgbase/ezy/ezy_msg_base.h"
+
+#include "msgbase/ezy/ezy_lastread.h"
+#include "msgbase/ezy/ezy_shared.h"
+#include "platform/dos_file.h"
+
+namespace msgbase {
+namespace {
+
+HeaderProfile EzyProfile() {
+  HeaderProfile p;
+  p.from_limit = ezy::kNameLimit;
+  p.to_limit = ezy::kNameLimit;
+  p.subject_limit = ezy::kSubjectLimit;
+  p.flags = kAllFlags & ~kFlagAuditReq;  // the format has no such bit
+  p.cost = true;
+  p.reply_bits = 16;
+  return p;
+}
+
+// Creates `name` empty unless it exists; an existing file is kept.
+Status CreateAreaFile(const std::string& name) {
+  platform::File f;
+  Status s = f.CreateNew(name);
+  if (s == kFileExists) return kOk;
+  if (s != kOk) return s;
+  return f.Close();
+}
+
+}  // namespace
+
+EzyMsgBase::EzyMsgBase() : HeaderMsgBase(EzyProfile()) {}
+
+EzyMsgBase::~EzyMsgBase() { CloseBase(); }
+
+void EzyMsgBase::SetBasePath(const std::string& path) {
+  names_ = ezy::NameArea(path);
+}
+
+Status EzyMsgBase::CreateBase(uint16_t /*max_msgs*/, uint16_t /*days*/) {
+  if (!names_.valid) return kStatusAreaOutOfRange;
+  Status s = CreateAreaFile(names_.header_file);
+  if (s == kOk) s = CreateAreaFile(names_.text_file);
+  // The shared files are a help for other programs; their errors do not
+  // make the area unusable.
+  ezy::CreateSharedFiles(names_.base_dir);
+  return s;
+}
+
+Status EzyMsgBase::OpenBase() {
+  CloseBase();
+  if (!names_.valid) return kStatusAreaOutOfRange;
+  bool has_header = FileExists(names_.header_file);
+  bool has_text = FileExists(names_.text_file);
+  if (has_header != has_text) return kStatusAreaHalfMissing;
+  if (!has_header) {
+    Status s = CreateBase(0, 0);
+    if (s != kOk) return s;
+  }
+  BindFile(header_file_, names_.header_file);
+  header_file_.mode = platform::kReadWriteDenyNone;
+  BindFile(text_file_, names_.text_file);
+  text_file_.mode = platform::kReadDenyNone;
+  Status s = kOk;
+  if (!OpenRetry(header_file_, ezy::kHeaderSize)) {
+    s = header_file_.status;
+  } else if (!OpenRetry(text_file_, 1)) {
+    s = text_file_.status;
+  }
+  if (s != kOk) CloseBase();
+  current_ = 0;
+  found_ = false;
+  ForgetLoaded();
+  return s;
+}
+
+Status EzyMsgBase::CloseBase() {
+  if (header_file_.handle.is_open()) CloseFileRec(header_file_);
+  if (text_file_.handle.is_open()) CloseFileRec(text_file_);
+  return kOk;
+}
+
+void EzyMsgBase::SetEchoPending(bool on) {
+  uint8_t bit = mail_kind_ == NetMail    ? ezy::kMsgAttrNetPending
+                : mail_kind_ == EchoMail ? ezy::kMsgAttrEchoPending
+                                         : 0;
+  pending_bits_ = on ? pending_bits_ | bit : pending_bits_ & ~bit;
+}
+
+bool EzyMsgBase::IsEchoPending() {
+  if (mail_kind_ == NetMail) return pending_bits_ & ezy::kMsgAttrNetPending;
+  if (mail_kind_ == EchoMail) return pending_bits_ & ezy::kMsgAttrEchoPending;
+  return false;
+}
+
+void EzyMsgBase::StartNewMessage() {
+  HeaderMsgBase::StartNewMessage();
+  ForgetLoaded();
+}
+
+void EzyMsgBase::ForgetLoaded() {
+  record_ = ezy::EzyHeader();
+  loaded_ = 0;
+  text_loaded_ = false;
+  pending_bits_ = 0;
+  load_status_ = 0;
+  loaded_date_text_.clear();
+  loaded_time_text_.clear();
+}
+
+int32_t EzyMsgBase::RecordCount() {
+  if (!header_file_.handle.is_open()) return 0;
+  int64_t n = FileSizeRecords(header_file_);
+  if (n < 0) return 0;
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
+
+int32_t EzyMsgBase::HighestNumber() {
+  if (header_file_.handle.is_open()) return RecordCount();
+  int64_t size = FileSizeOf(names_.header_file);
+  if (size < 0) return 0;
+  return static_cast<int32_t>(size / static_cast<int64_t>(ezy::kHeaderSize));
+}
+
+int32_t EzyMsgBase::GetLastRead(int32_t user) {
+  return ezy::ReadLastRead(names_.area, user);
+}
+
+void EzyMsgBase::SetLastRead(int32_t user, int32_t number) {
+  ezy::WriteLastRead(names_.area, user, number);
+}
+
+}  // namespace msgbase

@@ -1,0 +1,133 @@
+// EzyMsgBase: the driver for one area of an Ezy message base (ezy_area.h
+// names the files, ezy_records.h lays out the records).
+//
+// A message's number is its record number in the area's header file,
+// counted from 1; nothing is ever removed from the header or text file, a
+// deleted message keeps its records and carries the deleted attribute.
+//
+// The header file and a reading handle on the text file stay open, shared
+// with everybody, from OpenBase to CloseBase. WriteMessage opens the text
+// file for writing with deny-write, which serialises the writers of one
+// area across programs, appends the text, then the header, then updates
+// the base's shared files (ezy_shared.h), and closes the text file again on
+// every path.
+//
+// The text of a message is loaded whole; it ends at its first NUL or at
+// its stored length. A stored text is the text put, a carriage return
+// unless the last character put (line feeds aside) was one, and a NUL.
+//
+// The driver's own statuses:
+//   203  OpenBase: the identifier names no area of 1 to 1000 in four digits.
+//   401  OpenBase: only one of the area's header and text files exists.
+//   200  LoadStatus: no message of the current number.
+//   202  LoadStatus: the header's text lies outside the text file.
+//    99  WriteMessage: the text file would grow past 2 GiB.
+#ifndef MSGBASE_EZY_EZY_MSG_BASE_H_
+#define MSGBASE_EZY_EZY_MSG_BASE_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/core/file_helpers.h"
+#include "msgbase/core/header_msg_base.h"
+#include "msgbase/ezy/ezy_area.h"
+#include "msgbase/ezy/ezy_records.h"
+
+namespace msgbase {
+
+class EzyMsgBase : public HeaderMsgBase {
+ public:
+  EzyMsgBase();
+  ~EzyMsgBase() override;
+
+  // --- the area ---
+  // The area number in four digits, then the base directory.
+  void SetBasePath(const std::string& path) override;
+  // Creates the area's two files when both are missing (the area
+  // directory must exist); never truncates anything.
+  Status OpenBase() override;
+  Status CloseBase() override;
+  // Creates those of the area's two files and of the shared files that
+  // are missing; an area holding messages keeps them. The arguments are
+  // not used.
+  Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+
+  // --- the header in hand ---
+  // Under NetMail the netmail export mark, under EchoMail the echomail
+  // one; under LocalMail nothing. The mail kind is set first.
+  void SetEchoPending(bool on) override;
+  bool IsEchoPending() override;
+  void StartNewMessage() override;
+
+  // --- text ---
+  // Loads the current message's text when it is not in memory yet.
+  void RewindText() override;
+  Status WriteMessage() override;
+
+  // --- navigation ---
+  int32_t CurrentNumber() override { return current_; }
+  int32_t GetPosition() override { return current_; }
+  void SetPosition(int32_t position) override { current_ = position; }
+  void LoadHeader() override;
+  void SeekFirst(int32_t number) override;
+  void SeekNext() override;
+  void SeekPrior() override;
+  bool SeekFound() override { return found_; }
+  void FindFirstTo(const std::string& name1, const std::string& name2) override;
+  void FindNextTo() override;
+  bool FoundTo() override { return found_; }
+  // The number of records of the header file.
+  int32_t HighestNumber() override;
+  uint16_t AreaNumber() override { return names_.area; }
+  // Writes the header in hand over the current message's record; only
+  // when it is that message's loaded header.
+  void RewriteHeader() override;
+  void DeleteCurrent() override;
+  // Every message of the area, deleted ones included.
+  int32_t ActiveCount() override { return HighestNumber(); }
+  int32_t GetLastRead(int32_t user) override;
+  void SetLastRead(int32_t user, int32_t number) override;
+  Status LoadStatus() override { return load_status_; }
+
+ private:
+  // Records of the open header file; 0 when it is not open.
+  int32_t RecordCount();
+  // Fills header_ from record_.
+  void ShowRecord();
+  // record_ with the header in hand's fields put in.
+  ezy::EzyHeader RecordFromHeader() const;
+  // The stored text of the message composed: the characters put, a
+  // carriage return when due, a NUL.
+  void BuildStoredText();
+  // Appends text and header; the new message's number in *number.
+  Status StoreMessage(ezy::EzyHeader& header, int32_t* number);
+  void UpdateSharedFiles(const ezy::EzyHeader& header, int32_t number);
+  // The loaded header's text, whole.
+  void LoadText();
+  void ForgetLoaded();
+
+  ezy::AreaNames names_;
+  FileRec header_file_;  // read and write, deny none
+  FileRec text_file_;    // read only, deny none
+  ezy::EzyHeader record_;  // the record behind the header in hand
+  int32_t current_ = 0;    // current message number, 0 before the first
+  int32_t loaded_ = 0;     // number whose record is in record_, 0 none
+  bool text_loaded_ = false;
+  bool found_ = false;
+  Status load_status_ = 0;
+  Status status_ = 0;      // last file status of the driver's own steps
+  // Export marks of the header in hand (kMsgAttrNetPending and
+  // kMsgAttrEchoPending).
+  uint8_t pending_bits_ = 0;
+  // Date and time texts of the loaded record, to tell whether a rewrite
+  // changed them.
+  std::string loaded_date_text_;
+  std::string loaded_time_text_;
+  std::string search1_, search2_;  // recipient search, upper case
+  std::vector<uint8_t> stored_text_;
+};
+
+}  // namespace msgbase
+
+#endif  // MSGBASE_EZY_EZY_MSG_BASE_H_

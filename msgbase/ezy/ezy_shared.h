@@ -1,0 +1,37 @@
+// The files of an Ezy base directory that every area shares: the fast
+// index, the export flags and the message counters (ezy_records.h has
+// their layouts). Writers of different areas update them at the same
+// time, so every update is safe against the others: fast-index entries
+// are appended with one write each at the file's end as it is then
+// (O_APPEND), and a counter word or an export-flag byte is read and
+// written under a byte-range lock on just that word or byte. The files
+// are opened sharing them with everybody.
+#ifndef MSGBASE_EZY_EZY_SHARED_H_
+#define MSGBASE_EZY_EZY_SHARED_H_
+
+#include <cstdint>
+#include <string>
+
+#include "msgbase/core/status.h"
+#include "msgbase/ezy/ezy_records.h"
+
+namespace msgbase {
+namespace ezy {
+
+// Creates those of the three files that are missing in `base_dir`: an
+// empty fast index, 1024 zero export-flag bytes, 2048 zero counter bytes.
+// A file that exists is never touched. The status of the first failure.
+Status CreateSharedFiles(const std::string& base_dir);
+
+// Appends one entry to the fast index; a missing file is not created.
+Status AppendFastEntry(const std::string& base_dir, const EzyFastEntry& entry);
+// Sets the export-flag byte of `area` to 1; a missing file is not created.
+Status SetExportFlag(const std::string& base_dir, uint16_t area);
+// Adds 1 to the counter word of `area`; bytes of the word beyond the end
+// of the file count as 0. A missing file is not created.
+Status BumpCounter(const std::string& base_dir, uint16_t area);
+
+}  // namespace ezy
+}  // namespace msgbase
+
+#endif  // MSGBASE_EZY_EZY_SHARED_H_

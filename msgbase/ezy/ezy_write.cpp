@@ -1,0 +1,130 @@
+// The writing half of EzyMsgBase: storing a new message, rewriting a
+// header, deleting.
+#include <limits>
+
+#include "msgbase/ezy/ezy_msg_base.h"
+#include "msgbase/ezy/ezy_shared.h"
+
+namespace msgbase {
+
+void EzyMsgBase::BuildStoredText() {
+  const uint8_t* p = text_.data();
+  size_t n = text_.position();  // the composed text is before the cursor
+  // A carriage return ends the text unless the last character put, line
+  // feeds aside, was one; an empty text gets none.
+  bool ends_line = true;
+  for (size_t i = n; i > 0; --i) {
+    if (p[i - 1] == kLf) continue;
+    ends_line = p[i - 1] == kCr;
+    break;
+  }
+  stored_text_.assign(p, p + n);
+  if (!ends_line) stored_text_.push_back(kCr);
+  stored_text_.push_back(0);
+}
+
+Status EzyMsgBase::WriteMessage() {
+  if (!header_file_.handle.is_open()) return status_ = kInvalidHandle;
+  BuildStoredText();
+  ezy::EzyHeader header = RecordFromHeader();
+  int32_t number = 0;
+  Status s = StoreMessage(header, &number);
+  status_ = s;
+  if (s != kOk) return s;
+  UpdateSharedFiles(header, number);
+  current_ = number;
+  // What was stored is the current message's record; reading its text
+  // again loads it from the file.
+  record_ = header;
+  loaded_ = number;
+  text_loaded_ = false;
+  load_status_ = kOk;
+  loaded_date_text_ = header_.date_text;
+  loaded_time_text_ = header_.time_text;
+  return kOk;
+}
+
+Status EzyMsgBase::StoreMessage(ezy::EzyHeader& header, int32_t* number) {
+  // Deny-write: one writer of this area at a time, across programs.
+  FileRec writer;
+  BindFile(writer, names_.text_file);
+  writer.mode = platform::kReadWriteDenyWrite;
+  if (!OpenRetry(writer, 1)) return writer.status;
+
+  Status s = kOk;
+  const int64_t text_size = FileSizeRecords(writer);
+  const int64_t records = FileSizeRecords(header_file_);
+  if (text_size < 0 || records < 0) {
+    s = kAccessDenied;
+  } else if (text_size + static_cast<int64_t>(stored_text_.size()) >
+             std::numeric_limits<int32_t>::max()) {
+    s = kStatusTextFileFull;  // start and length are 32-bit fields
+  } else if (records >= std::numeric_limits<int32_t>::max()) {
+    s = kStatusNumbersExhausted;
+  }
+  if (s == kOk) {
+    header.TextStart = static_cast<int32_t>(text_size);
+    header.TextLength = static_cast<int32_t>(stored_text_.size());
+    // Text first: a header never points at a text that is not there.
+    s = SeekRecord(writer, text_size);
+    if (s == kOk && !WriteBlockRetry(writer, stored_text_.data(),
+                                     static_cast<uint32_t>(stored_text_.size())))
+      s = writer.status;
+    if (s == kOk) {
+      uint8_t bytes[ezy::kHeaderSize];
+      ezy::EncodeHeader(header, bytes);
+      // After the last whole record: a torn record left at the end by a
+      // failed writer is overwritten.
+      s = SeekRecord(header_file_, records);
+      if (s == kOk && !WriteBlockRetry(header_file_, bytes, 1)) {
+        s = header_file_.status;
+        // Nothing of the failed header stays, nor the text it was for.
+        if (SeekRecord(header_file_, records) == kOk) TruncateHere(header_file_);
+      }
+    }
+    if (s != kOk && SeekRecord(writer, text_size) == kOk) TruncateHere(writer);
+  }
+  Status c = CloseFileRec(writer);
+  if (s == kOk) s = c;
+  if (s == kOk) *number = static_cast<int32_t>(records + 1);
+  return s;
+}
+
+void EzyMsgBase::UpdateSharedFiles(const ezy::EzyHeader& header,
+                                   int32_t number) {
+  // The shared files serve other programs; their failures do not undo a
+  // stored message.
+  if ((header.MsgAttr & ezy::kMsgAttrReceived) == 0) {
+    ezy::EzyFastEntry entry;
+    entry.RecipientCrc = ezy::RecipientCrc(header.ToName);
+    entry.Area = names_.area;
+    entry.MsgNum = static_cast<uint16_t>(number);
+    ezy::AppendFastEntry(names_.base_dir, entry);
+  }
+  if (IsEchoPending()) ezy::SetExportFlag(names_.base_dir, names_.area);
+  ezy::BumpCounter(names_.base_dir, names_.area);
+}
+
+void EzyMsgBase::RewriteHeader() {
+  // Only the loaded header of the current message goes back: anything else
+  // would lose the record's text position.
+  if (loaded_ == 0 || loaded_ != current_ || current_ > RecordCount()) return;
+  ezy::EzyHeader h = RecordFromHeader();
+  uint8_t bytes[ezy::kHeaderSize];
+  ezy::EncodeHeader(h, bytes);
+  status_ = SeekRecord(header_file_, current_ - 1);
+  if (status_ == kOk && !WriteBlockRetry(header_file_, bytes, 1))
+    status_ = header_file_.status;
+  if (status_ == kOk) {
+    record_ = h;
+    loaded_date_text_ = header_.date_text;
+    loaded_time_text_ = header_.time_text;
+  }
+}
+
+void EzyMsgBase::DeleteCurrent() {
+  header_.deleted = true;
+  RewriteHeader();
+}
+
+}  // namespace msgbase
