@@ -1,0 +1,149 @@
+// Ezy areas of 12,500 to 50,000 messages of about 1 KB: writing into an
+// empty area, walking it, and ferrit converting one area into an empty
+// area of another base, beside cp of the same files in the same run. The
+// cost per message should stay flat as the area grows, and converting
+// should cost at most about twice the cp.
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "msgbase/ezy/ezy_msg_base.h"
+#include "testsupport/temp_dir.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using msgbase::EzyMsgBase;
+
+// About 1 KB: a dozen lines of 80 characters.
+void ComposeMessage(EzyMsgBase& base, int i) {
+  base.StartNewMessage();
+  base.SetDestAddr({2, 250, static_cast<uint16_t>(i % 1000), 0});
+  base.SetOrigAddr({2, 250, 1, 0});
+  base.SetFromName("Benchmark Sender");
+  base.SetToName("Benchmark Recipient " + std::to_string(i % 50));
+  base.SetSubject("Message number " + std::to_string(i));
+  base.SetDateText("03-05-93");
+  base.SetTimeText("14:20");
+  for (int line = 0; line < 12; ++line) {
+    base.PutLine("Line " + std::to_string(line) + " of a message that is about "
+                 "one kilobyte long, written for the benchmark.     ");
+  }
+}
+
+// A base directory with the group directory of area 1.
+std::unique_ptr<testsupport::TempDir> NewBase() {
+  auto dir = std::make_unique<testsupport::TempDir>();
+  mkdir((dir->path() + "/area1").c_str(), 0777);
+  return dir;
+}
+
+void FillArea(const std::string& dir, int count) {
+  EzyMsgBase base;
+  base.SetBasePath("0001" + dir);
+  if (base.OpenBase() != 0) std::abort();
+  for (int i = 0; i < count; ++i) {
+    ComposeMessage(base, i);
+    if (base.WriteMessage() != 0) std::abort();
+  }
+}
+
+// Areas to read, made once per size and kept for the whole run.
+const std::string& AreaOf(int count) {
+  static std::map<int, std::unique_ptr<testsupport::TempDir>> areas;
+  auto& dir = areas[count];
+  if (!dir) {
+    dir = NewBase();
+    FillArea(dir->path(), count);
+  }
+  return dir->path();
+}
+
+void BM_EzyWrite(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dir = NewBase();
+    state.ResumeTiming();
+    FillArea(dir->path(), count);
+    state.PauseTiming();
+    dir.reset();  // removing the files is not part of the measure
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_EzyWalk(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string& dir = AreaOf(count);
+  for (auto _ : state) {
+    EzyMsgBase base;
+    base.SetBasePath("0001" + dir);
+    base.OpenBase();
+    int seen = 0;
+    for (base.SeekFirst(1); base.SeekFound(); base.SeekNext()) {
+      base.LoadHeader();
+      benchmark::DoNotOptimize(base.GetToName());
+      base.RewindText();
+      for (;;) {
+        std::string line = base.NextLine(78);
+        if (base.AtTextEnd()) break;
+      }
+      ++seen;
+    }
+    if (seen != count) state.SkipWithError("walk missed messages");
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// ferrit E0001<full area> E0001<empty base>.
+void BM_EzyFerrit(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string& src = AreaOf(count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dst = NewBase();
+    state.ResumeTiming();
+    e2e::ProgramResult r =
+        e2e::RunProgram(FERRIT_BIN, {"E0001" + src, "E0001" + dst->path()}, dst->path());
+    if (r.exit_code != 0) state.SkipWithError("ferrit failed");
+    state.PauseTiming();
+    dst.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+// cp of the same area's files (both area files and the shared files).
+void BM_EzyCp(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string& src = AreaOf(count);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dst = NewBase();
+    state.ResumeTiming();
+    e2e::ProgramResult r = e2e::RunProgram(
+        "/bin/cp",
+        {src + "/area1/msgh001.bbs", src + "/area1/msgt001.bbs", src + "/msgfast.bbs",
+         src + "/msgcount.bbs", src + "/spoolard.bbs", dst->path() + "/area1/"},
+        dst->path());
+    if (r.exit_code != 0) state.SkipWithError("cp failed");
+    state.PauseTiming();
+    dst.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+#define SIZES ->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_EzyWrite) SIZES;
+BENCHMARK(BM_EzyWalk) SIZES;
+BENCHMARK(BM_EzyFerrit) SIZES;
+BENCHMARK(BM_EzyCp) SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();
