@@ -19,8 +19,8 @@ struct EzyFormat : ConformanceFormat {
   static std::string NewAreaPath(const std::string& dir) {
     mkdir((dir + "/area1").c_str(), 0777);
     testsupport::WriteWholeFile(dir + "/lastcomb.bbs", "");
-    EzyLastReadDir = dir;
-    EzyLastReadRecordSize = 2200;
+    g_ezy_last_read_dir = dir;
+    g_ezy_last_read_record_size = 2200;
     return "0001" + dir;
   }
   static std::string MissingAreaPath(const std::string& dir) {
@@ -50,8 +50,8 @@ struct EzyFormat : ConformanceFormat {
   static constexpr bool kTextEndsAtNul = true;
   static constexpr bool kActiveCountsDeleted = true;
   static void SetUpFormat() {
-    EzyLastReadDir.clear();
-    EzyLastReadRecordSize = 0;
+    g_ezy_last_read_dir.clear();
+    g_ezy_last_read_record_size = 0;
   }
 };
 

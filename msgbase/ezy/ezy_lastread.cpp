@@ -7,8 +7,8 @@
 
 namespace msgbase {
 
-std::string EzyLastReadDir;
-uint16_t EzyLastReadRecordSize = 0;
+std::string g_ezy_last_read_dir;
+uint16_t g_ezy_last_read_record_size = 0;
 
 namespace ezy {
 namespace {
@@ -17,13 +17,13 @@ namespace {
 int64_t WordOffset(uint16_t area, int32_t user) {
   if (user < 0) return -1;
   return LastReadWordOffset(area) +
-         static_cast<int64_t>(user) * EzyLastReadRecordSize;
+         static_cast<int64_t>(user) * g_ezy_last_read_record_size;
 }
 
 }  // namespace
 
 std::string LastReadPath() {
-  std::string dir = EzyLastReadDir;
+  std::string dir = g_ezy_last_read_dir;
   if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
   return dir + "lastcomb.bbs";
 }

@@ -1,7 +1,7 @@
 // Last-read numbers of an Ezy base, kept in "lastcomb.bbs": one record
-// per user, EzyLastReadRecordSize bytes each, user u's at byte
-// u * EzyLastReadRecordSize; the word of an area within a record is at
-// LastReadWordOffset (ezy_records.h) and holds the number plus 1, 0 for
+// per user, g_ezy_last_read_record_size bytes each, user u's at byte
+// u * g_ezy_last_read_record_size; the word of an area within a record is
+// at LastReadWordOffset (ezy_records.h) and holds the number plus 1, 0 for
 // nothing read.
 #ifndef MSGBASE_EZY_EZY_LASTREAD_H_
 #define MSGBASE_EZY_EZY_LASTREAD_H_
@@ -13,9 +13,9 @@ namespace msgbase {
 
 // Library settings shared by every Ezy area, unchanged by the programs.
 // The directory of "lastcomb.bbs" (empty: the current directory).
-extern std::string EzyLastReadDir;
+extern std::string g_ezy_last_read_dir;
 // Bytes per user record; with 0 every user shares the record at offset 0.
-extern uint16_t EzyLastReadRecordSize;
+extern uint16_t g_ezy_last_read_record_size;
 
 namespace ezy {
 

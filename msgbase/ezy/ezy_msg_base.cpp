@@ -75,6 +75,10 @@ Status EzyMsgBase::OpenBase() {
 }
 
 Status EzyMsgBase::CloseBase() {
+  UnlockBase();
+  DropWindows();
+  known_records_ = 0;
+  known_text_size_ = 0;
   if (header_file_.handle.is_open()) CloseFileRec(header_file_);
   if (text_file_.handle.is_open()) CloseFileRec(text_file_);
   return kOk;
@@ -115,8 +119,41 @@ int32_t EzyMsgBase::RecordCount() {
   return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
 
+bool EzyMsgBase::HasRecord(int32_t number) {
+  if (number <= 0) return false;
+  if (number <= known_records_) return true;
+  known_records_ = RecordCount();
+  return number <= known_records_;
+}
+
+void EzyMsgBase::DropWindows() {
+  header_window_.clear();
+  window_first_ = 0;
+  text_window_.clear();
+  text_window_start_ = 0;
+}
+
+bool EzyMsgBase::LockBase() {
+  if (locked_) return true;
+  if (!header_file_.handle.is_open()) return false;
+  BindFile(locked_writer_, names_.text_file);
+  locked_writer_.mode = platform::kReadWriteDenyWrite;
+  if (!OpenRetry(locked_writer_, 1)) return false;
+  locked_sizes_known_ = false;  // the first write asks the files
+  locked_ = true;
+  return true;
+}
+
+bool EzyMsgBase::UnlockBase() {
+  FlushShared();
+  if (!locked_) return false;
+  locked_ = false;
+  CloseFileRec(locked_writer_);
+  return true;
+}
+
 int32_t EzyMsgBase::HighestNumber() {
-  if (header_file_.handle.is_open()) return RecordCount();
+  if (header_file_.handle.is_open()) return known_records_ = RecordCount();
   int64_t size = FileSizeOf(names_.header_file);
   if (size < 0) return 0;
   return static_cast<int32_t>(size / static_cast<int64_t>(ezy::kHeaderSize));

@@ -12,6 +12,15 @@
 // the base's shared files (ezy_shared.h), and closes the text file again on
 // every path.
 //
+// LockBase holds the area for a run of writes (the converter's): the text
+// file stays open with deny-write until UnlockBase, and the shared files'
+// updates are gathered and made together (at most every 1000 messages, at
+// UnlockBase and at CloseBase) instead of once per message.
+//
+// Reading keeps a window of header records and one of texts in memory, so
+// a walk reads the files in large blocks; the header window is read afresh
+// at every SeekFirst, so a new walk sees other programs' rewrites.
+//
 // The text of a message is loaded whole; it ends at its first NUL or at
 // its stored length. A stored text is the text put, a carriage return
 // unless the last character put (line feeds aside) was one, and a NUL.
@@ -52,6 +61,13 @@ class EzyMsgBase : public HeaderMsgBase {
   // are missing; an area holding messages keeps them. The arguments are
   // not used.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+  // Holds the area's text file with deny-write until UnlockBase: other
+  // writers of this area wait. False when the area is not open or the
+  // file cannot be had.
+  bool LockBase() override;
+  // Makes the gathered shared-file updates and lets the text file go;
+  // true when a lock was held.
+  bool UnlockBase() override;
 
   // --- the header in hand ---
   // Under NetMail the netmail export mark, under EchoMail the echomail
@@ -93,6 +109,18 @@ class EzyMsgBase : public HeaderMsgBase {
  private:
   // Records of the open header file; 0 when it is not open.
   int32_t RecordCount();
+  // Whether message `number` has a record; asks the file only when the
+  // number lies beyond the records seen before.
+  bool HasRecord(int32_t number);
+  // The 186 bytes of record `index`, from the header window; false when
+  // they cannot be read.
+  bool ReadRecord(int32_t index, uint8_t* bytes);
+  // `length` bytes of the text file at `start` into `dest`; the count
+  // that arrived.
+  size_t ReadText(int64_t start, size_t length, uint8_t* dest);
+  void DropWindows();
+  // The shared-file updates gathered under LockBase.
+  void FlushShared();
   // Fills header_ from record_.
   void ShowRecord();
   // record_ with the header in hand's fields put in.
@@ -126,6 +154,24 @@ class EzyMsgBase : public HeaderMsgBase {
   std::string loaded_time_text_;
   std::string search1_, search2_;  // recipient search, upper case
   std::vector<uint8_t> stored_text_;
+
+  // Reading caches.
+  int32_t known_records_ = 0;     // records seen in the header file
+  int64_t known_text_size_ = 0;   // size of the text file seen
+  std::vector<uint8_t> header_window_;  // whole records from window_first_
+  int32_t window_first_ = 0;
+  std::vector<uint8_t> text_window_;    // text file bytes from text_window_start_
+  int64_t text_window_start_ = 0;
+
+  // LockBase: the held text file and the gathered shared-file updates.
+  FileRec locked_writer_;
+  bool locked_ = false;
+  bool locked_sizes_known_ = false;
+  int64_t locked_text_size_ = 0;
+  int64_t locked_records_ = 0;
+  uint32_t pending_counts_ = 0;
+  bool pending_flag_ = false;
+  std::vector<uint8_t> pending_fast_;
 };
 
 }  // namespace msgbase

@@ -26,8 +26,8 @@ class EzyMsgBaseTest : public ::testing::Test {
   void SetUp() override {
     mkdir((dir_ / "area1").c_str(), 0777);
     mkdir((dir_ / "area2").c_str(), 0777);
-    EzyLastReadDir.clear();
-    EzyLastReadRecordSize = 0;
+    g_ezy_last_read_dir.clear();
+    g_ezy_last_read_record_size = 0;
   }
 
   std::unique_ptr<EzyMsgBase> Open(int area) {
@@ -335,7 +335,7 @@ TEST_F(EzyMsgBaseTest, EveryFlagAndBothAddressesRoundTrip) {
 TEST_F(EzyMsgBaseTest, LastReadWordsAtTheirPlaces) {
   auto base = Open(17);
   ASSERT_TRUE(base);
-  EzyLastReadDir = dir_.path();
+  g_ezy_last_read_dir = dir_.path();
   // No file: nothing read, and nothing is created.
   EXPECT_EQ(0, base->GetLastRead(0));
   base->SetLastRead(0, 41);
@@ -351,7 +351,7 @@ TEST_F(EzyMsgBaseTest, LastReadWordsAtTheirPlaces) {
   EXPECT_EQ(std::string(36, '\0'), file.substr(0, 36));
   EXPECT_EQ(41, base->GetLastRead(0));
   // With a record size, user 2's word is two records further.
-  EzyLastReadRecordSize = 100;
+  g_ezy_last_read_record_size = 100;
   base->SetLastRead(2, 7);
   file = File("LastComb.Bbs");
   EXPECT_EQ(8, Word(file, 236));
@@ -361,7 +361,7 @@ TEST_F(EzyMsgBaseTest, LastReadWordsAtTheirPlaces) {
   EXPECT_EQ(0, base->GetLastRead(-1));
   // A file that ends inside the word reads as nothing read.
   WriteWholeFile(dir_ / "LastComb.Bbs", std::string(37, '\x05'));
-  EzyLastReadRecordSize = 0;
+  g_ezy_last_read_record_size = 0;
   EXPECT_EQ(0, base->GetLastRead(0));
 }
 
@@ -590,6 +590,48 @@ TEST_F(EzyMsgBaseTest, AFailedWriteLeavesTheAreaAsItWas) {
   base->LoadHeader();
   base->RewindText();
   EXPECT_EQ("lost", base->NextLine(78));
+}
+
+TEST_F(EzyMsgBaseTest, LockBaseHoldsTheAreaAndGathersTheSharedUpdates) {
+  auto base = Open(1);
+  ASSERT_TRUE(base);
+  auto other = Open(1);
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(base->LockBase());
+  for (int i = 0; i < 1500; ++i) {
+    Compose(*base, "Locked " + std::to_string(i), "t");
+    ASSERT_EQ(0, base->WriteMessage()) << i;
+    ASSERT_EQ(i + 1, base->CurrentNumber());
+  }
+  // The first thousand are counted already, the rest at UnlockBase.
+  EXPECT_EQ(1000, Word(File("msgcount.bbs"), 0));
+  EXPECT_EQ(8000u, File("msgfast.bbs").size());
+  // Another writer of the area waits, and gives up after its attempts.
+  uint32_t pause = g_retry_pause_ms;
+  g_retry_pause_ms = 1;
+  Compose(*other, "Other", "o");
+  EXPECT_EQ(kAccessDenied, other->WriteMessage());
+  g_retry_pause_ms = pause;
+  EXPECT_TRUE(base->UnlockBase());
+  EXPECT_EQ(1500, Word(File("msgcount.bbs"), 0));
+  EXPECT_EQ(12000u, File("msgfast.bbs").size());
+  ASSERT_EQ(0, other->WriteMessage());
+  EXPECT_EQ(1501, other->CurrentNumber());
+  // A lock taken again after another writer finds the new sizes.
+  ASSERT_TRUE(base->LockBase());
+  Compose(*base, "Again", "a");
+  ASSERT_EQ(0, base->WriteMessage());
+  EXPECT_EQ(1502, base->CurrentNumber());
+  EXPECT_EQ(0, base->CloseBase());  // closing makes the gathered updates
+  EXPECT_EQ(1502, Word(File("msgcount.bbs"), 0));
+  for (int32_t n : {1, 1500, 1501, 1502}) {
+    base = Open(1);
+    base->SeekFirst(n);
+    base->LoadHeader();
+    ASSERT_EQ(0, base->LoadStatus()) << n;
+    base->RewindText();
+    EXPECT_EQ(n == 1501 ? "o" : n == 1502 ? "a" : "t", base->NextLine(78)) << n;
+  }
 }
 
 TEST_F(EzyMsgBaseTest, FindsRecipientsAsTyped) {

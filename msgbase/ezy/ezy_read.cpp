@@ -1,5 +1,7 @@
 // The reading half of EzyMsgBase: seeks, loading headers and texts, and
 // the recipient search.
+#include <algorithm>
+
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
 #include "msgbase/ezy/ezy_msg_base.h"
@@ -26,16 +28,21 @@ const FlagBit kNetAttrFlags[] = {
 constexpr uint8_t kPendingBits =
     ezy::kMsgAttrNetPending | ezy::kMsgAttrEchoPending;
 
+// Records in the header window, bytes in the text window.
+constexpr int32_t kWindowRecords = 256;
+constexpr size_t kTextWindow = 64 * 1024;
+
 }  // namespace
 
 void EzyMsgBase::SeekFirst(int32_t number) {
+  DropWindows();
   current_ = (number < 1 ? 1 : number) - 1;
   SeekNext();
 }
 
 void EzyMsgBase::SeekNext() {
   found_ = true;
-  if (current_ >= 0 && RecordCount() > current_) {
+  if (current_ >= 0 && HasRecord(current_ + 1)) {
     ++current_;
   } else {
     found_ = false;
@@ -44,27 +51,28 @@ void EzyMsgBase::SeekNext() {
 
 void EzyMsgBase::SeekPrior() {
   if (current_ > 0) --current_;
-  found_ = current_ > 0 && current_ <= RecordCount();
+  found_ = HasRecord(current_);
 }
 
 void EzyMsgBase::LoadHeader() {
   HeaderMsgBase::StartNewMessage();
   ForgetLoaded();
-  if (current_ <= 0 || current_ > RecordCount()) {
+  if (!HasRecord(current_)) {
     load_status_ = kStatusMessageMissing;
     return;
   }
   uint8_t bytes[ezy::kHeaderSize];
-  if (SeekRecord(header_file_, current_ - 1) != kOk ||
-      !ReadBlockRetry(header_file_, bytes, 1)) {
-    status_ = header_file_.status != kOk ? header_file_.status : kShortRead;
+  if (!ReadRecord(current_ - 1, bytes)) {
     load_status_ = status_;
     return;
   }
   ezy::EzyHeader h = ezy::DecodeHeader(bytes);
-  int64_t text_size = FileSizeRecords(text_file_);
-  if (h.TextStart < 0 || h.TextLength < 0 || text_size < 0 ||
-      static_cast<int64_t>(h.TextStart) + h.TextLength > text_size) {
+  const int64_t text_end = static_cast<int64_t>(h.TextStart) + h.TextLength;
+  if (text_end > known_text_size_) {
+    int64_t size = FileSizeRecords(text_file_);
+    if (size >= 0) known_text_size_ = size;
+  }
+  if (h.TextStart < 0 || h.TextLength < 0 || text_end > known_text_size_) {
     status_ = kStatusTextOutOfRange;
     load_status_ = kStatusMessageDamaged;
     return;
@@ -148,13 +156,64 @@ void EzyMsgBase::LoadText() {
     status_ = kNoMemory;
     return;
   }
-  uint32_t got = 0;
-  if (SeekRecord(text_file_, record_.TextStart) != kOk ||
-      !ReadBlockRetry(text_file_, buf, static_cast<uint32_t>(length), &got)) {
-    status_ = text_file_.status;
-    got = 0;
+  text_.Loaded(ReadText(record_.TextStart, length, buf), TextBuffer::End::kAtNul);
+}
+
+bool EzyMsgBase::ReadRecord(int32_t index, uint8_t* bytes) {
+  const int32_t held = static_cast<int32_t>(header_window_.size() / ezy::kHeaderSize);
+  if (index < window_first_ || index >= window_first_ + held) {
+    // Forward walks read ahead, backward walks behind.
+    int32_t first = index;
+    if (held > 0 && index < window_first_)
+      first = index >= kWindowRecords - 1 ? index - (kWindowRecords - 1) : 0;
+    header_window_.resize(static_cast<size_t>(kWindowRecords) * ezy::kHeaderSize);
+    uint32_t got = 0;
+    if (SeekRecord(header_file_, first) != kOk ||
+        !ReadBlockRetry(header_file_, header_window_.data(), kWindowRecords, &got)) {
+      status_ = header_file_.status != kOk ? header_file_.status : kAccessDenied;
+      got = 0;
+    }
+    header_window_.resize(static_cast<size_t>(got) * ezy::kHeaderSize);
+    window_first_ = first;
+    if (index < first || index >= first + static_cast<int32_t>(got)) {
+      if (status_ == kOk) status_ = kShortRead;
+      return false;
+    }
   }
-  text_.Loaded(got, TextBuffer::End::kAtNul);
+  const size_t at = static_cast<size_t>(index - window_first_) * ezy::kHeaderSize;
+  std::copy(header_window_.begin() + at, header_window_.begin() + at + ezy::kHeaderSize,
+            bytes);
+  return true;
+}
+
+size_t EzyMsgBase::ReadText(int64_t start, size_t length, uint8_t* dest) {
+  uint32_t got = 0;
+  if (length >= kTextWindow) {
+    if (SeekRecord(text_file_, start) != kOk ||
+        !ReadBlockRetry(text_file_, dest, static_cast<uint32_t>(length), &got)) {
+      status_ = text_file_.status;
+      return 0;
+    }
+    return got;
+  }
+  const int64_t held = static_cast<int64_t>(text_window_.size());
+  if (start < text_window_start_ ||
+      start + static_cast<int64_t>(length) > text_window_start_ + held) {
+    text_window_.resize(kTextWindow);
+    if (SeekRecord(text_file_, start) != kOk ||
+        !ReadBlockRetry(text_file_, text_window_.data(), kTextWindow, &got)) {
+      status_ = text_file_.status;
+      got = 0;
+    }
+    text_window_.resize(got);
+    text_window_start_ = start;
+  }
+  const int64_t from = start - text_window_start_;
+  const int64_t n = std::min<int64_t>(static_cast<int64_t>(length),
+                                      static_cast<int64_t>(text_window_.size()) - from);
+  if (n <= 0) return 0;
+  std::copy(text_window_.begin() + from, text_window_.begin() + from + n, dest);
+  return static_cast<size_t>(n);
 }
 
 void EzyMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {

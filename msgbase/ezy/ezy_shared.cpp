@@ -70,12 +70,18 @@ Status CreateSharedFiles(const std::string& base_dir) {
 }
 
 Status AppendFastEntry(const std::string& base_dir, const EzyFastEntry& entry) {
+  uint8_t bytes[kFastEntrySize];
+  EncodeFastEntry(entry, bytes);
+  return AppendFastEntries(base_dir, bytes, sizeof bytes);
+}
+
+Status AppendFastEntries(const std::string& base_dir, const uint8_t* bytes,
+                         size_t size) {
+  if (size == 0) return kOk;
   platform::File f;
   Status s = f.OpenAppend(FastIndexPath(base_dir));
   if (s != kOk) return s;
-  uint8_t bytes[kFastEntrySize];
-  EncodeFastEntry(entry, bytes);
-  s = f.Write(bytes, sizeof bytes);
+  s = f.Write(bytes, size);
   Status c = f.Close();
   return s != kOk ? s : c;
 }
@@ -85,10 +91,10 @@ Status SetExportFlag(const std::string& base_dir, uint16_t area) {
                       [](uint8_t* b) { b[0] = 1; });
 }
 
-Status BumpCounter(const std::string& base_dir, uint16_t area) {
+Status BumpCounter(const std::string& base_dir, uint16_t area, uint16_t by) {
   return UpdateLocked(CountersPath(base_dir), CounterOffset(area), 2,
-                      [](uint8_t* b) {
-                        EncodeU16(b, static_cast<uint16_t>(DecodeU16(b) + 1));
+                      [by](uint8_t* b) {
+                        EncodeU16(b, static_cast<uint16_t>(DecodeU16(b) + by));
                       });
 }
 

@@ -25,11 +25,15 @@ Status CreateSharedFiles(const std::string& base_dir);
 
 // Appends one entry to the fast index; a missing file is not created.
 Status AppendFastEntry(const std::string& base_dir, const EzyFastEntry& entry);
+// Appends encoded entries (a multiple of 8 bytes) in one write.
+Status AppendFastEntries(const std::string& base_dir, const uint8_t* bytes,
+                         size_t size);
 // Sets the export-flag byte of `area` to 1; a missing file is not created.
 Status SetExportFlag(const std::string& base_dir, uint16_t area);
-// Adds 1 to the counter word of `area`; bytes of the word beyond the end
-// of the file count as 0. A missing file is not created.
-Status BumpCounter(const std::string& base_dir, uint16_t area);
+// Adds `by` to the counter word of `area` (modulo 65536); bytes of the
+// word beyond the end of the file count as 0. A missing file is not
+// created.
+Status BumpCounter(const std::string& base_dir, uint16_t area, uint16_t by = 1);
 
 }  // namespace ezy
 }  // namespace msgbase

@@ -19,11 +19,11 @@ using testsupport::ReadWholeFile;
 class EzySharedTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_pause_ = RetryPauseMs;
-    RetryPauseMs = 1;
+    saved_pause_ = g_retry_pause_ms;
+    g_retry_pause_ms = 1;
     ASSERT_EQ(0, CreateSharedFiles(base_));
   }
-  void TearDown() override { RetryPauseMs = saved_pause_; }
+  void TearDown() override { g_retry_pause_ms = saved_pause_; }
 
   testsupport::TempDir dir_;
   std::string base_ = dir_.path() + "/";

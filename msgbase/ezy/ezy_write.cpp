@@ -1,11 +1,18 @@
 // The writing half of EzyMsgBase: storing a new message, rewriting a
 // header, deleting.
+#include <algorithm>
 #include <limits>
 
 #include "msgbase/ezy/ezy_msg_base.h"
 #include "msgbase/ezy/ezy_shared.h"
 
 namespace msgbase {
+namespace {
+
+// Messages whose shared-file updates LockBase gathers before making them.
+constexpr uint32_t kSharedBatch = 1000;
+
+}  // namespace
 
 void EzyMsgBase::BuildStoredText() {
   const uint8_t* p = text_.data();
@@ -45,15 +52,22 @@ Status EzyMsgBase::WriteMessage() {
 }
 
 Status EzyMsgBase::StoreMessage(ezy::EzyHeader& header, int32_t* number) {
-  // Deny-write: one writer of this area at a time, across programs.
-  FileRec writer;
-  BindFile(writer, names_.text_file);
-  writer.mode = platform::kReadWriteDenyWrite;
-  if (!OpenRetry(writer, 1)) return writer.status;
+  // Deny-write: one writer of this area at a time, across programs. Under
+  // LockBase the file is held already.
+  FileRec own;
+  FileRec& writer = locked_ ? locked_writer_ : own;
+  if (!locked_) {
+    BindFile(own, names_.text_file);
+    own.mode = platform::kReadWriteDenyWrite;
+    if (!OpenRetry(own, 1)) return own.status;
+  }
 
+  // Under LockBase nobody else appends: after a successful write the
+  // sizes are known and the text file stands at its end.
+  const bool sizes_known = locked_ && locked_sizes_known_;
   Status s = kOk;
-  const int64_t text_size = FileSizeRecords(writer);
-  const int64_t records = FileSizeRecords(header_file_);
+  const int64_t text_size = sizes_known ? locked_text_size_ : FileSizeRecords(writer);
+  const int64_t records = sizes_known ? locked_records_ : FileSizeRecords(header_file_);
   if (text_size < 0 || records < 0) {
     s = kAccessDenied;
   } else if (text_size + static_cast<int64_t>(stored_text_.size()) >
@@ -66,7 +80,7 @@ Status EzyMsgBase::StoreMessage(ezy::EzyHeader& header, int32_t* number) {
     header.TextStart = static_cast<int32_t>(text_size);
     header.TextLength = static_cast<int32_t>(stored_text_.size());
     // Text first: a header never points at a text that is not there.
-    s = SeekRecord(writer, text_size);
+    if (!sizes_known) s = SeekRecord(writer, text_size);
     if (s == kOk && !WriteBlockRetry(writer, stored_text_.data(),
                                      static_cast<uint32_t>(stored_text_.size())))
       s = writer.status;
@@ -84,9 +98,20 @@ Status EzyMsgBase::StoreMessage(ezy::EzyHeader& header, int32_t* number) {
     }
     if (s != kOk && SeekRecord(writer, text_size) == kOk) TruncateHere(writer);
   }
-  Status c = CloseFileRec(writer);
-  if (s == kOk) s = c;
-  if (s == kOk) *number = static_cast<int32_t>(records + 1);
+  if (!locked_) {
+    Status c = CloseFileRec(own);
+    if (s == kOk) s = c;
+  }
+  if (s == kOk) {
+    *number = static_cast<int32_t>(records + 1);
+    if (known_records_ < *number) known_records_ = *number;
+  }
+  // After a failure the files are asked again.
+  locked_sizes_known_ = locked_ && s == kOk;
+  if (locked_sizes_known_) {
+    locked_text_size_ = text_size + static_cast<int64_t>(stored_text_.size());
+    locked_records_ = records + 1;
+  }
   return s;
 }
 
@@ -99,16 +124,33 @@ void EzyMsgBase::UpdateSharedFiles(const ezy::EzyHeader& header,
     entry.RecipientCrc = ezy::RecipientCrc(header.ToName);
     entry.Area = names_.area;
     entry.MsgNum = static_cast<uint16_t>(number);
-    ezy::AppendFastEntry(names_.base_dir, entry);
+    uint8_t bytes[ezy::kFastEntrySize];
+    ezy::EncodeFastEntry(entry, bytes);
+    pending_fast_.insert(pending_fast_.end(), bytes, bytes + sizeof bytes);
   }
-  if (IsEchoPending()) ezy::SetExportFlag(names_.base_dir, names_.area);
-  ezy::BumpCounter(names_.base_dir, names_.area);
+  if (IsEchoPending()) pending_flag_ = true;
+  ++pending_counts_;
+  // Under LockBase the updates are made in batches.
+  if (!locked_ || pending_counts_ >= kSharedBatch) FlushShared();
+}
+
+void EzyMsgBase::FlushShared() {
+  if (!pending_fast_.empty())
+    ezy::AppendFastEntries(names_.base_dir, pending_fast_.data(), pending_fast_.size());
+  if (pending_flag_) ezy::SetExportFlag(names_.base_dir, names_.area);
+  while (pending_counts_ > 0) {
+    uint16_t by = static_cast<uint16_t>(std::min<uint32_t>(pending_counts_, 0xFFFF));
+    ezy::BumpCounter(names_.base_dir, names_.area, by);
+    pending_counts_ -= by;
+  }
+  pending_fast_.clear();
+  pending_flag_ = false;
 }
 
 void EzyMsgBase::RewriteHeader() {
   // Only the loaded header of the current message goes back: anything else
   // would lose the record's text position.
-  if (loaded_ == 0 || loaded_ != current_ || current_ > RecordCount()) return;
+  if (loaded_ == 0 || loaded_ != current_ || !HasRecord(current_)) return;
   ezy::EzyHeader h = RecordFromHeader();
   uint8_t bytes[ezy::kHeaderSize];
   ezy::EncodeHeader(h, bytes);
@@ -116,6 +158,12 @@ void EzyMsgBase::RewriteHeader() {
   if (status_ == kOk && !WriteBlockRetry(header_file_, bytes, 1))
     status_ = header_file_.status;
   if (status_ == kOk) {
+    // The window shows what is on disk now.
+    const int32_t held = static_cast<int32_t>(header_window_.size() / ezy::kHeaderSize);
+    if (current_ - 1 >= window_first_ && current_ - 1 < window_first_ + held)
+      std::copy(bytes, bytes + ezy::kHeaderSize,
+                header_window_.begin() +
+                    static_cast<size_t>(current_ - 1 - window_first_) * ezy::kHeaderSize);
     record_ = h;
     loaded_date_text_ = header_.date_text;
     loaded_time_text_ = header_.time_text;
