@@ -41,10 +41,12 @@ std::unique_ptr<testsupport::TempDir> NewBase() {
   return dir;
 }
 
-void FillArea(const std::string& dir, int count) {
+// With `locked`, under LockBase, as the converter writes.
+void FillArea(const std::string& dir, int count, bool locked = false) {
   EzyMsgBase base;
   base.SetBasePath("0001" + dir);
   if (base.OpenBase() != 0) std::abort();
+  if (locked && !base.LockBase()) std::abort();
   for (int i = 0; i < count; ++i) {
     ComposeMessage(base, i);
     if (base.WriteMessage() != 0) std::abort();
@@ -62,13 +64,14 @@ const std::string& AreaOf(int count) {
   return dir->path();
 }
 
+// range(1): 1 under LockBase.
 void BM_EzyWrite(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     auto dir = NewBase();
     state.ResumeTiming();
-    FillArea(dir->path(), count);
+    FillArea(dir->path(), count, state.range(1) != 0);
     state.PauseTiming();
     dir.reset();  // removing the files is not part of the measure
     state.ResumeTiming();
@@ -139,7 +142,9 @@ void BM_EzyCp(benchmark::State& state) {
 }
 
 #define SIZES ->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_EzyWrite) SIZES;
+BENCHMARK(BM_EzyWrite)
+    ->ArgsProduct({{12500, 25000, 50000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EzyWalk) SIZES;
 BENCHMARK(BM_EzyFerrit) SIZES;
 BENCHMARK(BM_EzyCp) SIZES;
