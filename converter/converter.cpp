@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "cli/standard_options.h"
 #include "msgbase/core/msg_base.h"
@@ -27,6 +28,7 @@ void ShowUsage(std::ostream& console) {
 const char kNoInputMessage[] = "Unable to open input message base";
 const char kNoOutputMessage[] = "Unable to open/create output message base";
 const char kNotSavedMessage[] = "Error: Unable to save message";
+const char kUnreadableMessage[] = "Unable to read message ";
 
 int SignalNumber(const volatile std::sig_atomic_t* stop_signal) {
   return stop_signal == nullptr ? 0 : static_cast<int>(*stop_signal);
@@ -139,12 +141,21 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
 
   int code = kExitOk;
   int32_t copied = 0;
+  bool skipped_unreadable = false;
   for (in->SeekFirst(1); in->SeekFound(); in->SeekNext()) {
     if (SignalNumber(stop_signal) != 0) break;
-    if (in->CurrentNumber() > last_number) break;
+    const int32_t number = in->CurrentNumber();
+    if (number > last_number) break;
     in->LoadHeader();
     // A message marked deleted is not brought back to life.
     if (in->IsDeleted()) continue;
+    // A message that could not be read is not copied as an empty one: it
+    // is named, and the rest of the area still goes across.
+    if (in->LoadStatus() != 0) {
+      display.Warn(kUnreadableMessage + std::to_string(number));
+      skipped_unreadable = true;
+      continue;
+    }
     if (CopyMessage(*in, *out, display) != 0) {
       display.Fail(kNotSavedMessage);
       code = kExitNotSaved;
@@ -163,7 +174,7 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
   int signal_number = SignalNumber(stop_signal);
   if (signal_number != 0) return kExitSignalBase + signal_number;
   display.Finish(copied);
-  return kExitOk;
+  return skipped_unreadable ? kExitUnreadable : kExitOk;
 }
 
 }  // namespace

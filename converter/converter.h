@@ -22,6 +22,8 @@ constexpr int kExitUsage = 1;
 constexpr int kExitNoInput = 4;
 constexpr int kExitNoOutput = 5;
 constexpr int kExitNotSaved = 6;
+// Every other message was copied, but at least one could not be read.
+constexpr int kExitUnreadable = 7;
 constexpr int kExitSignalBase = 128;  // + the signal number
 
 // Longest control line the copy rebuilds from the pieces of a cut line.

@@ -36,6 +36,9 @@ class RecordingDisplay : public Display {
   void Fail(const std::string& message) override {
     events.push_back("Fail " + message);
   }
+  void Warn(const std::string& message) override {
+    events.push_back("Warn " + message);
+  }
   void Finish(int32_t copied) override {
     events.push_back("Finish " + std::to_string(copied));
   }
@@ -167,10 +170,12 @@ TEST_F(FerritTest, NormalRunShowsEachNumberAndOpensPathsAsTyped) {
 
 TEST_F(FerritTest, PlainDisplayKeepsANormalRunQuiet) {
   input->AddMessage(TextMessage("Text\r"));
-  PlainDisplay plain(console);
+  std::ostringstream errors;
+  PlainDisplay plain(cli::Console(console, errors));
   AreaOpeners openers{OpenerFor(input), OpenerFor(output)};
   EXPECT_EQ(RunFerrit({"Jin", "Jout"}, console, plain, openers), 0);
   EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(errors.str(), "");
   EXPECT_EQ(output->messages.size(), 1u);
 }
 
@@ -312,6 +317,50 @@ TEST_F(FerritTest, DeletedMessagesAreSkipped) {
   EXPECT_EQ(output->messages[0].text, "Text 1\r");
   EXPECT_EQ(output->messages[1].text, "Text 3\r");
   EXPECT_FALSE(output->messages[1].deleted);
+}
+
+TEST_F(FerritTest, UnreadableMessagesAreNamedSkippedAndEndWithSeven) {
+  for (int i = 1; i <= 5; ++i) {
+    MemoryMessage m = TextMessage("Text " + std::to_string(i) + "\r");
+    if (i == 2 || i == 4) m.load_status = 5;
+    input->AddMessage(m);
+  }
+  EXPECT_EQ(Copy(), 7);
+  EXPECT_THAT(display.numbers, ElementsAre(1, 3, 5));
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JIN JOUT", "Warn Unable to read message 2",
+                          "Warn Unable to read message 4", "Finish 3", "Restore"));
+  ASSERT_EQ(output->messages.size(), 3u);
+  EXPECT_EQ(output->messages[0].text, "Text 1\r");
+  EXPECT_EQ(output->messages[1].text, "Text 3\r");
+  EXPECT_EQ(output->messages[2].text, "Text 5\r");
+}
+
+TEST_F(FerritTest, UnreadableLinesGoToTheErrorStreamInPlainMode) {
+  input->AddMessage(TextMessage("Text\r"));
+  MemoryMessage bad = TextMessage("Lost\r");
+  bad.load_status = 202;
+  input->AddMessage(bad);
+  std::ostringstream errors;
+  PlainDisplay plain(cli::Console(console, errors));
+  AreaOpeners openers{OpenerFor(input), OpenerFor(output)};
+  EXPECT_EQ(RunFerrit({"Jin", "Jout"}, console, plain, openers), 7);
+  EXPECT_EQ(console.str(), "");
+  EXPECT_EQ(errors.str(), "Unable to read message 2\n");
+  EXPECT_EQ(output->messages.size(), 1u);
+}
+
+TEST_F(FerritTest, FailedSaveAfterAnUnreadableMessageStillEndsWithSix) {
+  MemoryMessage bad = TextMessage("Lost\r");
+  bad.load_status = 5;
+  input->AddMessage(bad);
+  for (int i = 2; i <= 3; ++i) input->AddMessage(TextMessage("Text\r"));
+  output->fail_write_at = 1;
+  output->fail_write_status = 101;
+  EXPECT_EQ(Copy(), 6);
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JIN JOUT", "Warn Unable to read message 1",
+                          "Fail Error: Unable to save message", "Restore"));
 }
 
 TEST_F(FerritTest, AreaCopiedIntoItselfCopiesEachMessageOnce) {

@@ -21,6 +21,10 @@ class Display {
   // A failure message, at column 1 of row 25 on the panel; ends the line
   // and restores the text attribute found at start.
   virtual void Fail(const std::string& message) = 0;
+  // A failure that does not end the run (a message that could not be read
+  // and is skipped): on the panel a line at column 1 of row 25, where the
+  // next one replaces it; in plain mode a line on the error stream.
+  virtual void Warn(const std::string& message) = 0;
   // A normal end: restores the attribute and leaves the cursor at column 1
   // of row 25. `copied` is the number of messages stored.
   virtual void Finish(int32_t copied) = 0;

@@ -12,6 +12,10 @@ void PlainDisplay::Fail(const std::string& message) {
   console_.Fail(message);
 }
 
+void PlainDisplay::Warn(const std::string& message) {
+  console_.Fail(message);
+}
+
 void PlainDisplay::Finish(int32_t) {}
 
 void PlainDisplay::Restore() { console_.out().flush(); }

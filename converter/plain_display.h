@@ -24,6 +24,7 @@ class PlainDisplay : public Display {
              const std::string& output_id) override;
   void ShowNumber(int32_t number) override;
   void Fail(const std::string& message) override;
+  void Warn(const std::string& message) override;
   void Finish(int32_t copied) override;
   void Restore() override;
 

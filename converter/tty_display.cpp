@@ -175,17 +175,30 @@ void TtyDisplay::ShowNumber(int32_t number) {
   Show();
 }
 
-void TtyDisplay::Fail(const std::string& message) {
-  if (!started_ || restored_) {
-    Emit(message + "\n");
-    return;
-  }
+void TtyDisplay::WriteMessageLine(const std::string& message) {
   screen_.MoveCursor(1, MessageRow());
   screen_.set_attribute(kPanelTextAttribute);
   for (char c : message) {
     const unsigned char u = static_cast<unsigned char>(c);
     screen_.Put(u < 32 || u == 127 ? '?' : u);
   }
+}
+
+void TtyDisplay::KeepWarning() {
+  if (!warned_) return;
+  warned_ = false;
+  screen_.MoveCursor(screen_.columns(), MessageRow());
+  screen_.Put('\r');
+  screen_.Put('\n');
+}
+
+void TtyDisplay::Fail(const std::string& message) {
+  if (!started_ || restored_) {
+    Emit(message + "\n");
+    return;
+  }
+  KeepWarning();
+  WriteMessageLine(message);
   screen_.Put('\r');
   screen_.Put('\n');
   screen_.set_attribute(start_attribute_);
@@ -193,8 +206,22 @@ void TtyDisplay::Fail(const std::string& message) {
   Show();
 }
 
+void TtyDisplay::Warn(const std::string& message) {
+  if (!started_ || restored_) {
+    Emit(message + "\n");
+    return;
+  }
+  // One row, replaced by the next warning: cut to the row, blank the rest.
+  WriteMessageLine(message.substr(0, static_cast<size_t>(screen_.columns() - 1)));
+  screen_.ClearToEndOfLine();
+  screen_.set_attribute(start_attribute_);
+  warned_ = true;
+  Show();
+}
+
 void TtyDisplay::Finish(int32_t /*copied*/) {
   if (!started_ || restored_) return;
+  KeepWarning();
   screen_.set_attribute(start_attribute_);
   screen_.MoveCursor(1, MessageRow());
   ended_ = true;

@@ -28,6 +28,7 @@ class TtyDisplay : public Display {
   void Start(const std::string& input_id, const std::string& output_id) override;
   void ShowNumber(int32_t number) override;
   void Fail(const std::string& message) override;
+  void Warn(const std::string& message) override;
   void Finish(int32_t copied) override;
   void Restore() override;
 
@@ -37,6 +38,12 @@ class TtyDisplay : public Display {
   void Show();
   void Emit(const std::string& bytes);
   int MessageRow() const;
+  // Writes the message at column 1 of the message row, in the panel's text
+  // attribute; the cursor stays after it.
+  void WriteMessageLine(const std::string& message);
+  // A warning on the message row moves up one line (the screen scrolls),
+  // so that what comes next does not cover it.
+  void KeepWarning();
 
   int fd_;
   Screen screen_;
@@ -46,6 +53,7 @@ class TtyDisplay : public Display {
   uint8_t start_attribute_;
   bool started_ = false;
   bool ended_ = false;  // Fail or Finish placed the cursor
+  bool warned_ = false;  // the message row holds the last warning
   bool restored_ = false;
 };
 

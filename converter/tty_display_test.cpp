@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -113,6 +115,46 @@ TEST(TtyDisplaySignalTest, RestorePutsTheProgramHandlerBack) {
   EXPECT_EQ(after.sa_handler, NoteSignal);
   EXPECT_TRUE(after.sa_flags & SA_RESETHAND);
   sigaction(SIGHUP, &before, nullptr);
+}
+
+// The characters of one row of the panel, trailing blanks dropped.
+std::string RowText(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.columns(); ++column) {
+    text.push_back(static_cast<char>(screen.Read(column, row).ch));
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+TEST(TtyDisplayWarnTest, WarningsShareTheLastRowAndStayVisible) {
+  const int null_fd = open("/dev/null", O_WRONLY);
+  ASSERT_GE(null_fd, 0);
+  {
+    TtyDisplay display(null_fd, 80, 25);
+    display.Start("FA", "FB");
+    const std::string panel_row_24 = RowText(display.screen(), 24);
+    display.Warn("Unable to read message 12345");
+    display.Warn("Unable to read message 7");
+    // The second replaced the first, and nothing of the first is left.
+    EXPECT_EQ(RowText(display.screen(), 25), "Unable to read message 7");
+    EXPECT_EQ(RowText(display.screen(), 24), panel_row_24);
+    // A failure that ends the run keeps the warning above it.
+    display.Fail("Error: Unable to save message");
+    EXPECT_EQ(RowText(display.screen(), 23), "Unable to read message 7");
+    EXPECT_EQ(RowText(display.screen(), 24), "Error: Unable to save message");
+    display.Restore();
+  }
+  {
+    TtyDisplay display(null_fd, 80, 25);
+    display.Start("FA", "FB");
+    display.Warn("Unable to read message 3");
+    display.Finish(2);
+    // The cursor ends on the last row, below the warning.
+    EXPECT_EQ(RowText(display.screen(), 24), "Unable to read message 3");
+    EXPECT_EQ(display.screen().cursor_row(), 25);
+    display.Restore();
+  }
+  close(null_fd);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "exporter/exporter.h"
 
+#include <string>
+
 #include "cli/standard_options.h"
 #include "exporter/export_format.h"
 #include "exporter/output_file.h"
@@ -54,17 +56,24 @@ int RunSpoolard(const std::vector<std::string>& args,
   console.out() << "\n\n";
 
   std::string text;
-  area->SeekFirst(1);
-  while (area->SeekFound()) {
+  bool skipped_unreadable = false;
+  for (area->SeekFirst(1); area->SeekFound(); area->SeekNext()) {
+    const int32_t number = area->CurrentNumber();
     area->LoadHeader();
     // A message marked deleted (a vanished *.MSG file) is not exported.
-    if (!area->IsDeleted()) {
-      console.out() << area->CurrentNumber() << "\n";
-      text.clear();
-      AppendMessage(*area, &text);
-      output.Write(text);
+    if (area->IsDeleted()) continue;
+    // Nor is one that could not be read: it is named, and the rest of the
+    // area is still exported.
+    if (area->LoadStatus() != 0) {
+      console.Fail("Unable to read message " + std::to_string(number));
+      skipped_unreadable = true;
+      continue;
     }
-    area->SeekNext();
+    console.out() << number << "\n";
+    text.clear();
+    AppendMessage(*area, &text);
+    // Once a write has failed, the rest would be lost too: stop here.
+    if (!output.Write(text)) break;
   }
 
   bool output_ok = output.Close();
@@ -73,7 +82,7 @@ int RunSpoolard(const std::vector<std::string>& args,
     console.Fail("Error in output file");
     return kExitOutputFile;
   }
-  return kExitOk;
+  return skipped_unreadable ? kExitUnreadable : kExitOk;
 }
 
 }  // namespace exporter

@@ -4,8 +4,9 @@
 //   spoolard OUTPUT.TXT AREA-ID
 //
 // Exit codes: 0 done; 1 fewer than two arguments (usage); 3 the output file
-// could not be created, or a write to it or its closing failed; 4 the area
-// could not be opened.
+// could not be created, or a write to it or its closing failed (the export
+// stops at the first failed write); 4 the area could not be opened; 5 every
+// other message was exported, but at least one could not be read.
 #ifndef EXPORTER_EXPORTER_H_
 #define EXPORTER_EXPORTER_H_
 
@@ -25,6 +26,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
 constexpr int kExitOutputFile = 3;
 constexpr int kExitArea = 4;
+constexpr int kExitUnreadable = 5;
 
 // Runs the exporter on the arguments (without the program name); normal
 // lines go to the console's output, failure lines through its Fail.

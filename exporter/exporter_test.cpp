@@ -5,6 +5,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cli/standard_options.h"
 #include "exporter/export_format.h"
@@ -196,13 +197,63 @@ TEST_F(SpoolardTest, AreaThatCannotBeOpenedLeavesEmptyFile) {
   EXPECT_EQ(testsupport::ReadWholeFile(out), "");
 }
 
-TEST_F(SpoolardTest, FailedWritesFailTheRun) {
-  // Every write to /dev/full fails as on a full disk; the export still
-  // walks every message.
+// The numbers the console listed, in order.
+std::vector<int> ListedNumbers(const std::string& console) {
+  std::vector<int> numbers;
+  std::istringstream lines(console);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+      numbers.push_back(std::stoi(line));
+    }
+  }
+  return numbers;
+}
+
+TEST_F(SpoolardTest, FailedWriteStopsTheExport) {
+  // Every write to /dev/full fails as on a full disk. Small messages wait
+  // in the buffer until the file is closed, and the close fails the run.
   area_->AddMessage(Msg(1, "one\r"));
   area_->AddMessage(Msg(2, "two\r"));
   EXPECT_EQ(Run({"/dev/full", "Fx"}), kExitOutputFile);
   EXPECT_EQ(console_.str(), "Exporting to /DEV/FULL\n\n\n1\n2\nError in output file\n");
+
+  // Large ones fill the buffer: the first write that fails ends the walk,
+  // long before the last message.
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += std::string(70, 'x') + "\r";
+  for (int i = 0; i < 200; ++i) area_->AddMessage(Msg(0, text));
+  console_.str("");
+  EXPECT_EQ(Run({"/dev/full", "Fx"}), kExitOutputFile);
+  std::vector<int> listed = ListedNumbers(console_.str());
+  ASSERT_FALSE(listed.empty());
+  EXPECT_LT(listed.size(), 100u) << "the export went on after its output failed";
+  EXPECT_EQ(console_.str().substr(console_.str().size() - 21), "Error in output file\n");
+}
+
+TEST_F(SpoolardTest, UnreadableMessagesAreNamedSkippedAndEndWithFive) {
+  for (int i = 1; i <= 4; ++i) {
+    MemoryMessage m = Msg(i, "text " + std::to_string(i) + "\r");
+    if (i == 2) m.load_status = 5;
+    area_->AddMessage(m);
+  }
+  std::ostringstream errors;
+  std::string out = dir_ / "out.txt";
+  EXPECT_EQ(RunSpoolard({out, "Fx"}, cli::Console(console_, errors), Opener()), kExitUnreadable);
+  EXPECT_EQ(console_.str(), "Exporting to " + msgbase::UpperText(out) + "\n\n\n1\n3\n4\n");
+  EXPECT_EQ(errors.str(), "Unable to read message 2\n");
+  std::string from = "Sysop" + std::string(40, ' ');
+  EXPECT_EQ(testsupport::ReadWholeFile(out),
+            Header("Message Number: 1", from) + "text 1\r\n" +
+                Header("Message Number: 3", from) + "text 3\r\n" +
+                Header("Message Number: 4", from) + "text 4\r\n");
+
+  // A failed output outranks it.
+  console_.str("");
+  errors.str("");
+  EXPECT_EQ(RunSpoolard({"/dev/full", "Fx"}, cli::Console(console_, errors), Opener()),
+            kExitOutputFile);
+  EXPECT_EQ(errors.str(), "Unable to read message 2\nError in output file\n");
 }
 
 TEST_F(SpoolardTest, FailureLinesTakeTheErrorStream) {

@@ -11,8 +11,10 @@ bool OutputFile::Create(const std::string& name) {
   return true;
 }
 
-void OutputFile::Write(const std::string& bytes) {
-  if (out_) out_->Write(bytes);
+bool OutputFile::Write(const std::string& bytes) {
+  if (!out_) return false;
+  out_->Write(bytes);
+  return !out_->failed();
 }
 
 bool OutputFile::Close() {

@@ -1,6 +1,6 @@
-// The exporter's output file: written through a buffer; the first write
-// error is remembered until the file is closed (nothing more is written
-// after it), so that it fails the run.
+// The exporter's output file: written through a buffer. The first failed
+// write is remembered and nothing more is written after it: Write reports
+// it, so that the export stops there, and Close reports it again.
 #ifndef EXPORTER_OUTPUT_FILE_H_
 #define EXPORTER_OUTPUT_FILE_H_
 
@@ -17,8 +17,9 @@ class OutputFile {
   // Creates the file (an existing one is replaced), named as given.
   bool Create(const std::string& name);
   // Queues the bytes; they reach the file when the buffer is full or at
-  // Close. Failures are remembered, not reported.
-  void Write(const std::string& bytes);
+  // Close. False once a write to the file has failed (this one or an
+  // earlier one); nothing more is written then.
+  bool Write(const std::string& bytes);
   // Writes what is queued and closes; false when any write or the close
   // failed.
   bool Close();

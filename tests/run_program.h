@@ -193,6 +193,25 @@ inline ProgramResult RunOnTerminal(const std::string& bin,
   return result;
 }
 
+// Runs `bin` as an ordinary user, to whom a file of mode 000 is closed:
+// as it is when we are not root, else as uid and gid 65534 through
+// setpriv. `ran` is false when that was impossible here (no setpriv, or no
+// permission to change the user); the result is then meaningless.
+inline ProgramResult RunProgramAsOrdinaryUser(const std::string& bin,
+                                              const std::vector<std::string>& args,
+                                              const std::string& cwd, bool* ran) {
+  *ran = true;
+  if (geteuid() != 0) return RunProgram(bin, args, cwd);
+  std::vector<std::string> full = {"--reuid=65534", "--regid=65534",
+                                   "--clear-groups", bin};
+  full.insert(full.end(), args.begin(), args.end());
+  ProgramResult result = RunProgram("/usr/bin/setpriv", full, cwd);
+  if (result.exit_code == 127 || result.output.rfind("setpriv:", 0) == 0) {
+    *ran = false;
+  }
+  return result;
+}
+
 }  // namespace e2e
 
 #endif  // TESTS_RUN_PROGRAM_H_

@@ -92,6 +92,10 @@ struct MemoryMessage {
   MessageFlags flags;
   bool deleted = false;
   bool echo_pending = false;
+  // Non-zero: the message cannot be loaded, as a damaged or unreadable one
+  // of a driver; LoadHeader then leaves an empty header in hand and
+  // LoadStatus reports this.
+  msgbase::Status load_status = 0;
   std::string text;  // raw bytes, lines ended by CR
   // How the text was composed (only for messages stored by WriteMessage).
   std::vector<PutCall> put_calls;
@@ -290,10 +294,12 @@ class MemoryMsgBase : public msgbase::MsgBase {
   }
   void LoadHeader() override {
     const MemoryMessage* m = Current();
-    hand_ = m ? *m : MemoryMessage();
+    load_status_ = m ? m->load_status : 0;
+    hand_ = m && load_status_ == 0 ? *m : MemoryMessage();
     hand_.put_calls.clear();
     RewindText();
   }
+  Status LoadStatus() override { return load_status_; }
   void RewindText() override {
     text_pos_ = 0;
     at_end_ = false;
@@ -416,6 +422,7 @@ class MemoryMsgBase : public msgbase::MsgBase {
 
   std::shared_ptr<MemoryArea> area_;
   MemoryMessage hand_;
+  Status load_status_ = 0;
   size_t text_pos_ = 0;
   bool at_end_ = false;
   int64_t current_ = 0;  // number of the current message, when found_
