@@ -1,0 +1,132 @@
+// ferrit killed with SIGKILL at several moments of a copy: after each kill
+// the output area opens, every message in it is whole, what was copied is
+// the start of the input in order, and a second run completes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testsupport/temp_dir.h"
+#include "tests/reliability_area.h"
+#include "tests/run_program.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMessages = 3000;
+// When the kills come, as fractions of the time a whole copy takes.
+constexpr double kKillMoments[] = {0.05, 0.2, 0.4, 0.6, 0.8, 0.95};
+
+// Starts ferrit on the two areas, output and errors to /dev/null.
+pid_t StartFerrit(const std::string& input, const std::string& output) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd >= 0) {
+      dup2(null_fd, 0);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+    }
+    execl(FERRIT_BIN, FERRIT_BIN, input.c_str(), output.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+class CrashTest : public ::testing::TestWithParam<AreaFormat> {
+ protected:
+  std::string NewArea(const std::string& name) {
+    std::string dir = tmp_ / name;
+    fs::create_directory(dir);
+    return GetParam().identifier(dir);
+  }
+
+  // Every message of the output is a whole copy of input message i, for
+  // i = 1, 2, ... in order; `copied` is how many there are.
+  void ExpectWholePrefix(const std::string& output, size_t* copied) {
+    AreaContents out = ReadArea(output);
+    ASSERT_TRUE(out.opened) << "the output does not open";
+    ASSERT_LE(out.messages.size(), static_cast<size_t>(kMessages));
+    for (size_t at = 0; at < out.messages.size(); ++at) {
+      const Loaded& m = out.messages[at];
+      ASSERT_EQ(WholeTag(m), std::to_string(at + 1))
+          << "message " << m.number << " of the output is not whole (subject \""
+          << m.subject << "\", load status " << m.load_status << ", "
+          << m.body.size() << " bytes of text)";
+    }
+    *copied = out.messages.size();
+  }
+
+  testsupport::TempDir tmp_;
+};
+
+TEST_P(CrashTest, KilledCopyLeavesWholeMessagesAndASecondRunCompletes) {
+  const std::string input = NewArea("in");
+  {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenOrCreateArea(area, input));
+    for (int i = 1; i <= kMessages; ++i) {
+      ASSERT_EQ(WriteTestMessage(*area, std::to_string(i)), 0);
+    }
+    msgbase::CloseArea(area);
+  }
+
+  // A whole copy, to know how long one takes.
+  const std::string first = NewArea("first");
+  Clock::time_point start = Clock::now();
+  int status = Wait(StartFerrit(input, first));
+  const auto whole_copy = Clock::now() - start;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  size_t copied = 0;
+  ASSERT_NO_FATAL_FAILURE(ExpectWholePrefix(first, &copied));
+  ASSERT_EQ(copied, static_cast<size_t>(kMessages));
+
+  int n = 0;
+  for (double moment : kKillMoments) {
+    SCOPED_TRACE("killed after " + std::to_string(moment) + " of a copy");
+    const std::string output = NewArea("out" + std::to_string(++n));
+    pid_t pid = StartFerrit(input, output);
+    std::this_thread::sleep_for(
+        std::chrono::duration_cast<Clock::duration>(whole_copy * moment));
+    kill(pid, SIGKILL);
+    Wait(pid);
+    size_t partial = 0;
+    ASSERT_NO_FATAL_FAILURE(ExpectWholePrefix(output, &partial));
+
+    // The second run copies everything again, after what is there.
+    status = Wait(StartFerrit(input, output));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    AreaContents out = ReadArea(output);
+    std::vector<Loaded> again(out.messages.begin() + static_cast<long>(partial),
+                              out.messages.end());
+    ASSERT_EQ(again.size(), static_cast<size_t>(kMessages));
+    for (int i = 1; i <= kMessages; ++i) {
+      ASSERT_EQ(WholeTag(again[static_cast<size_t>(i - 1)]), std::to_string(i));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CrashTest, ::testing::ValuesIn(ReliabilityFormats()),
+                         FormatName());
+
+}  // namespace
+}  // namespace reliability
