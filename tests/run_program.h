@@ -7,8 +7,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,9 +27,13 @@ struct ProgramResult {
 };
 
 // Runs `bin` with `args` in directory `cwd`, standard input from /dev/null.
+// With `max_file_size` of 0 or more, no file the program writes may grow
+// beyond that many bytes (RLIMIT_FSIZE, as on a full disk: the write that
+// would pass it fails, and SIGXFSZ is ignored).
 inline ProgramResult RunProgram(const std::string& bin,
                                 const std::vector<std::string>& args,
-                                const std::string& cwd) {
+                                const std::string& cwd,
+                                long long max_file_size = -1) {
   ProgramResult result;
   int fds[2];
   if (pipe(fds) != 0) return result;
@@ -45,6 +51,12 @@ inline ProgramResult RunProgram(const std::string& bin,
     int null_fd = open("/dev/null", 0);
     if (null_fd >= 0) dup2(null_fd, 0);
     if (chdir(cwd.c_str()) != 0) _exit(127);
+    if (max_file_size >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(max_file_size);
+      signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(bin.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

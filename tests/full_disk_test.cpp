@@ -1,0 +1,145 @@
+// Conversions, posts and exports that run out of room (a file-size limit,
+// RLIMIT_FSIZE, stands for a full disk): each ends with its error status,
+// no message is left half-written, and nothing stored before is changed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testsupport/temp_dir.h"
+#include "tests/reliability_area.h"
+#include "tests/run_program.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ProgramResult;
+using e2e::RunProgram;
+using testsupport::ReadWholeFile;
+using testsupport::WriteWholeFile;
+
+// The filler of the message too big to be stored under the limit.
+constexpr size_t kBigExtra = 64 * 1024;
+// Room left above the largest file already in the area.
+constexpr long long kRoom = 16 * 1024;
+
+bool operator==(const Loaded& a, const Loaded& b) {
+  return a.number == b.number && a.load_status == b.load_status &&
+         a.subject == b.subject && a.body == b.body;
+}
+
+// The size of the largest file under `dir`.
+long long LargestFile(const std::string& dir) {
+  long long largest = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) {
+      largest = std::max(largest, static_cast<long long>(e.file_size()));
+    }
+  }
+  return largest;
+}
+
+class FullDiskTest : public ::testing::TestWithParam<AreaFormat> {
+ protected:
+  FullDiskTest() { root_ = fs::canonical(tmp_.path()).string(); }
+
+  // A new area in folder `name` holding the messages of `tags` ("big" is
+  // the one too large for the limit), the others with `extra` bytes of
+  // filler.
+  std::string NewArea(const std::string& name, const std::vector<std::string>& tags,
+                      size_t extra = 0) {
+    std::string dir = root_ + "/" + name;
+    fs::create_directory(dir);
+    std::string id = GetParam().identifier(dir);
+    msgbase::Area area;
+    EXPECT_TRUE(msgbase::OpenOrCreateArea(area, id));
+    for (const std::string& tag : tags) {
+      EXPECT_EQ(WriteTestMessage(*area, tag, tag == "big" ? kBigExtra : extra), 0);
+    }
+    msgbase::CloseArea(area);
+    return id;
+  }
+
+  // The area's messages are `before` followed by whole messages of `tags`.
+  void ExpectStoredThenWhole(const std::string& id, const AreaContents& before,
+                             const std::vector<std::string>& tags) {
+    AreaContents after = ReadArea(id);
+    ASSERT_TRUE(after.opened);
+    ASSERT_EQ(after.messages.size(), before.messages.size() + tags.size());
+    for (size_t i = 0; i < before.messages.size(); ++i) {
+      EXPECT_TRUE(after.messages[i] == before.messages[i])
+          << "stored message " << before.messages[i].number << " changed";
+    }
+    for (size_t i = 0; i < tags.size(); ++i) {
+      EXPECT_EQ(WholeTag(after.messages[before.messages.size() + i]), tags[i])
+          << "message " << after.messages[before.messages.size() + i].number;
+    }
+  }
+
+  testsupport::TempDir tmp_;
+  std::string root_;
+};
+
+TEST_P(FullDiskTest, ConversionStopsWithSixAndKeepsWhatWasStored) {
+  const std::string input = NewArea("in", {"1", "2", "3", "big", "5"});
+  const std::string output = NewArea("out", {"old1", "old2"});
+  const AreaContents before = ReadArea(output);
+  ProgramResult r = RunProgram(FERRIT_BIN, {input, output}, root_,
+                               LargestFile(root_ + "/out") + kRoom);
+  EXPECT_EQ(r.exit_code, 6) << r.output;
+  EXPECT_NE(r.output.find("Error: Unable to save message"), std::string::npos) << r.output;
+  ExpectStoredThenWhole(output, before, {"1", "2", "3"});
+}
+
+TEST_P(FullDiskTest, PostThatDoesNotFitIsNotStoredNorErased) {
+  const std::string area = NewArea("area", {"old1", "old2"});
+  const AreaContents before = ReadArea(area);
+  fs::create_directory(root_ + "/in");
+  const std::string big_text = "%SMessage_big\r\n" + std::string(kBigExtra, 'x') + "\r\n";
+  WriteWholeFile(root_ + "/in/big.txt", big_text);
+  ProgramResult r = RunProgram(POSTELLO_BIN, {root_ + "/in/*.txt", "/E", "/A" + area},
+                               root_, LargestFile(root_ + "/area") + kRoom);
+  EXPECT_NE(r.output.find("Error saving message"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("erased"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadWholeFile(root_ + "/in/big.txt"), big_text);
+  ExpectStoredThenWhole(area, before, {});
+
+  // A small post still fits.
+  WriteWholeFile(root_ + "/in/big.txt", "%SMessage_7\r\n" + Body("7"));
+  r = RunProgram(POSTELLO_BIN, {root_ + "/in/*.txt", "/A" + area}, root_,
+                 LargestFile(root_ + "/area") + kRoom);
+  EXPECT_NE(r.output.find("Message Saved"), std::string::npos) << r.output;
+}
+
+TEST_P(FullDiskTest, ExportStopsAtTheFirstFailedWriteWithThree) {
+  std::vector<std::string> tags;
+  for (int i = 1; i <= 400; ++i) tags.push_back(std::to_string(i));
+  const std::string area = NewArea("area", tags, 1000);
+  const AreaContents before = ReadArea(area);
+  const long long limit = 100 * 1024;  // the whole export is five times this
+  ProgramResult r = RunProgram(SPOOLARD_BIN, {root_ + "/out.txt", area}, root_, limit);
+  EXPECT_EQ(r.exit_code, 3) << r.output;
+  EXPECT_NE(r.output.find("Error in output file"), std::string::npos) << r.output;
+  // The numbers listed end soon after the output stopped taking bytes.
+  size_t listed = 0;
+  size_t line_start = 0;
+  for (size_t end = r.output.find('\n'); end != std::string::npos;
+       line_start = end + 1, end = r.output.find('\n', line_start)) {
+    std::string line = r.output.substr(line_start, end - line_start);
+    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+      ++listed;
+    }
+  }
+  EXPECT_GT(listed, 0u) << r.output;
+  EXPECT_LT(listed, 200u) << "the export went on after its output failed";
+  EXPECT_LE(static_cast<long long>(fs::file_size(root_ + "/out.txt")), limit);
+  ExpectStoredThenWhole(area, before, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FullDiskTest, ::testing::ValuesIn(ReliabilityFormats()),
+                         FormatName());
+
+}  // namespace
+}  // namespace reliability
