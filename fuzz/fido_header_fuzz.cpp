@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "msgbase/core/coding.h"
 #include "msgbase/fido/fido_header.h"
 
 using namespace msgbase::fido;
@@ -13,9 +14,9 @@ using namespace msgbase::fido;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FidoHeader header = DecodeHeader(data, size);
   volatile size_t sink = 0;
-  sink = sink + FieldText(header.from_name.data(), kNameLimit).size();
-  sink = sink + FieldText(header.to_name.data(), kNameLimit).size();
-  sink = sink + FieldText(header.subject.data(), kSubjectLimit).size();
+  sink = sink + msgbase::FieldToText(header.from_name.data(), kNameLimit).size();
+  sink = sink + msgbase::FieldToText(header.to_name.data(), kNameLimit).size();
+  sink = sink + msgbase::FieldToText(header.subject.data(), kSubjectLimit).size();
 
   uint8_t encoded[kHeaderSize];
   EncodeHeader(header, encoded);
