@@ -101,6 +101,7 @@ TEST_P(FullDiskTest, PostThatDoesNotFitIsNotStoredNorErased) {
   WriteWholeFile(root_ + "/in/big.txt", big_text);
   ProgramResult r = RunProgram(POSTELLO_BIN, {root_ + "/in/*.txt", "/E", "/A" + area},
                                root_, LargestFile(root_ + "/area") + kRoom);
+  EXPECT_EQ(r.exit_code, 3) << r.output;
   EXPECT_NE(r.output.find("Error saving message"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("erased"), std::string::npos) << r.output;
   EXPECT_EQ(ReadWholeFile(root_ + "/in/big.txt"), big_text);
@@ -110,6 +111,7 @@ TEST_P(FullDiskTest, PostThatDoesNotFitIsNotStoredNorErased) {
   WriteWholeFile(root_ + "/in/big.txt", "%SMessage_7\r\n" + Body("7"));
   r = RunProgram(POSTELLO_BIN, {root_ + "/in/*.txt", "/A" + area}, root_,
                  LargestFile(root_ + "/area") + kRoom);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("Message Saved"), std::string::npos) << r.output;
 }
 
