@@ -62,8 +62,6 @@ inline std::string Body(const std::string& tag, size_t extra = 0) {
   body += "End of message " + tag + "\r";
   return body;
 }
-// The length of filler that Body adds for `extra`.
-inline size_t FillerLength(size_t extra) { return (extra + 69) / 70 * 70; }
 
 // Stores one test message through the library; the status of WriteMessage.
 inline msgbase::Status WriteTestMessage(msgbase::MsgBase& area, const std::string& tag,
@@ -86,12 +84,13 @@ struct Loaded {
   std::string body;  // the text without its control lines
 };
 
-// Every message of the area, in walking order; false when it does not open.
+// An area as read back: every message not marked deleted, in walking
+// order, and the area's counters. `opened` is false when it does not open.
 struct AreaContents {
   bool opened = false;
   std::vector<Loaded> messages;
-  int32_t highest = 0;
-  int32_t active = 0;
+  int32_t highest = 0;  // HighestNumber
+  int32_t active = 0;   // ActiveCount
 };
 
 inline AreaContents ReadArea(const std::string& identifier) {
