@@ -61,9 +61,14 @@ class CrashTest : public ::testing::TestWithParam<AreaFormat> {
   }
 
   // Every message of the output is a whole copy of input message i, for
-  // i = 1, 2, ... in order; `copied` is how many there are.
-  void ExpectWholePrefix(const std::string& output, size_t* copied) {
+  // i = 1, 2, ... in order; `copied` is how many there are. An output that
+  // ferrit had not yet made when it was killed does not open and holds
+  // nothing; only `may_be_missing` allows that.
+  void ExpectWholePrefix(const std::string& output, size_t* copied,
+                         bool may_be_missing = false) {
     AreaContents out = ReadArea(output);
+    *copied = 0;
+    if (!out.opened && may_be_missing) return;
     ASSERT_TRUE(out.opened) << "the output does not open";
     ASSERT_LE(out.messages.size(), static_cast<size_t>(kMessages));
     for (size_t at = 0; at < out.messages.size(); ++at) {
@@ -109,8 +114,10 @@ TEST_P(CrashTest, KilledCopyLeavesWholeMessagesAndASecondRunCompletes) {
         std::chrono::duration_cast<Clock::duration>(whole_copy * moment));
     kill(pid, SIGKILL);
     Wait(pid);
+    // A format whose area is files of its own may not have made them yet;
+    // then the second run has to make them, whatever was left half made.
     size_t partial = 0;
-    ASSERT_NO_FATAL_FAILURE(ExpectWholePrefix(output, &partial));
+    ASSERT_NO_FATAL_FAILURE(ExpectWholePrefix(output, &partial, true));
 
     // The second run copies everything again, after what is there.
     status = Wait(StartFerrit(input, output));

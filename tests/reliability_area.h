@@ -8,6 +8,8 @@
 #ifndef TESTS_RELIABILITY_AREA_H_
 #define TESTS_RELIABILITY_AREA_H_
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -25,11 +27,23 @@ struct AreaFormat {
 };
 
 inline std::string FidoArea(const std::string& dir) { return "F" + dir; }
+inline std::string HudsonArea(const std::string& dir) { return "H001" + dir; }
+inline std::string JamArea(const std::string& dir) { return "J" + dir + "/area"; }
+inline std::string SquishArea(const std::string& dir) { return "S" + dir + "/area"; }
+// An Ezy area lives in a folder of the base that the driver does not make.
+inline std::string EzyArea(const std::string& dir) {
+  mkdir((dir + "/area1").c_str(), 0777);
+  return "E0001" + dir;
+}
 
 // One line per format.
 inline const std::vector<AreaFormat>& ReliabilityFormats() {
   static const std::vector<AreaFormat> formats = {
       {"fido", FidoArea},
+      {"hudson", HudsonArea},
+      {"jam", JamArea},
+      {"squish", SquishArea},
+      {"ezy", EzyArea},
   };
   return formats;
 }
