@@ -15,6 +15,8 @@ void MsgBase::SetEchoPending(bool) {}
 int32_t MsgBase::ShownNumber() { return CurrentNumber(); }
 Status MsgBase::LoadStatus() { return 0; }
 
+void MsgBase::SetKludgesInText(bool) {}
+
 void MsgBase::PutText(const std::string& text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
 }

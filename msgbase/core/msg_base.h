@@ -155,6 +155,15 @@ class MsgBase {
   // report and skip it. Default: 0.
   virtual Status LoadStatus();
 
+  // With true, the text read from here on (NextChar, NextLine, AtTextEnd)
+  // also holds the control lines the format keeps outside the text, in
+  // the order other programs expect: lines that begin with byte 1 (MSGID,
+  // REPLY, PID and the others in their stored order) before the text,
+  // then SEEN-BY lines and then PATH lines after it. Takes effect at the
+  // next LoadHeader. Formats that keep every control line in the text have
+  // nothing to add. Default: does nothing.
+  virtual void SetKludgesInText(bool on);
+
  protected:
   // True when the line last returned by NextLine was cut rather than ended
   // by a carriage return.
