@@ -23,7 +23,10 @@
 //
 // The text of a message is loaded whole; it ends at its first NUL or at
 // its stored length. A stored text is the text put, a carriage return
-// unless the last character put (line feeds aside) was one, and a NUL.
+// unless the last character kept (line feeds aside) was one, and a NUL.
+// An address line (INTL, FMPT, TOPT) that says just what the header says
+// is not kept: the header stands for it, and a reader that asks for the
+// control lines (SetKludgesInText) gets it back made from the header.
 //
 // The driver's own statuses:
 //   203  OpenBase: the identifier names no area of 1 to 1000 in four digits.
@@ -79,6 +82,12 @@ class EzyMsgBase : public HeaderMsgBase {
   // --- text ---
   // Loads the current message's text when it is not in memory yet.
   void RewindText() override;
+  // An INTL, FMPT or TOPT line fills the parts the addresses lack
+  // (ezy_address_lines.h), then goes into the text like any line.
+  void PutKludgeLine(const std::string& line) override;
+  // With true, the text read after the next LoadHeader begins with the
+  // address lines the header stands for, those the text lacks.
+  void SetKludgesInText(bool on) override { kludges_in_text_ = on; }
   Status WriteMessage() override;
 
   // --- navigation ---
@@ -133,6 +142,8 @@ class EzyMsgBase : public HeaderMsgBase {
   void UpdateSharedFiles(const ezy::EzyHeader& header, int32_t number);
   // The loaded header's text, whole.
   void LoadText();
+  // Puts the address lines the header stands for before the loaded text.
+  void PrependAddressLines();
   void ForgetLoaded();
 
   ezy::AreaNames names_;
@@ -142,6 +153,7 @@ class EzyMsgBase : public HeaderMsgBase {
   int32_t current_ = 0;    // current message number, 0 before the first
   int32_t loaded_ = 0;     // number whose record is in record_, 0 none
   bool text_loaded_ = false;
+  bool kludges_in_text_ = false;
   bool found_ = false;
   Status load_status_ = 0;
   Status status_ = 0;      // last file status of the driver's own steps

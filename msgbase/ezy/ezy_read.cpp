@@ -4,6 +4,7 @@
 
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
+#include "msgbase/ezy/ezy_address_lines.h"
 #include "msgbase/ezy/ezy_msg_base.h"
 
 namespace msgbase {
@@ -150,13 +151,29 @@ void EzyMsgBase::LoadText() {
   if (loaded_ == 0 || loaded_ != current_) return;
   // LoadHeader checked that the text lies inside the text file.
   size_t length = static_cast<size_t>(record_.TextLength);
-  if (length == 0) return;
   uint8_t* buf = text_.Reserve(length);
   if (buf == nullptr) {
     status_ = kNoMemory;
     return;
   }
-  text_.Loaded(ReadText(record_.TextStart, length, buf), TextBuffer::End::kAtNul);
+  size_t got = length == 0 ? 0 : ReadText(record_.TextStart, length, buf);
+  text_.Loaded(got, TextBuffer::End::kAtNul);
+  if (kludges_in_text_) PrependAddressLines();
+}
+
+void EzyMsgBase::PrependAddressLines() {
+  // The lines the header stands for, unless the text holds one of the kind
+  // already: every line is given once.
+  const size_t readable = text_.readable_size();
+  bool held[ezy::kAddressLineKinds] = {};
+  for (const ezy::AddressLineSpan& span : ezy::FindAddressLines(text_.data(), readable))
+    held[static_cast<size_t>(span.kind)] = true;
+  std::string lines = ezy::MadeAddressLines(header_.dest, header_.orig, held);
+  if (lines.empty()) return;
+  std::vector<uint8_t> joined(lines.begin(), lines.end());
+  joined.insert(joined.end(), text_.data(), text_.data() + readable);
+  if (!text_.Load(joined.data(), joined.size(), TextBuffer::End::kAtNul))
+    status_ = kNoMemory;
 }
 
 bool EzyMsgBase::ReadRecord(int32_t index, uint8_t* bytes) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "msgbase/ezy/ezy_address_lines.h"
 #include "msgbase/ezy/ezy_msg_base.h"
 #include "msgbase/ezy/ezy_shared.h"
 
@@ -12,20 +13,51 @@ namespace {
 // Messages whose shared-file updates LockBase gathers before making them.
 constexpr uint32_t kSharedBatch = 1000;
 
+// The line of a span, without its carriage return.
+std::string SpanText(const uint8_t* p, const ezy::AddressLineSpan& span) {
+  return std::string(reinterpret_cast<const char*>(p) + span.start,
+                     span.end - span.start - (span.ended ? 1 : 0));
+}
+
 }  // namespace
+
+void EzyMsgBase::PutKludgeLine(const std::string& line) {
+  ezy::FillFromAddressLine(line, &header_.dest, &header_.orig);
+  PutLine(line);
+}
 
 void EzyMsgBase::BuildStoredText() {
   const uint8_t* p = text_.data();
   size_t n = text_.position();  // the composed text is before the cursor
-  // A carriage return ends the text unless the last character put, line
+  // Address lines fill what the addresses still lack (the header may have
+  // been set after the text); a line that says just what the header says,
+  // the only one of its kind, is left out: the header stands for it.
+  std::vector<ezy::AddressLineSpan> spans = ezy::FindAddressLines(p, n);
+  size_t of_kind[ezy::kAddressLineKinds] = {};
+  for (const ezy::AddressLineSpan& span : spans) {
+    ++of_kind[static_cast<size_t>(span.kind)];
+    ezy::FillFromAddressLine(SpanText(p, span), &header_.dest, &header_.orig);
+  }
+  stored_text_.clear();
+  stored_text_.reserve(n + 2);
+  size_t from = 0;
+  for (const ezy::AddressLineSpan& span : spans) {
+    if (!span.ended || of_kind[static_cast<size_t>(span.kind)] != 1) continue;
+    if (SpanText(p, span) != ezy::MadeAddressLine(span.kind, header_.dest, header_.orig))
+      continue;
+    stored_text_.insert(stored_text_.end(), p + from, p + span.start);
+    from = span.end;
+  }
+  stored_text_.insert(stored_text_.end(), p + from, p + n);
+
+  // A carriage return ends the text unless the last character kept, line
   // feeds aside, was one; an empty text gets none.
   bool ends_line = true;
-  for (size_t i = n; i > 0; --i) {
-    if (p[i - 1] == kLf) continue;
-    ends_line = p[i - 1] == kCr;
+  for (size_t i = stored_text_.size(); i > 0; --i) {
+    if (stored_text_[i - 1] == kLf) continue;
+    ends_line = stored_text_[i - 1] == kCr;
     break;
   }
-  stored_text_.assign(p, p + n);
   if (!ends_line) stored_text_.push_back(kCr);
   stored_text_.push_back(0);
 }

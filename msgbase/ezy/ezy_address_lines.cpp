@@ -1,0 +1,170 @@
+#include "msgbase/ezy/ezy_address_lines.h"
+
+#include <cstring>
+
+#include "msgbase/core/msg_base.h"
+#include "msgbase/core/text.h"
+
+namespace msgbase {
+namespace ezy {
+namespace {
+
+constexpr size_t kKeywordSize = 4;
+
+struct Keyword {
+  const char* text;
+  AddressLine kind;
+};
+const Keyword kKeywords[] = {
+    {"INTL", AddressLine::kIntl},
+    {"FMPT", AddressLine::kFmpt},
+    {"TOPT", AddressLine::kTopt},
+};
+
+uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The words after the keyword, split at blanks.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  size_t i = 1 + kKeywordSize;
+  while (i < line.size()) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    size_t start = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    if (i > start) words.push_back(line.substr(start, i - start));
+  }
+  return words;
+}
+
+// A point number: decimal digits worth at most 65535.
+bool ParsePoint(const std::string& word, uint16_t* point) {
+  if (word.empty() || word.size() > 5) return false;
+  uint32_t v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint32_t>(c - '0');
+  }
+  if (v > 0xFFFF) return false;
+  *point = static_cast<uint16_t>(v);
+  return true;
+}
+
+// Fills zone, and net and node when both are 0, from an INTL word.
+void FillFromIntlWord(const std::string& word, NetAddr* addr) {
+  if (word.find(':') == std::string::npos || word.find('/') == std::string::npos)
+    return;
+  NetAddr given;
+  if (!ParseNetAddr(word, NetAddr(), &given)) return;
+  if (addr->Zone == 0) addr->Zone = given.Zone;
+  if (addr->Net == 0 && addr->Node == 0) {
+    addr->Net = given.Net;
+    addr->Node = given.Node;
+  }
+}
+
+std::string Marked(const std::string& body) {
+  return std::string(1, static_cast<char>(kKludgeMark)) + body;
+}
+
+}  // namespace
+
+AddressLine KindOfAddressLine(const uint8_t* p, size_t n) {
+  if (n < 1 + kKeywordSize + 1 || p[0] != kKludgeMark) return AddressLine::kNone;
+  if (!IsBlank(static_cast<char>(p[1 + kKeywordSize]))) return AddressLine::kNone;
+  for (const Keyword& k : kKeywords) {
+    size_t i = 0;
+    while (i < kKeywordSize && Upper(p[1 + i]) == static_cast<uint8_t>(k.text[i])) ++i;
+    if (i == kKeywordSize) return k.kind;
+  }
+  return AddressLine::kNone;
+}
+
+AddressLine KindOfAddressLine(const std::string& line) {
+  return KindOfAddressLine(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+}
+
+void FillFromAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig) {
+  AddressLine kind = KindOfAddressLine(line);
+  if (kind == AddressLine::kNone) return;
+  std::vector<std::string> words = Words(line);
+  if (words.empty()) return;
+  uint16_t point = 0;
+  switch (kind) {
+    case AddressLine::kIntl:
+      FillFromIntlWord(words[0], dest);
+      if (words.size() > 1) FillFromIntlWord(words[1], orig);
+      break;
+    case AddressLine::kFmpt:
+      if (orig->Point == 0 && ParsePoint(words[0], &point)) orig->Point = point;
+      break;
+    case AddressLine::kTopt:
+      if (dest->Point == 0 && ParsePoint(words[0], &point)) dest->Point = point;
+      break;
+    case AddressLine::kNone:
+      break;
+  }
+}
+
+std::string MadeAddressLine(AddressLine kind, const NetAddr& dest, const NetAddr& orig) {
+  switch (kind) {
+    case AddressLine::kIntl:
+      if (dest.Zone == 0 && orig.Zone == 0) return std::string();
+      return Marked("INTL " + FormatNetAddr(dest) + " " + FormatNetAddr(orig));
+    case AddressLine::kFmpt:
+      if (orig.Point == 0) return std::string();
+      return Marked("FMPT " + LongToText(orig.Point));
+    case AddressLine::kTopt:
+      if (dest.Point == 0) return std::string();
+      return Marked("TOPT " + LongToText(dest.Point));
+    case AddressLine::kNone:
+      break;
+  }
+  return std::string();
+}
+
+std::string MadeAddressLines(const NetAddr& dest, const NetAddr& orig,
+                             const bool (&skip)[kAddressLineKinds]) {
+  std::string lines;
+  for (const Keyword& k : kKeywords) {
+    if (skip[static_cast<size_t>(k.kind)]) continue;
+    std::string line = MadeAddressLine(k.kind, dest, orig);
+    if (line.empty()) continue;
+    lines += line;
+    lines += static_cast<char>(kCr);
+  }
+  return lines;
+}
+
+std::vector<AddressLineSpan> FindAddressLines(const uint8_t* p, size_t n) {
+  std::vector<AddressLineSpan> spans;
+  size_t start = 0;
+  while (start < n) {
+    const void* cr = std::memchr(p + start, kCr, n - start);
+    size_t line_end = cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - p) : n;
+    // Line feeds inside start lines of their own.
+    size_t piece = start;
+    while (piece <= line_end) {
+      const void* lf = std::memchr(p + piece, kLf, line_end - piece);
+      size_t piece_end =
+          lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - p) : line_end;
+      AddressLine kind = KindOfAddressLine(p + piece, piece_end - piece);
+      if (kind != AddressLine::kNone) {
+        AddressLineSpan span;
+        span.start = piece;
+        span.kind = kind;
+        span.ended = lf == nullptr && cr != nullptr;
+        span.end = lf ? piece_end : (cr ? line_end + 1 : n);
+        spans.push_back(span);
+      }
+      if (lf == nullptr) break;
+      piece = piece_end + 1;
+    }
+    start = line_end + 1;
+  }
+  return spans;
+}
+
+}  // namespace ezy
+}  // namespace msgbase

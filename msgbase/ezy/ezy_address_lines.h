@@ -1,0 +1,69 @@
+// The control lines that spell out parts of a message's addresses, which an
+// Ezy header holds whole (zone, net, node and point of both ends):
+//
+//   byte 1, "INTL <dest> <orig>"   both addresses as zone:net/node[.point]
+//   byte 1, "FMPT <point>"          the origin point
+//   byte 1, "TOPT <point>"          the destination point
+//
+// Formats whose headers lack zones or points carry them in these lines.
+// Here the header is what counts: a line that says exactly what the header
+// says is not stored in the text but made again from the header when a
+// reader asks for the control lines (SetKludgesInText), so that a message
+// passing through another format and back keeps its text and gets each
+// line once. A line that says anything else stays in the text as put.
+#ifndef MSGBASE_EZY_EZY_ADDRESS_LINES_H_
+#define MSGBASE_EZY_EZY_ADDRESS_LINES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/core/net_addr.h"
+
+namespace msgbase {
+namespace ezy {
+
+enum class AddressLine : uint8_t { kNone, kIntl, kFmpt, kTopt };
+constexpr size_t kAddressLineKinds = 4;  // kNone included, as an index
+
+// The kind of a line (without its carriage return): byte 1, then INTL,
+// FMPT or TOPT in any letter case, then a blank.
+AddressLine KindOfAddressLine(const uint8_t* p, size_t n);
+AddressLine KindOfAddressLine(const std::string& line);
+
+// Fills the parts the addresses lack from the line: INTL gives a zone that
+// is 0 (and net and node when both are 0), FMPT an origin point that is 0,
+// TOPT a destination point that is 0. A part the line does not spell as a
+// number fills nothing; other lines change nothing.
+void FillFromAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig);
+
+// The line of each kind that the addresses stand for, without its carriage
+// return, empty when there is none: INTL when either zone is not 0, FMPT
+// when the origin has a point, TOPT when the destination has one.
+std::string MadeAddressLine(AddressLine kind, const NetAddr& dest, const NetAddr& orig);
+
+// The lines the addresses stand for, in the order they are given back:
+// INTL, FMPT, TOPT, each ended by a carriage return. `skip[kind]` true
+// leaves that kind out.
+std::string MadeAddressLines(const NetAddr& dest, const NetAddr& orig,
+                             const bool (&skip)[kAddressLineKinds]);
+
+// An address line found in a text: from its first byte (at the start of a
+// line) to past its carriage return, or to the end of the text when none
+// follows.
+struct AddressLineSpan {
+  size_t start = 0;
+  size_t end = 0;
+  bool ended = false;  // a carriage return ends it
+  AddressLine kind = AddressLine::kNone;
+};
+
+// The address lines of the first `n` bytes of a text. A line starts at
+// the text's start and after each carriage return or line feed.
+std::vector<AddressLineSpan> FindAddressLines(const uint8_t* p, size_t n);
+
+}  // namespace ezy
+}  // namespace msgbase
+
+#endif  // MSGBASE_EZY_EZY_ADDRESS_LINES_H_

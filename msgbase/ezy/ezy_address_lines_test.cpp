@@ -1,0 +1,116 @@
+#include "msgbase/ezy/ezy_address_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace msgbase {
+namespace ezy {
+namespace {
+
+const std::string k1 = "\x01";
+
+TEST(EzyAddressLinesTest, KindsOfLines) {
+  struct Case {
+    std::string line;
+    AddressLine kind;
+  } cases[] = {
+      {k1 + "INTL 1:2/3 4:5/6", AddressLine::kIntl},
+      {k1 + "intl 1:2/3 4:5/6", AddressLine::kIntl},
+      {k1 + "FMPT 7", AddressLine::kFmpt},
+      {k1 + "ToPt\t7", AddressLine::kTopt},
+      {k1 + "TOPT", AddressLine::kNone},      // no blank after the keyword
+      {k1 + "TOPTX 7", AddressLine::kNone},
+      {"TOPT 7", AddressLine::kNone},         // not a control line
+      {k1 + "MSGID: 1:2/3 abcd", AddressLine::kNone},
+      {"", AddressLine::kNone},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.kind, KindOfAddressLine(c.line)) << c.line;
+}
+
+TEST(EzyAddressLinesTest, LinesFillOnlyWhatTheAddressesLack) {
+  struct Case {
+    std::string line;
+    NetAddr dest, orig;                // before
+    NetAddr want_dest, want_orig;      // after
+  } cases[] = {
+      // Zones from INTL; net and node too where both are 0.
+      {k1 + "INTL 2:250/1 3:633/2", {0, 250, 1, 0}, {0, 633, 2, 0},
+       {2, 250, 1, 0}, {3, 633, 2, 0}},
+      {k1 + "INTL 2:250/1 3:633/2", {0, 0, 0, 0}, {0, 0, 0, 0},
+       {2, 250, 1, 0}, {3, 633, 2, 0}},
+      // A zone already there stays; so do net and node.
+      {k1 + "INTL 2:250/1 3:633/2", {1, 10, 20, 0}, {0, 30, 0, 0},
+       {1, 10, 20, 0}, {3, 30, 0, 0}},
+      // A point given in INTL is not taken: FMPT and TOPT carry points.
+      {k1 + "INTL 2:250/1.5 3:633/2.6", {}, {}, {2, 250, 1, 0}, {3, 633, 2, 0}},
+      {k1 + "INTL 2:250/1@fidonet 3:633/2@fidonet", {}, {},
+       {2, 250, 1, 0}, {3, 633, 2, 0}},
+      {k1 + "INTL 2:250/1", {}, {}, {2, 250, 1, 0}, {}},
+      {k1 + "INTL 250/1 x:1/2", {}, {}, {}, {}},  // no zone; not a number
+      {k1 + "TOPT 7", {2, 1, 1, 0}, {2, 1, 2, 0}, {2, 1, 1, 7}, {2, 1, 2, 0}},
+      {k1 + "FMPT 8", {2, 1, 1, 0}, {2, 1, 2, 0}, {2, 1, 1, 0}, {2, 1, 2, 8}},
+      {k1 + "FMPT  65535", {}, {}, {}, {0, 0, 0, 65535}},
+      {k1 + "TOPT 7", {0, 0, 0, 3}, {}, {0, 0, 0, 3}, {}},  // has a point
+      {k1 + "TOPT 65536", {}, {}, {}, {}},
+      {k1 + "TOPT 7x", {}, {}, {}, {}},
+      {k1 + "TOPT ", {}, {}, {}, {}},
+      {k1 + "PID: 7", {}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    NetAddr dest = c.dest, orig = c.orig;
+    FillFromAddressLine(c.line, &dest, &orig);
+    EXPECT_EQ(c.want_dest, dest) << c.line << " dest " << FormatNetAddr(dest);
+    EXPECT_EQ(c.want_orig, orig) << c.line << " orig " << FormatNetAddr(orig);
+  }
+}
+
+TEST(EzyAddressLinesTest, LinesMadeFromTheAddresses) {
+  const bool none[kAddressLineKinds] = {};
+  EXPECT_EQ(k1 + "INTL 2:250/1.7 3:633/2.8\r" + k1 + "FMPT 8\r" + k1 + "TOPT 7\r",
+            MadeAddressLines({2, 250, 1, 7}, {3, 633, 2, 8}, none));
+  EXPECT_EQ(k1 + "INTL 2:250/1 3:633/2\r",
+            MadeAddressLines({2, 250, 1, 0}, {3, 633, 2, 0}, none));
+  // One zone is enough for INTL; no zone, no INTL.
+  EXPECT_EQ(k1 + "INTL 0:250/1 3:633/2\r",
+            MadeAddressLines({0, 250, 1, 0}, {3, 633, 2, 0}, none));
+  EXPECT_EQ(k1 + "TOPT 7\r", MadeAddressLines({0, 250, 1, 7}, {0, 633, 2, 0}, none));
+  EXPECT_EQ("", MadeAddressLines({0, 250, 1, 0}, {0, 633, 2, 0}, none));
+
+  bool skip[kAddressLineKinds] = {};
+  skip[static_cast<size_t>(AddressLine::kIntl)] = true;
+  skip[static_cast<size_t>(AddressLine::kTopt)] = true;
+  EXPECT_EQ(k1 + "FMPT 8\r", MadeAddressLines({2, 250, 1, 7}, {3, 633, 2, 8}, skip));
+}
+
+TEST(EzyAddressLinesTest, FindsAddressLinesAtLineStarts) {
+  const std::string text = k1 + "TOPT 7\r" +          // 0..7
+                           "text " + k1 + "FMPT 1\r" +  // not at a line start
+                           "\n" + k1 + "intl 1:1/1 1:1/2\r" +
+                           k1 + "FMPT 3";              // the last line, no CR
+  auto spans = FindAddressLines(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  ASSERT_EQ(3u, spans.size());
+  EXPECT_EQ(AddressLine::kTopt, spans[0].kind);
+  EXPECT_EQ(0u, spans[0].start);
+  EXPECT_EQ(8u, spans[0].end);
+  EXPECT_TRUE(spans[0].ended);
+  EXPECT_EQ(AddressLine::kIntl, spans[1].kind);
+  EXPECT_EQ(text.find(k1 + "intl"), spans[1].start);
+  EXPECT_EQ(text.find(k1 + "FMPT 3"), spans[1].end);
+  EXPECT_TRUE(spans[1].ended);
+  EXPECT_EQ(AddressLine::kFmpt, spans[2].kind);
+  EXPECT_EQ(text.size(), spans[2].end);
+  EXPECT_FALSE(spans[2].ended);
+
+  // A line cut by a line feed is not ended by a carriage return.
+  const std::string cut = k1 + "TOPT 7\nmore\r";
+  spans = FindAddressLines(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+  ASSERT_EQ(1u, spans.size());
+  EXPECT_FALSE(spans[0].ended);
+  EXPECT_TRUE(FindAddressLines(nullptr, 0).empty());
+}
+
+}  // namespace
+}  // namespace ezy
+}  // namespace msgbase
