@@ -1,0 +1,216 @@
+// Control lines through an Ezy area: the address lines (INTL, FMPT, TOPT)
+// fill the addresses, are left out of the stored text when the header
+// says the same, and come back made from the header when a reader asks
+// for the control lines; every other control line stays in the text.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+#include "msgbase/ezy/ezy_msg_base.h"
+#include "testsupport/temp_dir.h"
+
+namespace msgbase {
+namespace {
+
+using testsupport::ReadWholeFile;
+
+const std::string k1 = "\x01";
+
+class EzyControlLinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mkdir((dir_ / "area1").c_str(), 0777); }
+
+  std::unique_ptr<EzyMsgBase> Open() {
+    auto base = std::make_unique<EzyMsgBase>();
+    base->SetBasePath("0001" + dir_.path());
+    if (base->OpenBase() != 0) return nullptr;
+    return base;
+  }
+
+  static void Start(MsgBase& base) {
+    base.StartNewMessage();
+    base.SetFromName("Sysop");
+    base.SetToName("All");
+    base.SetDateText("12-31-93");
+    base.SetTimeText("23:59");
+  }
+
+  // The text of message `number` as a reader gets it, whole.
+  static std::string ReadText(MsgBase& base, int32_t number) {
+    base.SeekFirst(number);
+    base.LoadHeader();
+    base.RewindText();
+    std::string text;
+    for (uint8_t c = base.NextChar(); !base.AtTextEnd(); c = base.NextChar())
+      text.push_back(static_cast<char>(c));
+    return text;
+  }
+
+  std::string TextFile() { return ReadWholeFile(dir_ / "area1/msgt001.bbs"); }
+
+  testsupport::TempDir dir_;
+};
+
+TEST_F(EzyControlLinesTest, AddressLinesFillWhatTheAddressesLack) {
+  auto base = Open();
+  ASSERT_TRUE(base);
+  struct Case {
+    NetAddr dest, orig;  // set before the lines
+    std::string lines;
+    NetAddr want_dest, want_orig;
+  } cases[] = {
+      {{0, 250, 1, 0}, {0, 633, 2, 0},
+       k1 + "INTL 2:250/1 3:633/2\r" + k1 + "FMPT 8\r" + k1 + "TOPT 7\r",
+       {2, 250, 1, 7}, {3, 633, 2, 8}},
+      // What the setters gave is kept.
+      {{1, 250, 1, 5}, {1, 633, 2, 6},
+       k1 + "INTL 2:250/1 3:633/2\r" + k1 + "FMPT 8\r" + k1 + "TOPT 7\r",
+       {1, 250, 1, 5}, {1, 633, 2, 6}},
+  };
+  for (const Case& c : cases) {
+    Start(*base);
+    base->SetDestAddr(c.dest);
+    base->SetOrigAddr(c.orig);
+    size_t from = 0;
+    while (from < c.lines.size()) {
+      size_t cr = c.lines.find('\r', from);
+      base->PutKludgeLine(c.lines.substr(from, cr - from));
+      from = cr + 1;
+    }
+    NetAddr dest, orig;
+    base->GetDestAddr(dest);
+    base->GetOrigAddr(orig);
+    EXPECT_EQ(c.want_dest, dest) << FormatNetAddr(dest);
+    EXPECT_EQ(c.want_orig, orig) << FormatNetAddr(orig);
+    ASSERT_EQ(0, base->WriteMessage());
+    base->LoadHeader();
+    base->GetDestAddr(dest);
+    base->GetOrigAddr(orig);
+    EXPECT_EQ(c.want_dest, dest) << "stored " << FormatNetAddr(dest);
+    EXPECT_EQ(c.want_orig, orig) << "stored " << FormatNetAddr(orig);
+  }
+}
+
+TEST_F(EzyControlLinesTest, LinesTheHeaderStandsForAreNotStoredTwice) {
+  auto base = Open();
+  ASSERT_TRUE(base);
+  // The header first, as the converter does it; each line once.
+  Start(*base);
+  base->SetDestAddr({2, 250, 1, 7});
+  base->SetOrigAddr({3, 633, 2, 8});
+  base->PutKludgeLine(k1 + "MSGID: 3:633/2.8 12345678");
+  base->PutKludgeLine(k1 + "TOPT 7");
+  base->PutKludgeLine(k1 + "FMPT 8");
+  base->PutKludgeLine(k1 + "INTL 2:250/1.7 3:633/2.8");
+  base->PutLine("Body");
+  ASSERT_EQ(0, base->WriteMessage());
+  // The text first and the header after, as postello does it: the lines
+  // fill the point the setter left 0, and are left out all the same.
+  Start(*base);
+  base->PutKludgeLine(k1 + "TOPT 7");
+  base->PutLine("Posted");
+  base->SetDestAddr({2, 250, 1, 0});
+  base->SetOrigAddr({2, 250, 2, 0});
+  ASSERT_EQ(0, base->WriteMessage());
+  EXPECT_EQ(k1 + "MSGID: 3:633/2.8 12345678\rBody\r" + std::string(1, '\0') +
+                "Posted\r" + std::string(1, '\0'),
+            TextFile());
+
+  // A reader asking for the control lines gets them back once, first.
+  base->SetKludgesInText(true);
+  EXPECT_EQ(k1 + "INTL 2:250/1.7 3:633/2.8\r" + k1 + "FMPT 8\r" + k1 + "TOPT 7\r" +
+                k1 + "MSGID: 3:633/2.8 12345678\rBody\r",
+            ReadText(*base, 1));
+  EXPECT_EQ(k1 + "INTL 2:250/1.7 2:250/2\r" + k1 + "TOPT 7\rPosted\r",
+            ReadText(*base, 2));
+  // Without asking, the text as stored.
+  base->SetKludgesInText(false);
+  EXPECT_EQ(k1 + "MSGID: 3:633/2.8 12345678\rBody\r", ReadText(*base, 1));
+}
+
+TEST_F(EzyControlLinesTest, LinesThatSayMoreThanTheHeaderStayInTheText) {
+  auto base = Open();
+  ASSERT_TRUE(base);
+  struct Case {
+    const char* what;
+    NetAddr dest, orig;
+    std::string text;    // put line by line
+    std::string given;   // read back with the control lines asked for
+  } cases[] = {
+      {"another zone than the header's", {1, 250, 1, 0}, {1, 633, 2, 0},
+       k1 + "INTL 2:250/1 3:633/2\rx\r", k1 + "INTL 2:250/1 3:633/2\rx\r"},
+      {"spelled differently", {2, 250, 1, 0}, {3, 633, 2, 0},
+       k1 + "intl 2:250/1 3:633/2\rx\r", k1 + "intl 2:250/1 3:633/2\rx\r"},
+      {"twice", {0, 0, 0, 7}, {}, k1 + "TOPT 7\r" + k1 + "TOPT 7\r",
+       k1 + "TOPT 7\r" + k1 + "TOPT 7\r"},
+      // Kept in the middle of the text; the others are made from the header.
+      {"one of three", {2, 250, 1, 7}, {3, 633, 2, 0},
+       "a\r" + k1 + "TOPT 9\rb\r",
+       k1 + "INTL 2:250/1.7 3:633/2\ra\r" + k1 + "TOPT 9\rb\r"},
+      {"a point the header lacks", {}, {}, k1 + "FMPT x\r",
+       k1 + "FMPT x\r"},
+      {"not at a line start", {0, 0, 0, 7}, {}, "a " + k1 + "TOPT 7\r",
+       k1 + "TOPT 7\ra " + k1 + "TOPT 7\r"},
+  };
+  int number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(*base);
+    base->SetDestAddr(c.dest);
+    base->SetOrigAddr(c.orig);
+    // Control lines as the converter puts them, the rest as text.
+    size_t from = 0;
+    while (from < c.text.size()) {
+      size_t cr = c.text.find('\r', from);
+      std::string line = c.text.substr(from, cr - from);
+      if (!line.empty() && line[0] == '\x01') base->PutKludgeLine(line);
+      else base->PutLine(line);
+      from = cr + 1;
+    }
+    ASSERT_EQ(0, base->WriteMessage());
+    ++number;
+    base->SetKludgesInText(false);
+    EXPECT_EQ(c.text, ReadText(*base, number));
+    base->SetKludgesInText(true);
+    EXPECT_EQ(c.given, ReadText(*base, number));
+  }
+}
+
+TEST_F(EzyControlLinesTest, ThePositionsAndLinesSeeOneText) {
+  auto base = Open();
+  ASSERT_TRUE(base);
+  Start(*base);
+  base->SetDestAddr({2, 250, 1, 7});
+  base->SetOrigAddr({2, 250, 2, 0});
+  ASSERT_EQ(0, base->WriteMessage());  // an empty text
+  Start(*base);
+  base->SetDestAddr({2, 250, 1, 7});
+  base->SetOrigAddr({2, 250, 2, 0});
+  base->PutText("One\rTwo");
+  ASSERT_EQ(0, base->WriteMessage());
+
+  base->SetKludgesInText(true);
+  EXPECT_EQ(k1 + "INTL 2:250/1.7 2:250/2\r" + k1 + "TOPT 7\r", ReadText(*base, 1));
+
+  base->SeekFirst(2);
+  base->LoadHeader();
+  base->RewindText();
+  EXPECT_EQ(k1 + "INTL 2:250/1.7 2:250/2", base->NextLine(78));
+  const int32_t second = base->GetTextPosition();
+  EXPECT_EQ(k1 + "TOPT 7", base->NextLine(78));
+  EXPECT_EQ("One", base->NextLine(78));
+  base->SetTextPosition(second);
+  EXPECT_EQ(k1 + "TOPT 7", base->NextLine(78));
+  EXPECT_EQ("One", base->NextLine(78));
+  EXPECT_EQ("Two", base->NextLine(78));
+  EXPECT_EQ("", base->NextLine(78));
+  EXPECT_TRUE(base->AtTextEnd());
+  // A rewind starts the combined text again.
+  base->RewindText();
+  EXPECT_EQ(k1 + "INTL 2:250/1.7 2:250/2", base->NextLine(78));
+}
+
+}  // namespace
+}  // namespace msgbase
