@@ -1,6 +1,7 @@
 // End-to-end runs of the three programs on Ezy areas: conversions to and
-// from *.MSG and between two areas of one base, posting, exporting, and
-// the open failures of areas that cannot be.
+// from *.MSG and between two areas of one base, control lines through
+// those conversions, posting, exporting, and the open failures of areas
+// that cannot be.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 
 #include "msgbase/area.h"
 #include "msgbase/core/coding.h"
+#include "msgbase/core/net_addr.h"
 #include "testsupport/temp_dir.h"
 #include "tests/run_program.h"
 
@@ -47,6 +49,107 @@ struct Sample {
   void (MsgBase::*flag)(bool);
   std::string text;
 };
+
+// A message as the tests write and read it; `text` is its lines, each
+// ended by a carriage return.
+struct Posted {
+  NetAddr dest, orig;
+  std::string subject;
+  std::string text;
+};
+
+// Writes the messages into `id` as the converter does: the header first,
+// then control lines through PutKludgeLine and the others through PutLine.
+void Post(const std::string& id, const std::vector<Posted>& messages) {
+  msgbase::Area area;
+  ASSERT_TRUE(msgbase::OpenOrCreateArea(area, id));
+  for (const Posted& m : messages) {
+    area->StartNewMessage();
+    area->SetDestAddr(m.dest);
+    area->SetOrigAddr(m.orig);
+    area->SetFromName("Sender");
+    area->SetToName("Recipient");
+    area->SetSubject(m.subject);
+    area->SetDateText("07-04-96");
+    area->SetTimeText("10:30");
+    for (size_t from = 0; from < m.text.size();) {
+      size_t cr = m.text.find('\r', from);
+      std::string line = m.text.substr(from, cr - from);
+      if (!line.empty() && line[0] == '\x01') {
+        area->PutKludgeLine(line);
+      } else {
+        area->PutLine(line);
+      }
+      from = cr + 1;
+    }
+    ASSERT_EQ(0, area->WriteMessage());
+  }
+  ASSERT_TRUE(msgbase::CloseArea(area));
+}
+
+struct Read {
+  NetAddr dest, orig;
+  std::string subject, date, time;
+  std::string text;           // as stored
+  std::string control_lines;  // every line the reader gives, control lines asked for
+};
+
+// Every message of `id`, its text whole, with the control lines asked
+// for or not.
+std::vector<Read> ReadAll(const std::string& id, bool control_lines) {
+  std::vector<Read> all;
+  msgbase::Area area;
+  if (!msgbase::OpenArea(area, id)) return all;
+  area->SetKludgesInText(control_lines);
+  for (area->SeekFirst(1); area->SeekFound(); area->SeekNext()) {
+    area->LoadHeader();
+    Read r;
+    area->GetDestAddr(r.dest);
+    area->GetOrigAddr(r.orig);
+    r.subject = area->GetSubject();
+    r.date = area->GetDateText();
+    r.time = area->GetTimeText();
+    area->RewindText();
+    for (uint8_t c = area->NextChar(); !area->AtTextEnd(); c = area->NextChar())
+      r.text.push_back(static_cast<char>(c));
+    all.push_back(r);
+  }
+  msgbase::CloseArea(area);
+  return all;
+}
+
+// How often each control line (byte 1 first, or SEEN-BY) stands in a text.
+std::map<std::string, int> ControlLines(const std::string& text) {
+  std::map<std::string, int> lines;
+  for (size_t from = 0; from < text.size();) {
+    size_t cr = text.find('\r', from);
+    if (cr == std::string::npos) cr = text.size();
+    std::string line = text.substr(from, cr - from);
+    if (!line.empty() && (line[0] == '\x01' || line.rfind("SEEN-BY", 0) == 0))
+      ++lines[line];
+    from = cr + 1;
+  }
+  return lines;
+}
+
+std::string Addr(const NetAddr& a) { return msgbase::FormatNetAddr(a); }
+
+// Messages with points, zones and the control lines an echo or a netmail
+// carries; addresses both formats can hold.
+const std::vector<Posted>& ControlSamples() {
+  static const std::vector<Posted> samples = {
+      {{2, 250, 12, 3}, {2, 250, 1, 4}, "Points on both sides",
+       "\x01MSGID: 2:250/1.4 12345678\r\x01PID: Test 1\rHello\r\r"
+       "SEEN-BY: 250/1 12\r\x01PATH: 250/1\r"},
+      {{1, 100, 2, 0}, {3, 200, 5, 0}, "Zones only",
+       "\x01MSGID: 3:200/5 0badf00d\r\x01REPLY: 1:100/2 12345678\rAcross zones\r"},
+      {{2, 250, 12, 0}, {2, 250, 1, 9}, "Origin point",
+       "Text first\r\x01" "FLAGS DIR\r"},
+      // *.MSG has no zone 0: a message without INTL is in its default zone.
+      {{1, 1, 1, 0}, {1, 1, 2, 0}, "One zone", "No control lines\r"},
+  };
+  return samples;
+}
 
 class EzyE2eTest : public ::testing::Test {
  protected:
@@ -152,6 +255,80 @@ TEST_F(EzyE2eTest, MsgToEzyAndBackKeepsEveryMessage) {
   std::vector<std::string> back = MessageFiles(root_ + "/back");
   ASSERT_EQ(8u, in.size());
   EXPECT_EQ(in, back);
+}
+
+TEST_F(EzyE2eTest, EzyThroughMsgAndBackKeepsControlLinesTextAndAddresses) {
+  Post(Ezy(1), ControlSamples());
+  ProgramResult r = Ferrit(Ezy(1), "F" + root_ + "/msgs");
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  r = Ferrit("F" + root_ + "/msgs", Ezy(2));
+  ASSERT_EQ(0, r.exit_code) << r.output;
+
+  const std::vector<Read> before = ReadAll(Ezy(1), false);
+  const std::vector<Read> after = ReadAll(Ezy(2), false);
+  const std::vector<Read> given = ReadAll(Ezy(2), true);
+  const std::vector<Read> on_the_way = ReadAll("F" + root_ + "/msgs", false);
+  ASSERT_EQ(ControlSamples().size(), before.size());
+  ASSERT_EQ(before.size(), after.size());
+  ASSERT_EQ(before.size(), given.size());
+  ASSERT_EQ(before.size(), on_the_way.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(before[i].subject);
+    const Posted& sample = ControlSamples()[i];
+    EXPECT_EQ(sample.text, before[i].text);  // address lines are not stored
+    EXPECT_EQ(before[i].text, after[i].text);
+    EXPECT_EQ(Addr(sample.dest), Addr(after[i].dest));
+    EXPECT_EQ(Addr(sample.orig), Addr(after[i].orig));
+    EXPECT_EQ(before[i].subject, after[i].subject);
+    EXPECT_EQ(before[i].date, after[i].date);
+    EXPECT_EQ(before[i].time, after[i].time);
+    // Each control line once, on the way and back, the address lines
+    // among them.
+    for (const Read* read : {&on_the_way[i], &given[i]}) {
+      std::map<std::string, int> lines = ControlLines(read->text);
+      for (const auto& line : lines) EXPECT_EQ(1, line.second) << line.first;
+      for (const auto& line : ControlLines(sample.text)) EXPECT_EQ(1, lines[line.first]);
+      EXPECT_EQ(sample.dest.Point != 0, lines.count("\x01TOPT " + std::to_string(sample.dest.Point)) == 1);
+      EXPECT_EQ(sample.orig.Point != 0, lines.count("\x01" "FMPT " + std::to_string(sample.orig.Point)) == 1);
+      EXPECT_EQ(sample.dest.Zone != 0,
+                lines.count("\x01INTL " + Addr(sample.dest) + " " + Addr(sample.orig)) == 1);
+    }
+  }
+  EXPECT_EQ(ReadWholeFile(root_ + "/ezy/area1/msgt001.bbs"),
+            ReadWholeFile(root_ + "/ezy/area1/msgt002.bbs"));
+  EXPECT_EQ(ReadWholeFile(root_ + "/ezy/area1/msgh001.bbs"),
+            ReadWholeFile(root_ + "/ezy/area1/msgh002.bbs"));
+}
+
+TEST_F(EzyE2eTest, MsgThroughEzyAndBackKeepsControlLinesTextAndAddresses) {
+  Post("F" + root_ + "/msgs", ControlSamples());
+  ProgramResult r = Ferrit("F" + root_ + "/msgs", Ezy(1));
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  r = Ferrit(Ezy(1), "F" + root_ + "/back");
+  ASSERT_EQ(0, r.exit_code) << r.output;
+
+  // The same message files, the address lines the *.MSG writer made
+  // included.
+  std::vector<std::string> in = MessageFiles(root_ + "/msgs");
+  ASSERT_EQ(ControlSamples().size(), in.size());
+  EXPECT_EQ(in, MessageFiles(root_ + "/back"));
+
+  // In the Ezy area: the full addresses in the header, the other control
+  // lines in the text, each once, and the address lines on request.
+  const std::vector<Read> msgs = ReadAll("F" + root_ + "/msgs", false);
+  const std::vector<Read> ezy = ReadAll(Ezy(1), false);
+  const std::vector<Read> given = ReadAll(Ezy(1), true);
+  ASSERT_EQ(msgs.size(), ezy.size());
+  ASSERT_EQ(msgs.size(), given.size());
+  for (size_t i = 0; i < msgs.size(); ++i) {
+    SCOPED_TRACE(msgs[i].subject);
+    const Posted& sample = ControlSamples()[i];
+    EXPECT_EQ(Addr(sample.dest), Addr(ezy[i].dest));
+    EXPECT_EQ(Addr(sample.orig), Addr(ezy[i].orig));
+    EXPECT_EQ(sample.text, ezy[i].text);
+    EXPECT_EQ(ControlLines(msgs[i].text), ControlLines(given[i].text));
+    for (const auto& line : ControlLines(given[i].text)) EXPECT_EQ(1, line.second) << line.first;
+  }
 }
 
 TEST_F(EzyE2eTest, TwoAreasOfOneBaseConvertIntoEachOther) {
