@@ -171,7 +171,9 @@ TEST(TtyDisplayReportTest, ReportLinesStackBelowThePanel) {
     display.Finish(2);
     display.Report("2 subjects cut to 71 characters");
     display.Report("1 cost dropped");
-    const int last = std::min(rows, 25) + (rows > 25 ? 2 : 0);
+    // Warning on row 25, then two report lines: the cursor ends on row 28,
+    // or on row 25 of a screen that had to scroll three times.
+    const int last = std::min(rows, 28);
     EXPECT_EQ(display.screen().cursor_row(), last);
     EXPECT_EQ(display.screen().cursor_column(), 1);
     EXPECT_EQ(RowText(display.screen(), last - 1), "1 cost dropped");
