@@ -93,18 +93,23 @@ void LossReport::CompareText(const std::string& in, const std::string& out,
   cut->longest = std::max(cut->longest, out.size());
 }
 
+// A part the input had (not 0) and the output holds otherwise is lost; a
+// part the output filled in from a control line of the text is not.
 void LossReport::CompareAddr(const NetAddr& in, const NetAddr& out,
                              bool intl_seen, uint16_t intl_zone) {
-  if (in.Zone != out.Zone) {
+  auto lost = [](uint16_t given, uint16_t held) {
+    return given != 0 && held != given;
+  };
+  if (lost(in.Zone, out.Zone)) {
     if (in.Zone > 255 && intl_seen && intl_zone == in.Zone) {
       ++zones_in_intl_;
     } else {
       ++addr_lost_[kZone];
     }
   }
-  if (in.Net != out.Net) ++addr_lost_[kNet];
-  if (in.Node != out.Node) ++addr_lost_[kNode];
-  if (in.Point != out.Point) ++addr_lost_[kPoint];
+  if (lost(in.Net, out.Net)) ++addr_lost_[kNet];
+  if (lost(in.Node, out.Node)) ++addr_lost_[kNode];
+  if (lost(in.Point, out.Point)) ++addr_lost_[kPoint];
 }
 
 void LossReport::Compare(const HeaderValues& in, const HeaderValues& out,

@@ -120,10 +120,13 @@ TEST(LossReportTest, SameMomentInAnotherSpellingIsNoChange) {
   EXPECT_THAT(report.Lines(), IsEmpty());
 }
 
-// A flag the output sets by itself is not a loss.
-TEST(LossReportTest, OnlyFlagsTheInputSetCanBeDropped) {
+// What the output holds beyond the input is not a loss: a flag it sets by
+// itself, an address part it filled in from a control line of the text.
+TEST(LossReportTest, WhatTheOutputAddsIsNoLoss) {
   HeaderValues in = Full();
   in.flags.fill(false);
+  in.dest = {0, 250, 1, 0};
+  in.orig = {0, 0, 0, 0};
   LossReport report;
   report.Compare(in, Full(), IntlZones());
   EXPECT_THAT(report.Lines(), IsEmpty());
