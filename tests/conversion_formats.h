@@ -53,8 +53,8 @@ struct Format {
   // The header has no zone: a message without an INTL line reads with
   // zone 1 (*.MSG).
   bool zone_zero_reads_one;
-  // Points are read back from the header (or the format's own lines);
-  // false: they travel only as TOPT/FMPT lines of the text (Hudson).
+  // Points are read back (from the header, or from the TOPT/FMPT lines
+  // where the format keeps them in the text).
   bool points_read_back;
   bool cost;
   // Reply links keep their low 16 bits.
@@ -84,8 +84,9 @@ constexpr size_t kNoTextLimit = static_cast<size_t>(-1);
 // *.MSG: 36/36/72-byte fields with a NUL; zones and points only in
 // INTL/TOPT/FMPT lines; 16-bit reply links; one 33001-byte buffer for the
 // 190-byte header and the text.
-// Hudson: 35/35/72 characters; 8-bit zones, no points in the header;
-// 16-bit reply links; text in 255-character blocks, 65280 of them.
+// Hudson: 35/35/72 characters; 8-bit zones; points only in TOPT/FMPT
+// lines of the text; 16-bit reply links; text in 255-character blocks,
+// 65280 of them.
 // JAM: 65/65/100 characters in subfields; full addresses; 32-bit reply
 // links; no is-receipt bit; texts of any length.
 // Squish: names written with at most 34 characters, subjects with 71;
@@ -97,7 +98,7 @@ inline const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
       {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, true, 0,
        33001 - 190},
-      {'H', "Hudson", HudsonId, 35, 35, 72, true, false, false, true, true, 0,
+      {'H', "Hudson", HudsonId, 35, 35, 72, true, false, true, true, true, 0,
        65280u * 255u},
       {'J', "Jam", JamId, 65, 65, 100, false, false, true, true, false,
        Bit(kIsReceipt), kNoTextLimit},

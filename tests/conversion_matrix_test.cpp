@@ -188,7 +188,7 @@ void FillFromLines(const std::vector<std::string>& control, Message* m) {
       }
     } else if (line.compare(0, 6, "\x01TOPT ") == 0 && m->dest.Point == 0) {
       m->dest.Point = static_cast<uint16_t>(std::stoul(line.substr(6)));
-    } else if (line.compare(0, 6, "\x01FMPT ") == 0 && m->orig.Point == 0) {
+    } else if (line.compare(0, 6, "\x01" "FMPT ") == 0 && m->orig.Point == 0) {
       m->orig.Point = static_cast<uint16_t>(std::stoul(line.substr(6)));
     }
   }

@@ -91,7 +91,7 @@ inline std::vector<std::string> AddressLines(const Message& m) {
   if (m.dest.Point != 0)
     lines.push_back("\x01TOPT " + std::to_string(m.dest.Point));
   if (m.orig.Point != 0)
-    lines.push_back("\x01FMPT " + std::to_string(m.orig.Point));
+    lines.push_back("\x01" "FMPT " + std::to_string(m.orig.Point));
   return lines;
 }
 
