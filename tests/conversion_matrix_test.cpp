@@ -411,6 +411,7 @@ TEST_P(ConversionMatrixTest, ConvertsAndComesBack) {
   ASSERT_TRUE(ReadArea(a_id, &in));
   ASSERT_EQ(in.size(), RichArea().size());
 
+  std::vector<Message> out;
   {
     SCOPED_TRACE(std::string(a.name) + " into " + b.name);
     e2e::SplitResult run = e2e::RunProgramSplit(FERRIT_BIN, {a_id, b_id},
@@ -418,7 +419,6 @@ TEST_P(ConversionMatrixTest, ConvertsAndComesBack) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(OutputLines(run.err), ExpectedReport(in, b)) << "report";
-    std::vector<Message> out;
     ASSERT_TRUE(ReadArea(b_id, &out));
     ASSERT_EQ(out.size(), in.size());
     for (size_t i = 0; i < in.size(); ++i) {
@@ -432,6 +432,8 @@ TEST_P(ConversionMatrixTest, ConvertsAndComesBack) {
     e2e::SplitResult run = e2e::RunProgramSplit(FERRIT_BIN, {b_id, back_id},
                                                 dir.path());
     EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(OutputLines(run.err), ExpectedReport(out, a)) << "report";
+
     std::vector<Message> back;
     ASSERT_TRUE(ReadArea(back_id, &back));
     ASSERT_EQ(back.size(), in.size());
