@@ -129,7 +129,10 @@ const std::vector<Written>& RichArea() {
                        {2, 5020, 1, 0}, {2, 5020, 2, 0}, "01-01-80", "00:01");
     w.message.flags[kFileAttach] = w.message.flags[kFileReq] = true;
     w.kludges = {k + "MSGID: 2:5020/2 0000abcd"};
-    for (int n = 0; n < 1000; ++n) w.body += Sized(WordLine("l", 6) + std::to_string(n), 99) + "\r";
+    for (int n = 0; n < 1000; ++n) {  // 1000 lines of 99 characters
+      w.body += Sized("Line " + std::to_string(n) + " of the long text ", 99);
+      w.body += "\r";
+    }
     all.push_back(w);
 
     // The highest address parts; 16-bit reply links at their edge; a last
