@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/standard_options.h"
+#include "converter/loss_report.h"
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
 
@@ -35,9 +36,8 @@ int SignalNumber(const volatile std::sig_atomic_t* stop_signal) {
 }
 
 // Every header value the output can take, read from the header in hand of
-// the input. The audit-request attribute stays as StartNewMessage left it;
-// the deleted and echo-pending marks are the output's defaults; reply
-// numbers are copied as numbers of the input area.
+// the input. The deleted and echo-pending marks are the output's defaults;
+// reply numbers are copied as numbers of the input area.
 void CopyHeader(MsgBase& in, MsgBase& out) {
   msgbase::NetAddr addr;
   in.GetDestAddr(addr);
@@ -61,6 +61,7 @@ void CopyHeader(MsgBase& in, MsgBase& out) {
   out.SetSentFlag(in.IsSent());
   out.SetFileAttachFlag(in.IsFileAttach());
   out.SetReceiptReqFlag(in.IsReceiptReq());
+  out.SetAuditReqFlag(in.IsAuditReq());
   out.SetIsReceiptFlag(in.IsReceipt());
   out.SetFileReqFlag(in.IsFileReq());
 }
@@ -76,7 +77,8 @@ void CopyHeader(MsgBase& in, MsgBase& out) {
 //
 // The last line of a text that does not end with a carriage return comes
 // back together with the end of the text; it is put like any other line.
-void CopyText(MsgBase& in, MsgBase& out) {
+// The zones of an INTL line that goes across are noted in `intl`.
+void CopyText(MsgBase& in, MsgBase& out, IntlZones* intl) {
   bool continues_line = false;
   for (;;) {
     std::string line = in.NextLine(kCopyLineLength);
@@ -94,6 +96,7 @@ void CopyText(MsgBase& in, MsgBase& out) {
         line.append(piece, 0, std::min(piece.size(), room));
       }
       if (line.size() > kMaxControlLine) line.resize(kMaxControlLine);
+      NoteIntlLine(line, intl);
       out.PutKludgeLine(line);
       continues_line = false;
     } else if (wrapped) {
@@ -108,13 +111,19 @@ void CopyText(MsgBase& in, MsgBase& out) {
 }
 
 // Copies the current message of `in`, whose header is loaded, into a new
-// message of `out`; the status of WriteMessage.
-msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display) {
+// message of `out`; the status of WriteMessage. What the output could not
+// keep of the header is counted in `losses`: the output's header is read
+// back after the text, since control lines may fill in address parts.
+msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display,
+                            LossReport* losses) {
   out.StartNewMessage();
   display.ShowNumber(in.CurrentNumber());
   in.RewindText();
   CopyHeader(in, out);
-  CopyText(in, out);
+  const HeaderValues given = ReadHeaderValues(in);
+  IntlZones intl;
+  CopyText(in, out, &intl);
+  losses->Compare(given, ReadHeaderValues(out), intl);
   return out.WriteMessage();
 }
 
@@ -127,6 +136,9 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
     display.Fail(kNoInputMessage);
     return kExitNoInput;
   }
+  // Control lines the input keeps outside the text come with the text, so
+  // that they are copied like the others.
+  in->SetKludgesInText(true);
   msgbase::Area out;
   if (!openers.output(out, output_id) || !out) {
     display.Fail(kNoOutputMessage);
@@ -142,6 +154,7 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
   int code = kExitOk;
   int32_t copied = 0;
   bool skipped_unreadable = false;
+  LossReport losses;
   for (in->SeekFirst(1); in->SeekFound(); in->SeekNext()) {
     if (SignalNumber(stop_signal) != 0) break;
     const int32_t number = in->CurrentNumber();
@@ -156,7 +169,7 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
       skipped_unreadable = true;
       continue;
     }
-    if (CopyMessage(*in, *out, display) != 0) {
+    if (CopyMessage(*in, *out, display, &losses) != 0) {
       display.Fail(kNotSavedMessage);
       code = kExitNotSaved;
       break;
@@ -174,6 +187,7 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
   int signal_number = SignalNumber(stop_signal);
   if (signal_number != 0) return kExitSignalBase + signal_number;
   display.Finish(copied);
+  for (const std::string& line : losses.Lines()) display.Report(line);
   return skipped_unreadable ? kExitUnreadable : kExitOk;
 }
 

@@ -42,6 +42,9 @@ class RecordingDisplay : public Display {
   void Finish(int32_t copied) override {
     events.push_back("Finish " + std::to_string(copied));
   }
+  void Report(const std::string& line) override {
+    events.push_back("Report " + line);
+  }
   void Restore() override { events.push_back("Restore"); }
 
   std::vector<std::string> events;  // all calls but ShowNumber
@@ -190,7 +193,7 @@ TEST_F(FerritTest, EmptyInputLeavesOutputWithoutMessages) {
 
 // Every header value crosses over to its own setter. Each message carries
 // one attribute only, so an attribute passed to the wrong setter shows.
-TEST_F(FerritTest, CopyKeepsEveryHeaderFieldButAuditRequest) {
+TEST_F(FerritTest, CopyKeepsEveryHeaderField) {
   using Flags = testsupport::MessageFlags;
   std::vector<bool Flags::*> all = {
       &Flags::local,       &Flags::received,    &Flags::is_private,
@@ -215,6 +218,9 @@ TEST_F(FerritTest, CopyKeepsEveryHeaderFieldButAuditRequest) {
     input->AddMessage(m);
   }
   ASSERT_EQ(Copy(), 0);
+  // An output that keeps everything has nothing to report.
+  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT",
+                                          "Finish 11", "Restore"));
   ASSERT_EQ(output->messages.size(), all.size());
   for (size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(i);
@@ -230,9 +236,7 @@ TEST_F(FerritTest, CopyKeepsEveryHeaderFieldButAuditRequest) {
     EXPECT_EQ(out.next_reply, 22);
     EXPECT_EQ(out.date, in.date);
     EXPECT_EQ(out.time, in.time);
-    Flags expected = in.flags;
-    expected.audit_req = false;
-    EXPECT_TRUE(out.flags == expected);
+    EXPECT_TRUE(out.flags == in.flags);
     EXPECT_FALSE(out.echo_pending);
     EXPECT_EQ(out.text, "Body\r");
   }
@@ -413,6 +417,129 @@ TEST_F(FerritTest, StopSignalFinishesTheMessageInHandAndCloses) {
   EXPECT_EQ(output->Calls("UnlockBase"), 1);
   EXPECT_EQ(output->Calls("CloseBase"), 1);
   EXPECT_EQ(input->Calls("CloseBase"), 1);
+}
+
+
+// An output narrower than the input: subjects keep 10 characters, there
+// is no audit-request flag, and zones keep their low 8 bits.
+class NarrowMsgBase : public MemoryMsgBase {
+ public:
+  using MemoryMsgBase::MemoryMsgBase;
+  void SetSubject(const std::string& s) override {
+    MemoryMsgBase::SetSubject(s.substr(0, 10));
+  }
+  void SetAuditReqFlag(bool) override {}
+  void SetDestAddr(const msgbase::NetAddr& a) override {
+    MemoryMsgBase::SetDestAddr(LowZone(a));
+  }
+  void SetOrigAddr(const msgbase::NetAddr& a) override {
+    MemoryMsgBase::SetOrigAddr(LowZone(a));
+  }
+
+ private:
+  static msgbase::NetAddr LowZone(msgbase::NetAddr a) {
+    a.Zone &= 0xFF;
+    return a;
+  }
+};
+
+// An input that notes whether it was asked for its control lines before
+// the first header was loaded.
+class WatchedInput : public MemoryMsgBase {
+ public:
+  WatchedInput(std::shared_ptr<MemoryArea> area, bool* asked)
+      : MemoryMsgBase(std::move(area)), asked_(asked) {}
+  void SetKludgesInText(bool on) override {
+    if (!loaded_) *asked_ = on;
+  }
+  void LoadHeader() override {
+    loaded_ = true;
+    MemoryMsgBase::LoadHeader();
+  }
+
+ private:
+  bool* asked_;
+  bool loaded_ = false;
+};
+
+template <typename Base, typename... Extra>
+AreaOpener OpenerOf(std::shared_ptr<MemoryArea> area, Extra... extra) {
+  return [area, extra...](msgbase::Area& out, const std::string&) {
+    out = std::make_unique<Base>(area, extra...);
+    return out->OpenBase() == 0;
+  };
+}
+
+class FerritReportTest : public FerritTest {
+ protected:
+  int CopyNarrow(Display& shown) {
+    AreaOpeners openers{OpenerOf<WatchedInput>(input, &asked_for_kludges),
+                        OpenerOf<NarrowMsgBase>(output)};
+    return RunFerrit({"Jin", "Jout"}, console, shown, openers);
+  }
+  MemoryMessage Message(const std::string& subject, bool audit) {
+    MemoryMessage m = TextMessage("Body\r");
+    m.subject = subject;
+    m.flags.audit_req = audit;
+    return m;
+  }
+  bool asked_for_kludges = false;
+};
+
+TEST_F(FerritReportTest, NarrowOutputReportsExactlyWhatItLost) {
+  input->AddMessage(Message("Short", true));
+  input->AddMessage(Message("A subject of 25 characters", false));
+  input->AddMessage(Message("Twelve chars", false));
+  EXPECT_EQ(CopyNarrow(display), 0);
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JIN JOUT", "Finish 3",
+                          "Report 2 subjects cut to 10 characters",
+                          "Report 1 audit-request flag dropped", "Restore"));
+  EXPECT_EQ(output->messages[1].subject, "A subject ");
+  EXPECT_TRUE(asked_for_kludges);
+}
+
+TEST_F(FerritReportTest, NothingLostMeansNoReportLine) {
+  input->AddMessage(Message("Short", false));
+  input->AddMessage(Message("Also short", false));
+  EXPECT_EQ(CopyNarrow(display), 0);
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JIN JOUT", "Finish 2", "Restore"));
+}
+
+// A zone above 255 that an INTL line of the text still carries is told
+// apart from one that is simply gone; each address counts.
+TEST_F(FerritReportTest, ZonesAbove255AreCountedByWhereTheySurvive) {
+  MemoryMessage with_intl = Message("Short", false);
+  with_intl.dest = {300, 1, 2, 0};
+  with_intl.orig = {301, 3, 4, 0};
+  with_intl.text = "\x01INTL 300:1/2 301:3/4\rBody\r";
+  input->AddMessage(with_intl);
+  MemoryMessage without = Message("Short", false);
+  without.dest = {512, 1, 2, 0};
+  without.orig = {2, 3, 4, 0};
+  input->AddMessage(without);
+  EXPECT_EQ(CopyNarrow(display), 0);
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JIN JOUT", "Finish 2",
+                          "Report 2 zones above 255 kept only in INTL lines",
+                          "Report 1 zone lost", "Restore"));
+}
+
+// The report does not change how the run ends: a skipped message still
+// ends it with 7, and in plain mode the lines go to the error stream after
+// the warning.
+TEST_F(FerritReportTest, ReportKeepsTheExitCodeAndGoesToTheErrorStream) {
+  input->AddMessage(Message("A subject of 25 characters", false));
+  MemoryMessage broken = Message("Short", false);
+  broken.load_status = 3;
+  input->AddMessage(broken);
+  std::ostringstream errors;
+  PlainDisplay plain(cli::Console(console, errors));
+  EXPECT_EQ(CopyNarrow(plain), 7);
+  EXPECT_EQ(errors.str(),
+            "Unable to read message 2\n"
+            "1 subject cut to 10 characters\n");
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ class Display {
   // A normal end: restores the attribute and leaves the cursor at column 1
   // of row 25. `copied` is the number of messages stored.
   virtual void Finish(int32_t copied) = 0;
+  // One line of the report after a normal end (what the output could not
+  // keep): on the panel the lines follow each other below it; in plain
+  // mode a line on the error stream. Default: as a warning.
+  virtual void Report(const std::string& line) { Warn(line); }
   // Leaves the terminal usable (attributes reset, cursor shown). Safe to
   // call more than once and from the program's exit path.
   virtual void Restore() = 0;

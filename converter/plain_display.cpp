@@ -18,6 +18,8 @@ void PlainDisplay::Warn(const std::string& message) {
 
 void PlainDisplay::Finish(int32_t) {}
 
+void PlainDisplay::Report(const std::string& line) { console_.Fail(line); }
+
 void PlainDisplay::Restore() { console_.out().flush(); }
 
 }  // namespace converter

@@ -1,7 +1,7 @@
 // The display for output that is not a terminal (a pipe, a file, cron), a
 // terminal too small for the panel or one without cursor control: no panel
 // and no escape sequences. Failure messages are plain lines on the error
-// stream; a normal run writes nothing.
+// stream; a normal run writes nothing but the lines of its report.
 #ifndef CONVERTER_PLAIN_DISPLAY_H_
 #define CONVERTER_PLAIN_DISPLAY_H_
 
@@ -26,6 +26,7 @@ class PlainDisplay : public Display {
   void Fail(const std::string& message) override;
   void Warn(const std::string& message) override;
   void Finish(int32_t copied) override;
+  void Report(const std::string& line) override;
   void Restore() override;
 
  private:

@@ -221,10 +221,31 @@ void TtyDisplay::Warn(const std::string& message) {
 
 void TtyDisplay::Finish(int32_t /*copied*/) {
   if (!started_ || restored_) return;
+  // A kept warning leaves the cursor on the row below it (the same row
+  // when the screen scrolled); what follows must not cover it.
+  const bool kept = warned_;
   KeepWarning();
   screen_.set_attribute(start_attribute_);
-  screen_.MoveCursor(1, MessageRow());
+  screen_.MoveCursor(1, kept ? screen_.cursor_row() : MessageRow());
   ended_ = true;
+  Show();
+}
+
+// After Finish the cursor is at column 1 of the message row: each report
+// line is written there and ended, so the lines stack up below the panel
+// (the screen scrolls when they pass its last row).
+void TtyDisplay::Report(const std::string& line) {
+  if (!started_ || restored_ || !ended_) {
+    Emit(line + "\n");
+    return;
+  }
+  screen_.set_attribute(start_attribute_);
+  for (char c : line.substr(0, static_cast<size_t>(screen_.columns() - 1))) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    screen_.Put(u < 32 || u == 127 ? '?' : u);
+  }
+  screen_.Put('\r');
+  screen_.Put('\n');
   Show();
 }
 

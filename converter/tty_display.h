@@ -30,6 +30,7 @@ class TtyDisplay : public Display {
   void Fail(const std::string& message) override;
   void Warn(const std::string& message) override;
   void Finish(int32_t copied) override;
+  void Report(const std::string& line) override;
   void Restore() override;
 
   const Screen& screen() const { return screen_; }

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <string>
@@ -152,6 +153,33 @@ TEST(TtyDisplayWarnTest, WarningsShareTheLastRowAndStayVisible) {
     // The cursor ends on the last row, below the warning.
     EXPECT_EQ(RowText(display.screen(), 24), "Unable to read message 3");
     EXPECT_EQ(display.screen().cursor_row(), 25);
+    display.Restore();
+  }
+  close(null_fd);
+}
+
+// The report follows a normal end: its lines stack up below the panel and
+// below a kept warning, the screen scrolling up as each one is ended.
+TEST(TtyDisplayReportTest, ReportLinesStackBelowThePanel) {
+  const int null_fd = open("/dev/null", O_WRONLY);
+  ASSERT_GE(null_fd, 0);
+  for (const int rows : {25, 30}) {
+    SCOPED_TRACE(rows);
+    TtyDisplay display(null_fd, 80, rows);
+    display.Start("FA", "FB");
+    display.Warn("Unable to read message 3");
+    display.Finish(2);
+    display.Report("2 subjects cut to 71 characters");
+    display.Report("1 cost dropped");
+    // Warning on row 25, then two report lines: the cursor ends on row 28,
+    // or on row 25 of a screen that had to scroll three times.
+    const int last = std::min(rows, 28);
+    EXPECT_EQ(display.screen().cursor_row(), last);
+    EXPECT_EQ(display.screen().cursor_column(), 1);
+    EXPECT_EQ(RowText(display.screen(), last - 1), "1 cost dropped");
+    EXPECT_EQ(RowText(display.screen(), last - 2),
+              "2 subjects cut to 71 characters");
+    EXPECT_EQ(RowText(display.screen(), last - 3), "Unable to read message 3");
     display.Restore();
   }
   close(null_fd);

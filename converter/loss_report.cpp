@@ -1,0 +1,160 @@
+#include "converter/loss_report.h"
+
+#include <algorithm>
+
+#include "msgbase/core/text.h"
+
+namespace converter {
+namespace {
+
+using msgbase::NetAddr;
+
+// The first `width` characters of a date or time text with blanks read as
+// zeros: " 9:05" and "09:05:00" are the same minute.
+std::string Moment(const std::string& text, size_t width) {
+  std::string s = text.substr(0, width);
+  std::replace(s.begin(), s.end(), ' ', '0');
+  return s;
+}
+
+// "1 subject", "3 subjects".
+std::string Counted(int32_t count, const std::string& noun) {
+  return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string CutLine(int32_t count, const std::string& noun, size_t longest) {
+  return Counted(count, noun) + " cut to " + std::to_string(longest) +
+         " characters";
+}
+
+// The zone before the ':' of an address word, if there is one.
+bool ZoneOf(const std::string& word, uint16_t* zone) {
+  NetAddr addr;
+  if (word.find(':') == std::string::npos) return false;
+  if (!msgbase::ParseNetAddr(word, NetAddr(), &addr)) return false;
+  *zone = addr.Zone;
+  return true;
+}
+
+const char* const kFlagNames[kReportFlagCount] = {
+    "local",           "private",       "crash",      "kill-sent",
+    "sent",            "file-attach",   "received",   "receipt-request",
+    "audit-request",   "is-receipt",    "file-request"};
+
+const char* const kAddrPartNames[] = {"zone", "net", "node", "point"};
+
+}  // namespace
+
+HeaderValues ReadHeaderValues(msgbase::MsgBase& base) {
+  HeaderValues v;
+  v.from = base.GetFromName();
+  v.to = base.GetToName();
+  v.subject = base.GetSubject();
+  v.date = base.GetDateText();
+  v.time = base.GetTimeText();
+  base.GetOrigAddr(v.orig);
+  base.GetDestAddr(v.dest);
+  v.cost = base.GetCost();
+  v.reply_to = base.GetReplyTo();
+  v.next_reply = base.GetNextReply();
+  v.flags[kReportLocal] = base.IsLocal();
+  v.flags[kReportPrivate] = base.IsPrivate();
+  v.flags[kReportCrash] = base.IsCrash();
+  v.flags[kReportKillSent] = base.IsKillSent();
+  v.flags[kReportSent] = base.IsSent();
+  v.flags[kReportFileAttach] = base.IsFileAttach();
+  v.flags[kReportReceived] = base.IsReceived();
+  v.flags[kReportReceiptReq] = base.IsReceiptReq();
+  v.flags[kReportAuditReq] = base.IsAuditReq();
+  v.flags[kReportIsReceipt] = base.IsReceipt();
+  v.flags[kReportFileReq] = base.IsFileReq();
+  return v;
+}
+
+void NoteIntlLine(const std::string& line, IntlZones* zones) {
+  static const std::string kIntl = "\x01INTL ";
+  if (line.compare(0, kIntl.size(), kIntl) != 0) return;
+  const std::string rest = line.substr(1);
+  uint16_t dest = 0;
+  uint16_t orig = 0;
+  if (!ZoneOf(msgbase::NthWord(rest, 2), &dest) ||
+      !ZoneOf(msgbase::NthWord(rest, 3), &orig)) {
+    return;
+  }
+  zones->seen = true;
+  zones->dest = dest;
+  zones->orig = orig;
+}
+
+void LossReport::CompareText(const std::string& in, const std::string& out,
+                             CutCount* cut) {
+  if (in == out) return;
+  ++cut->count;
+  cut->longest = std::max(cut->longest, out.size());
+}
+
+// A part the input had (not 0) and the output holds otherwise is lost; a
+// part the output filled in from a control line of the text is not.
+void LossReport::CompareAddr(const NetAddr& in, const NetAddr& out,
+                             bool intl_seen, uint16_t intl_zone) {
+  auto lost = [](uint16_t given, uint16_t held) {
+    return given != 0 && held != given;
+  };
+  if (lost(in.Zone, out.Zone)) {
+    if (in.Zone > 255 && intl_seen && intl_zone == in.Zone) {
+      ++zones_in_intl_;
+    } else {
+      ++addr_lost_[kZone];
+    }
+  }
+  if (lost(in.Net, out.Net)) ++addr_lost_[kNet];
+  if (lost(in.Node, out.Node)) ++addr_lost_[kNode];
+  if (lost(in.Point, out.Point)) ++addr_lost_[kPoint];
+}
+
+void LossReport::Compare(const HeaderValues& in, const HeaderValues& out,
+                         const IntlZones& intl) {
+  CompareText(in.from, out.from, &from_);
+  CompareText(in.to, out.to, &to_);
+  CompareText(in.subject, out.subject, &subject_);
+  CompareAddr(in.dest, out.dest, intl.seen, intl.dest);
+  CompareAddr(in.orig, out.orig, intl.seen, intl.orig);
+  if (Moment(in.date, 8) != Moment(out.date, 8)) ++dates_;
+  if (Moment(in.time, 5) != Moment(out.time, 5)) ++times_;
+  if (in.cost != out.cost) ++costs_;
+  if (in.reply_to != out.reply_to) ++reply_links_;
+  if (in.next_reply != out.next_reply) ++reply_links_;
+  for (size_t f = 0; f < kReportFlagCount; ++f) {
+    if (in.flags[f] && !out.flags[f]) ++flags_[f];
+  }
+}
+
+std::vector<std::string> LossReport::Lines() const {
+  std::vector<std::string> lines;
+  if (from_.count > 0)
+    lines.push_back(CutLine(from_.count, "from-name", from_.longest));
+  if (to_.count > 0)
+    lines.push_back(CutLine(to_.count, "to-name", to_.longest));
+  if (subject_.count > 0)
+    lines.push_back(CutLine(subject_.count, "subject", subject_.longest));
+  if (zones_in_intl_ > 0)
+    lines.push_back(Counted(zones_in_intl_, "zone") +
+                    " above 255 kept only in INTL lines");
+  for (size_t p = 0; p < kAddrParts; ++p) {
+    if (addr_lost_[p] > 0)
+      lines.push_back(Counted(addr_lost_[p], kAddrPartNames[p]) + " lost");
+  }
+  if (dates_ > 0) lines.push_back(Counted(dates_, "date") + " changed");
+  if (times_ > 0) lines.push_back(Counted(times_, "time") + " changed");
+  if (costs_ > 0) lines.push_back(Counted(costs_, "cost") + " dropped");
+  if (reply_links_ > 0)
+    lines.push_back(Counted(reply_links_, "reply link") + " dropped");
+  for (size_t f = 0; f < kReportFlagCount; ++f) {
+    if (flags_[f] > 0)
+      lines.push_back(Counted(flags_[f], std::string(kFlagNames[f]) + " flag") +
+                      " dropped");
+  }
+  return lines;
+}
+
+}  // namespace converter

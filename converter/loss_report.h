@@ -1,0 +1,104 @@
+// What the output area could not keep of the messages copied into it.
+//
+// For each message the converter reads the input's header through the
+// getters, sets it on the output, copies the text and then reads the
+// output's header back through the same getters, before storing it. What
+// differs is counted here by kind; at the end of the run Lines() gives one
+// plain line per kind that lost something.
+#ifndef CONVERTER_LOSS_REPORT_H_
+#define CONVERTER_LOSS_REPORT_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/core/msg_base.h"
+#include "msgbase/core/net_addr.h"
+
+namespace converter {
+
+// The eleven attributes with a setter and a question, in report order.
+enum ReportFlag : size_t {
+  kReportLocal,
+  kReportPrivate,
+  kReportCrash,
+  kReportKillSent,
+  kReportSent,
+  kReportFileAttach,
+  kReportReceived,
+  kReportReceiptReq,
+  kReportAuditReq,
+  kReportIsReceipt,
+  kReportFileReq,
+  kReportFlagCount
+};
+
+// A message header as the getters of one area show it.
+struct HeaderValues {
+  std::string from;
+  std::string to;
+  std::string subject;
+  std::string date;
+  std::string time;
+  msgbase::NetAddr orig;
+  msgbase::NetAddr dest;
+  uint16_t cost = 0;
+  int32_t reply_to = 0;
+  int32_t next_reply = 0;
+  std::array<bool, kReportFlagCount> flags{};
+};
+
+HeaderValues ReadHeaderValues(msgbase::MsgBase& base);
+
+// The zones an INTL control line of the copied text names.
+struct IntlZones {
+  bool seen = false;
+  uint16_t dest = 0;
+  uint16_t orig = 0;
+};
+
+// When `line` (byte 1 included) is an INTL line with two addresses, notes
+// their zones in `zones`; other lines leave it alone.
+void NoteIntlLine(const std::string& line, IntlZones* zones);
+
+class LossReport {
+ public:
+  // Counts what `out` lost of `in`; `intl` holds the zones of the INTL line
+  // that went into the output's text, if one did.
+  void Compare(const HeaderValues& in, const HeaderValues& out,
+               const IntlZones& intl);
+  // One line per kind that lost something, in a fixed order; empty when
+  // nothing was lost.
+  std::vector<std::string> Lines() const;
+
+ private:
+  // A text field: messages cut, and the longest text the output kept of
+  // one of them.
+  struct CutCount {
+    int32_t count = 0;
+    size_t longest = 0;
+  };
+  enum AddrPart { kZone, kNet, kNode, kPoint, kAddrParts };
+
+  void CompareText(const std::string& in, const std::string& out,
+                   CutCount* cut);
+  void CompareAddr(const msgbase::NetAddr& in, const msgbase::NetAddr& out,
+                   bool intl_seen, uint16_t intl_zone);
+
+  CutCount from_;
+  CutCount to_;
+  CutCount subject_;
+  std::array<int32_t, kAddrParts> addr_lost_{};
+  int32_t zones_in_intl_ = 0;
+  int32_t dates_ = 0;
+  int32_t times_ = 0;
+  int32_t costs_ = 0;
+  int32_t reply_links_ = 0;
+  std::array<int32_t, kReportFlagCount> flags_{};
+};
+
+}  // namespace converter
+
+#endif  // CONVERTER_LOSS_REPORT_H_

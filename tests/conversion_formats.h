@@ -1,0 +1,115 @@
+// What each of the five formats can hold, as the conversion matrix expects
+// it: widths of the texts, which address parts and header values have a
+// place, which attributes have a bit, how much text fits. Taken from the
+// drivers' record layouts.
+#ifndef TESTS_CONVERSION_FORMATS_H_
+#define TESTS_CONVERSION_FORMATS_H_
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace matrix {
+
+// The eleven attributes with a setter and a question, in the order of
+// ferrit's report.
+enum Flag : size_t {
+  kLocal,
+  kPrivate,
+  kCrash,
+  kKillSent,
+  kSent,
+  kFileAttach,
+  kReceived,
+  kReceiptReq,
+  kAuditReq,
+  kIsReceipt,
+  kFileReq,
+  kFlagCount
+};
+
+// The words ferrit's report uses for them.
+inline const char* FlagWord(size_t flag) {
+  static const char* const kWords[kFlagCount] = {
+      "local",         "private",    "crash",        "kill-sent",
+      "sent",          "file-attach", "received",    "receipt-request",
+      "audit-request", "is-receipt", "file-request"};
+  return kWords[flag];
+}
+
+struct Format {
+  char letter;
+  const char* name;
+  // The identifier of an area kept in `dir`, an existing empty directory.
+  std::string (*identifier)(const std::string& dir);
+  size_t from_width;
+  size_t to_width;
+  size_t subject_width;
+  // Zones keep only their low 8 bits in the header (Hudson).
+  bool zone_low_byte;
+  // The header has no zone: a message without an INTL line reads with
+  // zone 1 (*.MSG).
+  bool zone_zero_reads_one;
+  // Points are read back (from the header, or from the TOPT/FMPT lines
+  // where the format keeps them in the text).
+  bool points_read_back;
+  bool cost;
+  // Reply links keep their low 16 bits.
+  bool reply_16_bits;
+  // Attributes without a bit, as Flag bits.
+  uint32_t missing_flags;
+  // Bytes of text (control lines kept in the text included) the format
+  // stores; longer texts are cut.
+  size_t text_limit;
+};
+
+inline std::string FidoId(const std::string& dir) { return "F" + dir; }
+inline std::string HudsonId(const std::string& dir) { return "H001" + dir; }
+inline std::string JamId(const std::string& dir) { return "J" + dir + "/area"; }
+inline std::string SquishId(const std::string& dir) {
+  return "S" + dir + "/area";
+}
+// An Ezy area lives in a folder of the base that the driver does not make.
+inline std::string EzyId(const std::string& dir) {
+  mkdir((dir + "/area1").c_str(), 0777);
+  return "E0001" + dir;
+}
+
+constexpr uint32_t Bit(Flag f) { return 1u << f; }
+constexpr size_t kNoTextLimit = static_cast<size_t>(-1);
+
+// *.MSG: 36/36/72-byte fields with a NUL; zones and points only in
+// INTL/TOPT/FMPT lines; 16-bit reply links; one 33001-byte buffer for the
+// 190-byte header and the text.
+// Hudson: 35/35/72 characters; 8-bit zones; points only in TOPT/FMPT
+// lines of the text; 16-bit reply links; text in 255-character blocks,
+// 65280 of them.
+// JAM: 65/65/100 characters in subfields; full addresses; 32-bit reply
+// links; no is-receipt bit; texts of any length.
+// Squish: names written with at most 34 characters, subjects with 71;
+// full addresses; no cost; 32-bit reply links (message ids); 34000 bytes
+// of control information and text.
+// Ezy: 35/35/72 characters; full addresses; 16-bit reply links; no
+// audit-request bit; texts read up to 16000 bytes.
+inline const std::vector<Format>& Formats() {
+  static const std::vector<Format> formats = {
+      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, true, 0,
+       33001 - 190},
+      {'H', "Hudson", HudsonId, 35, 35, 72, true, false, true, true, true, 0,
+       65280u * 255u},
+      {'J', "Jam", JamId, 65, 65, 100, false, false, true, true, false,
+       Bit(kIsReceipt), kNoTextLimit},
+      {'S', "Squish", SquishId, 34, 34, 71, false, false, true, false, false,
+       0, 34000},
+      {'E', "Ezy", EzyId, 35, 35, 72, false, false, true, true, true,
+       Bit(kAuditReq), 16000},
+  };
+  return formats;
+}
+
+}  // namespace matrix
+
+#endif  // TESTS_CONVERSION_FORMATS_H_
