@@ -50,9 +50,6 @@ struct Format {
   size_t subject_width;
   // Zones keep only their low 8 bits in the header (Hudson).
   bool zone_low_byte;
-  // The header has no zone: a message without an INTL line reads with
-  // zone 1 (*.MSG).
-  bool zone_zero_reads_one;
   // Points are read back (from the header, or from the TOPT/FMPT lines
   // where the format keeps them in the text).
   bool points_read_back;
@@ -96,15 +93,15 @@ constexpr size_t kNoTextLimit = static_cast<size_t>(-1);
 // audit-request bit; texts read up to 16000 bytes.
 inline const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, true, 0,
+      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0,
        33001 - 190},
-      {'H', "Hudson", HudsonId, 35, 35, 72, true, false, true, true, true, 0,
+      {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0,
        65280u * 255u},
-      {'J', "Jam", JamId, 65, 65, 100, false, false, true, true, false,
+      {'J', "Jam", JamId, 65, 65, 100, false, true, true, false,
        Bit(kIsReceipt), kNoTextLimit},
-      {'S', "Squish", SquishId, 34, 34, 71, false, false, true, false, false,
+      {'S', "Squish", SquishId, 34, 34, 71, false, true, false, false,
        0, 34000},
-      {'E', "Ezy", EzyId, 35, 35, 72, false, false, true, true, true,
+      {'E', "Ezy", EzyId, 35, 35, 72, false, true, true, true,
        Bit(kAuditReq), 16000},
   };
   return formats;

@@ -206,7 +206,6 @@ Message Held(const Message& in, const Format& f) {
   FillFromLines(in.control, &m);
   for (NetAddr* a : {&m.dest, &m.orig}) {
     if (f.zone_low_byte) a->Zone &= 0xFF;
-    if (f.zone_zero_reads_one && a->Zone == 0) a->Zone = 1;
     if (!f.points_read_back) a->Point = 0;
   }
   if (!f.cost) m.cost = 0;

@@ -449,8 +449,9 @@ void FidoMsgBase::LoadHeader() {
   if (load_status_ == 0) {
     header_ = fido::DecodeHeader(read_buf_.data(), used);
   }
-  dest_ = NetAddr{default_zone_, header_.dest_net, header_.dest_node, 0};
-  orig_ = NetAddr{default_zone_, header_.orig_net, header_.orig_node, 0};
+  const uint16_t zone = zones_from_text_only_ ? 0 : default_zone_;
+  dest_ = NetAddr{zone, header_.dest_net, header_.dest_node, 0};
+  orig_ = NetAddr{zone, header_.orig_net, header_.orig_node, 0};
   if (load_status_ != 0) return;  // date and time keep their last values
 
   if (!fido::ParseDateTimeField(header_.date_time.data(), &date_text_,

@@ -162,6 +162,11 @@ class FidoMsgBase : public MsgBase {
   void SetDefaultZone(uint16_t zone) { default_zone_ = zone; }
   // Status of the last LoadHeader (see the list above).
   Status LoadStatus() override { return load_status_; }
+  // The control lines are in the text already. A caller that reads them
+  // takes the zones from the INTL line itself, so a message without one
+  // shows zone 0 instead of the default zone: copied on, it then gains
+  // no INTL line it never had.
+  void SetKludgesInText(bool on) override { zones_from_text_only_ = on; }
 
  private:
   // Opens the directory (and its watch) unless it is open; 0 or 3.
@@ -202,6 +207,7 @@ class FidoMsgBase : public MsgBase {
   NetAddr dest_;
   NetAddr orig_;
   uint16_t default_zone_ = 1;
+  bool zones_from_text_only_ = false;  // SetKludgesInText(true)
   std::string date_text_;         // "MM-DD-YY" of the header in hand
   std::string time_text_;         // "HH:MM" of the header in hand
   int32_t current_ = 0;           // current message number, 0 for none

@@ -297,6 +297,41 @@ TEST_F(FidoMsgBaseTest, ReadsAFileAsAnotherToolWritesIt) {
   EXPECT_TRUE(base_->LastLineWrapped());
 }
 
+// A reader that takes the control lines itself sees the zones the message
+// carries: zone 0 without an INTL line, the INTL line's zones with one.
+TEST_F(FidoMsgBaseTest, ReaderOfControlLinesSeesNoDefaultZone) {
+  auto message = [](const std::string& text) {
+    return RawMessage().Text(0, "Alice").Text(144, "05 Mar 93  14:20:00")
+        .Word(166, 12).Word(168, 34).Word(172, 5020).Word(174, 250).With(text);
+  };
+  WriteWholeFile(dir_ / "1.msg", message("No address line\r"));
+  WriteWholeFile(dir_ / "2.msg", message("\x01INTL 3:250/12 4:5020/34\rBody\r"));
+  struct Case {
+    bool kludges_in_text;
+    int32_t number;
+    NetAddr dest, orig;
+  };
+  const Case cases[] = {
+      {false, 1, {1, 250, 12, 0}, {1, 5020, 34, 0}},
+      {true, 1, {0, 250, 12, 0}, {0, 5020, 34, 0}},
+      {true, 2, {3, 250, 12, 0}, {4, 5020, 34, 0}},
+      {false, 2, {3, 250, 12, 0}, {4, 5020, 34, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("message " + std::to_string(c.number) +
+                 (c.kludges_in_text ? ", control lines asked for" : ""));
+    base_->SetKludgesInText(c.kludges_in_text);
+    base_->SeekFirst(c.number);
+    ASSERT_EQ(base_->CurrentNumber(), c.number);
+    base_->LoadHeader();
+    NetAddr dest, orig;
+    base_->GetDestAddr(dest);
+    base_->GetOrigAddr(orig);
+    EXPECT_EQ(dest, c.dest);
+    EXPECT_EQ(orig, c.orig);
+  }
+}
+
 TEST_F(FidoMsgBaseTest, UnrecognisedDateFallsBackAndShortHeaderIsUnloadable) {
   // 60 bytes: the names are there, everything from offset 60 on is missing.
   WriteWholeFile(dir_ / "2.msg",
