@@ -66,8 +66,7 @@ bool FitsControlArea(const std::string& line) {
   if (line.size() < 2 || static_cast<uint8_t>(line[0]) != kKludgeMark) return false;
   static const char kNotInside[] = {static_cast<char>(kKludgeMark), '\0', '\r', '\n'};
   if (line.find_first_of(kNotInside, 1, sizeof kNotInside) != std::string::npos) return false;
-  std::vector<std::string> words = Words(line.substr(1));
-  return words.empty() || UpperText(words[0]) != "PATH:";
+  return line.compare(0, 6, "\x01PATH:") != 0;
 }
 
 void FillAddressesFromLine(const std::string& line, NetAddr* orig, NetAddr* dest) {

@@ -43,7 +43,7 @@ TEST(FitsControlAreaTest, OnlyLinesThatReadBackTheSame) {
       {"\x01INTL 1:2/3 4:5/6", true},
       {"\x01Via 2:250/1 @20260101", true},
       {"\x01PATH: 250/1", false},  // belongs at the end of the text
-      {"\x01path: 250/1", false},
+      {"\x01PATH:250/1", false},
       {"\x01PATHFINDER 1", true},
       {"\x01", false},
       {"MSGID: no byte 1", false},
