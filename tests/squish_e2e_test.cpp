@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "msgbase/area.h"
@@ -207,6 +209,132 @@ TEST_F(SquishE2eTest, SquishToSquishAndBackThroughMsg) {
     EXPECT_EQ(f[i].flags, a[i].flags);
     EXPECT_EQ(f[i].reply_to, a[i].reply_to);
   }
+}
+
+// The control information and the text of every message of a Squish base,
+// as stored, in index order (the control information up to its NUL).
+std::vector<std::pair<std::string, std::string>> StoredParts(const std::string& base) {
+  std::vector<std::pair<std::string, std::string>> parts;
+  const std::string sqd = ReadWholeFile(base + ".sqd");
+  const std::string sqi = ReadWholeFile(base + ".sqi");
+  auto u32 = [&sqd](size_t at) {
+    return at + 4 <= sqd.size()
+               ? msgbase::DecodeU32(reinterpret_cast<const uint8_t*>(sqd.data()) + at)
+               : 0u;
+  };
+  for (size_t i = 0; i + 12 <= sqi.size(); i += 12) {
+    const size_t frame = msgbase::DecodeU32(reinterpret_cast<const uint8_t*>(sqi.data()) + i);
+    const uint32_t control_len = u32(frame + 20);
+    const uint32_t text_len = u32(frame + 16) - 238 - control_len;
+    std::string control = sqd.substr(frame + 28 + 238, control_len);
+    control.erase(std::min(control.size(), control.find('\0') + 1));
+    parts.emplace_back(control, sqd.substr(frame + 28 + 238 + control_len, text_len));
+  }
+  return parts;
+}
+
+// The control lines of the control information, one per byte 1, sorted.
+std::vector<std::string> SortedControlLines(const std::string& control) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while ((at = control.find('\x01', at)) != std::string::npos) {
+    size_t end = control.find_first_of(std::string("\x01\0", 2), at + 1);
+    lines.push_back(control.substr(at, end == std::string::npos ? end : end - at));
+    at = at + 1;
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A Squish base with control lines: one message stored by the driver
+// (control lines of the head, zones filled in by INTL, SEEN-BY and PATH at
+// the end of the text) and one laid out by hand the way other programs
+// store it, through *.MSG and back. The *.MSG files hold each control line
+// once; the control information comes back with the same lines (the *.MSG
+// writer puts its own INTL first) and the text byte for byte.
+TEST_F(SquishE2eTest, ControlLinesGoThroughMsgAndBack) {
+  const std::string peer_control =
+      "\x01MSGID: 2:5020/1 0badf00d\x01PID: Peer 1.0\x01TZUTC: 0300" + std::string(2, '\0');
+  const std::string peer_text = std::string("Peer body\rSEEN-BY: 5020/1\r\x01PATH: 5020/1\r") +
+                                '\0';
+  {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenOrCreateArea(area, "S" + Path("sq")));
+    area->StartNewMessage();
+    area->SetFromName("Alice");
+    area->SetToName("Bob");
+    area->SetSubject("Netmail");
+    area->SetDateText("03-05-93");
+    area->SetTimeText("14:20");
+    area->SetOrigAddr(NetAddr{0, 250, 1, 0});
+    area->SetDestAddr(NetAddr{0, 250, 12, 0});
+    area->PutKludgeLine("\x01MSGID: 2:250/1 12345678");
+    area->PutKludgeLine("\x01REPLY: 2:250/12 87654321");
+    area->PutKludgeLine("\x01PID: Tool 1");
+    area->PutKludgeLine("\x01INTL 2:250/12 2:250/1");
+    area->PutKludgeLine("\x01" "FLAGS DIR");
+    area->PutLine("Body");
+    area->PutLine("SEEN-BY: 250/1 12");
+    area->PutKludgeLine("\x01PATH: 250/1");
+    ASSERT_EQ(0, area->WriteMessage());
+    area->StartNewMessage();
+    area->SetToName("All");
+    area->SetSubject("Peer");
+    area->SetDateText("01-02-03");
+    area->SetTimeText("04:05");
+    area->PutText(peer_control + peer_text.substr(0, peer_text.size() - 1));
+    ASSERT_EQ(0, area->WriteMessage());
+    msgbase::CloseArea(area);
+  }
+  // The second frame's first bytes of text become its control information.
+  std::string sqd = ReadWholeFile(Path("sq.sqd"));
+  const std::string sqi = ReadWholeFile(Path("sq.sqi"));
+  ASSERT_EQ(24u, sqi.size());
+  const uint32_t second = msgbase::DecodeU32(reinterpret_cast<const uint8_t*>(sqi.data()) + 12);
+  msgbase::EncodeU32(reinterpret_cast<uint8_t*>(&sqd[second + 20]),
+                     static_cast<uint32_t>(peer_control.size()));
+  WriteWholeFile(Path("sq.sqd"), sqd);
+
+  const auto before = StoredParts(Path("sq"));
+  ASSERT_EQ(2u, before.size());
+  EXPECT_EQ("\x01MSGID: 2:250/1 12345678\x01REPLY: 2:250/12 87654321\x01PID: Tool 1"
+            "\x01INTL 2:250/12 2:250/1\x01" "FLAGS DIR" + std::string(1, '\0'),
+            before[0].first);
+  EXPECT_EQ("Body\rSEEN-BY: 250/1 12\r\x01PATH: 250/1\r" + std::string(1, '\0'),
+            before[0].second);
+  EXPECT_EQ(peer_text, before[1].second);
+
+  fs::create_directory(Path("msg"));
+  ProgramResult r = Run(FERRIT_BIN, {"Ssq", "Fmsg"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  std::map<int, std::string> files = MessageFiles(Path("msg"));
+  ASSERT_EQ(2u, files.size());
+  for (const char* line : {"\x01MSGID: ", "\x01REPLY: ", "\x01PID: ", "\x01INTL ",
+                           "\x01" "FLAGS ", "SEEN-BY: ", "\x01PATH: "}) {
+    const std::string& text = files.begin()->second;
+    size_t first = text.find(line);
+    EXPECT_NE(std::string::npos, first) << line + 1;
+    EXPECT_EQ(std::string::npos, text.find(line, first + 1)) << line + 1 << " twice";
+  }
+  EXPECT_NE(std::string::npos, files.rbegin()->second.find("\x01TZUTC: 0300\r"));
+
+  r = Run(FERRIT_BIN, {"Fmsg", "Sback"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+  const auto after = StoredParts(Path("back"));
+  ASSERT_EQ(before.size(), after.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE("message " + std::to_string(i + 1));
+    EXPECT_EQ(SortedControlLines(before[i].first), SortedControlLines(after[i].first));
+    EXPECT_EQ(before[i].first.size(), after[i].first.size());
+    EXPECT_EQ(before[i].second, after[i].second);
+  }
+  EXPECT_EQ(before[1].first, after[1].first);  // lines of another program: in the same order
+  std::vector<Seen> b = ReadArea("S" + Path("back"));
+  ASSERT_EQ(2u, b.size());
+  EXPECT_EQ((NetAddr{2, 250, 1, 0}), b[0].orig);
+  EXPECT_EQ((NetAddr{2, 250, 12, 0}), b[0].dest);
+  EXPECT_EQ("Alice", b[0].from);
+  EXPECT_EQ("Peer", b[1].subject);
 }
 
 // The export's date lines with the posting time left out.

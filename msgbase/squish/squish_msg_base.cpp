@@ -79,17 +79,33 @@ Status SquishMsgBase::CloseBase() {
   return 0;
 }
 
+// The data file is made last: while it is missing the base does not exist,
+// so a creation cut short is simply made again.
 Status SquishMsgBase::CreateBase(uint16_t max_msgs, uint16_t days) {
   if (data_open_) return kStatusAlreadyOpen;
   BaseHeader h = squish::NewBaseHeader(base_name_, max_msgs, days);
-  Status s = WriteFileAt(base_name_ + squish::kDataExt, h.raw.data(),
-                         squish::kBaseHeaderSize, 0);
-  WriteFileAt(base_name_ + squish::kIndexExt, nullptr, 0, 0);
   WriteFileAt(base_name_ + squish::kLastReadExt, nullptr, 0, 0);
-  return s;
+  WriteFileAt(base_name_ + squish::kIndexExt, nullptr, 0, 0);
+  return WriteFileAt(base_name_ + squish::kDataExt, h.raw.data(), squish::kBaseHeaderSize, 0);
 }
 
-bool SquishMsgBase::BaseExists() { return FileExists(base_name_ + squish::kDataExt); }
+// A data file counts as a base unless it is half made and holds no message:
+// shorter than the header it declares (cut while being written), or as long
+// as that header with no index beside it. Such a base is made again by
+// opening for output; a data file with anything past its header always
+// counts, so a base holding messages is never made over.
+bool SquishMsgBase::BaseExists() {
+  const std::string data = base_name_ + squish::kDataExt;
+  if (!FileExists(data)) return false;
+  const int64_t size = FileSizeOf(data);
+  uint8_t first[2] = {};
+  if (size < 0 || ReadFileAt(data, first, sizeof first, 0) != 0) return true;
+  const uint32_t declared = DecodeU16(first) == 0 ? squish::kBaseHeaderSize : DecodeU16(first);
+  if (declared > squish::kMaxBaseHeaderLength) return true;  // not ours to judge
+  if (size < static_cast<int64_t>(declared)) return false;
+  if (size > static_cast<int64_t>(declared)) return true;
+  return FileExists(base_name_ + squish::kIndexExt);
+}
 
 bool SquishMsgBase::LockBase() {
   if (locked_) return true;

@@ -10,6 +10,10 @@
 // memory, in a table that grows with the area (no limit on the number of
 // messages); texts are held whole (no limit on their length).
 //
+// The control lines of a message's head are kept in the frame's control
+// information (squish_control.h); the reader hands them out with the text
+// on request.
+//
 // Changes run under a byte-range lock on byte 0 of the data file. A caller
 // may hold it for a whole run (LockBase ... UnlockBase); otherwise every
 // change takes and releases it. Either way each change reaches the disk
@@ -69,6 +73,11 @@ class SquishMsgBase : public HeaderMsgBase {
 
   // --- writing (squish_write.cpp) ---
   void StartNewMessage() override;
+  // A control line fills in what the addresses in hand lack (INTL, TOPT,
+  // FMPT). Put before any text, it goes to the control information (all
+  // but PATH lines and lines it cannot hold whole); once the text has
+  // begun it keeps its place in the text.
+  void PutKludgeLine(const std::string& line) override;
   Status WriteMessage() override;
   void RewriteHeader() override;
   void DeleteCurrent() override;
@@ -90,10 +99,15 @@ class SquishMsgBase : public HeaderMsgBase {
   int32_t ActiveCount() override;
   int32_t ShownNumber() override;
   // Counted from 1 at the first byte of the frame's text area, control
-  // information included.
+  // information included; with the control lines in the text, from the
+  // first byte of the text handed out.
   int32_t GetTextPosition() override;
   void SetTextPosition(int32_t position) override;
   Status LoadStatus() override { return load_status_; }
+  // With true, a loaded text starts with the control information, one
+  // "\x01...\r" line for each control line, and the text positions count
+  // from the first of them.
+  void SetKludgesInText(bool on) override { kludges_in_text_ = on; }
 
   // --- last-read records (squish_lastread.cpp) ---
   int32_t GetLastRead(int32_t user) override;
@@ -148,6 +162,9 @@ class SquishMsgBase : public HeaderMsgBase {
   void Refresh();
   Status ReadMessageFrame(uint32_t offset, std::vector<uint8_t>* bytes,
                           squish::FrameHeader* frame);
+  // Loads the text of a frame read whole (`msg` is its message header);
+  // false when memory runs out.
+  bool LoadText(const uint8_t* msg, const squish::FrameHeader& frame);
 
   // --- writing (squish_write.cpp) ---
   squish::SquishMsgHeader ComposeHeader();
@@ -192,7 +209,12 @@ class SquishMsgBase : public HeaderMsgBase {
   bool loaded_ = false;
   squish::FrameHeader loaded_frame_;
   squish::SquishMsgHeader loaded_msg_;
+  // Bytes of the frame's text area before the text the reader hands out:
+  // the control information, unless it is handed out as lines.
   uint32_t control_length_ = 0;
+  bool kludges_in_text_ = false;
+  // The control lines of the message being composed, as stored (no NUL).
+  std::string control_;
   Status load_status_ = 0;
   Status last_status_ = 0;
 

@@ -6,6 +6,7 @@
 #include "msgbase/core/coding.h"
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
+#include "msgbase/squish/squish_control.h"
 #include "msgbase/squish/squish_flags.h"
 #include "msgbase/squish/squish_hash.h"
 #include "msgbase/squish/squish_msg_base.h"
@@ -128,20 +129,36 @@ void SquishMsgBase::LoadHeader() {
   header_.flags = FlagsFromBits(h.MsgAttributes, squish::kFlagBits);
   header_.echo_pending = (h.MsgAttributes & squish::kAttrScanned) == 0;
 
-  // The control information is skipped; the text ends at its first NUL.
-  size_t text_start = squish::kMsgHeaderSize + frame.ControlLength;
-  const uint8_t* text = msg + text_start;
-  size_t text_len = frame.MessageLength - text_start;
-  if (!text_.Load(text, text_len, TextBuffer::End::kAtNul)) {
+  if (!LoadText(msg, frame)) {
     load_status_ = kNoMemory;
     HeaderMsgBase::StartNewMessage();
     return;
   }
   last_wrapped_ = false;
-  control_length_ = frame.ControlLength;
   loaded_frame_ = frame;
   loaded_msg_ = h;
   loaded_ = true;
+}
+
+// The text ends at its first NUL. The control information before it is
+// skipped, or handed out as lines ahead of the text when asked for.
+bool SquishMsgBase::LoadText(const uint8_t* msg, const FrameHeader& frame) {
+  const uint8_t* control = msg + squish::kMsgHeaderSize;
+  const uint8_t* text = control + frame.ControlLength;
+  const size_t text_len = frame.MessageLength - squish::kMsgHeaderSize - frame.ControlLength;
+  if (!kludges_in_text_) {
+    control_length_ = frame.ControlLength;
+    return text_.Load(text, text_len, TextBuffer::End::kAtNul);
+  }
+  control_length_ = 0;
+  try {
+    std::string lines = squish::ControlAreaLines(control, frame.ControlLength);
+    std::vector<uint8_t> whole(lines.begin(), lines.end());
+    whole.insert(whole.end(), text, text + text_len);
+    return text_.Load(whole.data(), whole.size(), TextBuffer::End::kAtNul);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 void SquishMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {

@@ -8,6 +8,7 @@
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
 #include "msgbase/core/time_conv.h"
+#include "msgbase/squish/squish_control.h"
 #include "msgbase/squish/squish_flags.h"
 #include "msgbase/squish/squish_hash.h"
 #include "msgbase/squish/squish_msg_base.h"
@@ -59,6 +60,18 @@ void SquishMsgBase::StartNewMessage() {
   header_.echo_pending = true;
   loaded_ = false;
   control_length_ = 0;
+  control_.clear();
+}
+
+void SquishMsgBase::PutKludgeLine(const std::string& line) {
+  std::string bare = line;
+  if (!bare.empty() && bare.back() == '\r') bare.pop_back();
+  squish::FillAddressesFromLine(bare, &header_.orig, &header_.dest);
+  if (text_.position() == 0 && squish::FitsControlArea(bare)) {
+    control_ += bare;
+  } else {
+    HeaderMsgBase::PutKludgeLine(line);
+  }
 }
 
 squish::SquishMsgHeader SquishMsgBase::ComposeHeader() {
@@ -157,8 +170,11 @@ Status SquishMsgBase::WriteMessage() {
   if (!data_open_ || !index_open_) return kInvalidHandle;
   squish::SquishMsgHeader msg = ComposeHeader();
   const size_t text_len = text_.position();
-  if (text_len > kMaxTextLength) return kNoMemory;
-  const uint32_t needed = static_cast<uint32_t>(squish::kMsgHeaderSize + text_len + 1);
+  // The control information ends with a NUL of its own.
+  const size_t control_len = control_.empty() ? 0 : control_.size() + 1;
+  if (text_len > kMaxTextLength || control_len > kMaxTextLength - text_len) return kNoMemory;
+  const uint32_t needed =
+      static_cast<uint32_t>(squish::kMsgHeaderSize + control_len + text_len + 1);
 
   bool took_lock = false;
   if (!locked_) {
@@ -181,17 +197,16 @@ Status SquishMsgBase::WriteMessage() {
   frame.NextFrame = 0;
   frame.FrameLength = place.reused ? place.free_frame.FrameLength : needed;
   frame.MessageLength = needed;
-  frame.ControlLength = 0;
+  frame.ControlLength = static_cast<uint32_t>(control_len);
   frame.FrameType = squish::kFrameMessage;
 
   // The frame whole, in one write, before anything points to it.
   std::vector<uint8_t> bytes(frame_header_length_ + size_t{needed}, 0);
   squish::EncodeFrameHeader(frame, bytes.data());
+  uint8_t* area = bytes.data() + frame_header_length_ + squish::kMsgHeaderSize;
   std::memcpy(bytes.data() + frame_header_length_, msg.raw.data(), squish::kMsgHeaderSize);
-  if (text_len > 0) {
-    std::memcpy(bytes.data() + frame_header_length_ + squish::kMsgHeaderSize, text_.data(),
-                text_len);
-  }
+  if (!control_.empty()) std::memcpy(area, control_.data(), control_.size());
+  if (text_len > 0) std::memcpy(area + control_len, text_.data(), text_len);
   Status s = WriteAt(offset, bytes.data(), bytes.size());
   if (s != 0) {
     if (place.reused) WriteFrameHeader(offset, place.free_frame);  // back as it was
