@@ -88,7 +88,8 @@ class HudsonMsgBase : public HeaderMsgBase {
   void SetDateText(const std::string& date) override;
   void SetTimeText(const std::string& time) override;
   // A TOPT or FMPT line the address setter already wrote is not stored
-  // again.
+  // again. An INTL line is stored (the writer makes none itself) and fills
+  // in net and node where both are 0, and the zone where it is 0.
   void PutKludgeLine(const std::string& line) override;
   // Names and subject "* Blank *", date "00-00-00", time "00:00".
   void StartNewMessage() override;
@@ -99,6 +100,8 @@ class HudsonMsgBase : public HeaderMsgBase {
   // --- reading (hudson_read.cpp) ---
   int32_t GetPosition() override { return static_cast<int32_t>(current_); }
   void SetPosition(int32_t position) override;
+  // Also reads the text: the points come from its TOPT and FMPT lines,
+  // zones above 255 from its INTL line (hudson_text.h).
   void LoadHeader() override;
   void SeekFirst(int32_t number) override;
   void SeekNext() override;

@@ -138,8 +138,7 @@ void HudsonMsgBase::LoadHeader() {
     return;
   }
   HeaderFromRecord(rec);
-  hudson::ScanPointLines(text_.data(), text_.readable_size(), &header_.orig.Point,
-                         &header_.dest.Point);
+  hudson::ScanAddressLines(text_.data(), text_.readable_size(), &header_.orig, &header_.dest);
   text_.Rewind();
 }
 

@@ -90,8 +90,19 @@ void HudsonMsgBase::PutKludgeLine(const std::string& line) {
     case hudson::PointLine::kFmpt:
       if (wrote_fmpt_) return;
       break;
-    case hudson::PointLine::kNone:
+    case hudson::PointLine::kNone: {
+      // An INTL line fills in what the addresses in hand lack; it is kept
+      // in the text, where zones above 255 live.
+      NetAddr dest, orig;
+      if (hudson::ParseIntlLine(reinterpret_cast<const uint8_t*>(line.data()), line.size(),
+                                &dest, &orig)) {
+        hudson::TakeIntlAddress(dest, &header_.dest);
+        hudson::TakeIntlAddress(orig, &header_.orig);
+        header_.dest.Zone &= 0xFF;
+        header_.orig.Zone &= 0xFF;
+      }
       break;
+    }
   }
   PutLine(line);
 }
