@@ -150,8 +150,12 @@ class HudsonMsgBase : public HeaderMsgBase {
   // that was stopped before it wrote the counters.
   void CountUncounted(int64_t count, hudson::HudsonInfo* info);
   // Under the lock: cuts the records a store cut short left past the
-  // index, then counts in the uncounted messages.
+  // index, counts in the uncounted messages, and notes where the last
+  // message's text ends.
   Status SettleLocked();
+  // Sets text_end_ from the last of `count` messages when its text runs
+  // past the end of the text file.
+  Status NoteTextEnd(int64_t count);
   bool BoardValid() const { return board_ >= 1 && board_ <= hudson::kBoardCount; }
   std::string FilePath(FileId id) const;
   void CloseFiles();
@@ -193,6 +197,8 @@ class HudsonMsgBase : public HeaderMsgBase {
   // stored under it (nobody else appends then).
   int64_t known_size_[kFileCount] = {-1, -1, -1, -1, -1};
   bool sizes_exact_ = false;
+  // The block just past the last message's text, as found under the lock.
+  int64_t text_end_ = 0;
   Status last_status_ = 0;  // a reading operation's failed file step
   Status load_status_ = 0;
 

@@ -29,6 +29,7 @@ constexpr int64_t kHeaderSize = static_cast<int64_t>(hudson::kHeaderSize);
 constexpr int64_t kToEntrySize = static_cast<int64_t>(hudson::kToEntrySize);
 constexpr int64_t kIndexEntrySize = static_cast<int64_t>(hudson::kIndexEntrySize);
 constexpr int64_t kInfoSize = static_cast<int64_t>(hudson::kInfoSize);
+constexpr int64_t kBlockSize = static_cast<int64_t>(hudson::kBlockSize);
 // Headers read with one read when counting in uncounted messages.
 constexpr int64_t kHeaderChunk = 64;
 
@@ -126,6 +127,7 @@ void HudsonMsgBase::CountUncounted(int64_t count, HudsonInfo* info) {
 }
 
 Status HudsonMsgBase::SettleLocked() {
+  text_end_ = 0;
   int64_t sizes[kFileCount] = {};
   for (FileId id : {kIdx, kToIdx, kHdr}) {
     sizes[id] = FileSizeRecords(files_[id]);
@@ -146,6 +148,24 @@ Status HudsonMsgBase::SettleLocked() {
     if (s != 0) return s;
   }
   CountUncounted(count, &info_);
+  return NoteTextEnd(count);
+}
+
+Status HudsonMsgBase::NoteTextEnd(int64_t count) {
+  // Only a text that starts within the text file and runs past its end is
+  // one a writer did not finish; a header pointing elsewhere is damage
+  // that must not move where new texts go.
+  if (count == 0) return 0;
+  uint8_t bytes[hudson::kHeaderSize];
+  size_t got = 0;
+  Status s = hudson::ReadAt(files_[kHdr], (count - 1) * kHeaderSize, bytes, sizeof bytes, &got);
+  if (s != 0 || got != sizeof bytes) return s;
+  const int64_t txt = FileSizeRecords(files_[kTxt]);
+  if (txt < 0) return kInvalidHandle;
+  const int64_t blocks = (txt + kBlockSize - 1) / kBlockSize;
+  const hudson::HudsonHeader h = hudson::DecodeHeader(bytes);
+  const int64_t end = static_cast<int64_t>(h.first_block) + h.block_count;
+  if (h.first_block <= blocks && end > blocks) text_end_ = end;
   return 0;
 }
 

@@ -12,6 +12,9 @@
 //   - a whole message whose counters were not written: its header number
 //     is above the highest number of "msginfo.bbs"; it is counted in when
 //     the base is opened (in memory) and by the next writer (on disk).
+// Programs that write the text last leave, besides, a last message whose
+// text runs past the end of the text file: the next text starts after it,
+// so that message never shows another's text.
 // A base is made with "msginfo.bbs" first, under the base lock; making
 // stopped before a message was stored leaves "msginfo.bbs" (perhaps
 // short) and some of the other files, all empty: the base is finished by

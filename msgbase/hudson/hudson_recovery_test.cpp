@@ -143,6 +143,11 @@ TEST_F(HudsonRecoveryTest, AStoreStoppedAnywhereLeavesABaseThatTakesMore) {
         auto reader = Open(3);
         EXPECT_EQ(want, Walk(*reader));
         EXPECT_EQ(high, reader->HighestNumber());
+        // The search by recipient finds what the walks find (and the
+        // message of board 4).
+        size_t found = 0;
+        for (reader->FindFirstTo("all", ""); reader->FoundTo(); reader->FindNextTo()) ++found;
+        EXPECT_EQ(want.size() + 1, found);
       }
       for (size_t f = 0; f < kFiles; ++f) {
         EXPECT_EQ(left[f], ReadWholeFile(File(kStoreOrder[f]))) << "a reader changed "
@@ -166,6 +171,39 @@ TEST_F(HudsonRecoveryTest, AStoreStoppedAnywhereLeavesABaseThatTakesMore) {
       EXPECT_EQ(messages * hudson::kIndexEntrySize, ReadWholeFile(File("msgidx.bbs")).size());
     }
   }
+}
+
+// A program that writes the text last, stopped before it did: the next
+// text goes after the space that message's header claims, and that
+// message never reads as the next one.
+TEST_F(HudsonRecoveryTest, ATextNeverWrittenIsNotTakenByTheNextMessage) {
+  std::string txt_before;
+  {
+    auto base = Open(3);
+    ASSERT_EQ(0, Post(*base, "one"));
+    txt_before = ReadWholeFile(File("msgtxt.bbs"));
+    ASSERT_EQ(0, Post(*base, "two"));
+  }
+  WriteWholeFile(File("msgtxt.bbs"), txt_before);
+  auto base = Open(3);
+  ASSERT_EQ(0, Post(*base, "three"));
+  base->SeekFirst(1);
+  std::vector<std::string> texts;
+  for (; base->SeekFound(); base->SeekNext()) {
+    base->LoadHeader();
+    std::string text;
+    if (base->LoadStatus() == 0) {
+      base->RewindText();
+      for (uint8_t c = base->NextChar(); !base->AtTextEnd(); c = base->NextChar()) {
+        text.push_back(static_cast<char>(c));
+      }
+    }
+    texts.push_back(text);
+  }
+  ASSERT_EQ(3u, texts.size());
+  EXPECT_EQ(Text("one"), texts[0]);
+  EXPECT_NE(Text("three"), texts[1]);
+  EXPECT_EQ(Text("three"), texts[2]);
 }
 
 // The making of a base stopped before its first message: whatever it left
