@@ -102,11 +102,14 @@ Status HudsonMsgBase::MessageCount(int64_t* count) {
 void HudsonMsgBase::CountUncounted(int64_t count, HudsonInfo* info) {
   // Numbers ascend with the index position: the uncounted messages are
   // the last ones, back to the first number the counters know.
+  // The last header alone first: usually none or one is uncounted.
   const uint16_t known_high = info->high_number;
   std::vector<uint8_t> chunk(static_cast<size_t>(kHeaderChunk * kHeaderSize));
   int64_t end = count;
+  int64_t chunk_headers = 1;
   while (end > 0) {
-    const int64_t first = std::max<int64_t>(0, end - kHeaderChunk);
+    const int64_t first = std::max<int64_t>(0, end - chunk_headers);
+    chunk_headers = kHeaderChunk;
     size_t got = 0;
     if (hudson::ReadAt(files_[kHdr], first * kHeaderSize, chunk.data(),
                        static_cast<size_t>((end - first) * kHeaderSize), &got) != 0) {
