@@ -1,6 +1,7 @@
 // End-to-end runs of the three programs on Hudson boards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -65,6 +66,57 @@ std::vector<std::string> Snapshot(const std::string& id, std::vector<int32_t>* n
   return all;
 }
 
+// The control lines of every message of an area (byte 1 first, and
+// SEEN-BY lines), sorted; a line found twice in one message is reported.
+std::vector<std::vector<std::string>> ControlLines(const std::string& id) {
+  std::vector<std::vector<std::string>> all;
+  msgbase::Area area;
+  EXPECT_TRUE(msgbase::OpenArea(area, id)) << id;
+  if (!area) return all;
+  for (area->SeekFirst(1); area->SeekFound(); area->SeekNext()) {
+    area->LoadHeader();
+    std::vector<std::string> lines;
+    area->RewindText();
+    for (;;) {
+      std::string line = area->NextLine(255);
+      if (area->AtTextEnd() && line.empty()) break;
+      if (line.rfind("\x01", 0) == 0 || line.rfind("SEEN-BY:", 0) == 0) lines.push_back(line);
+      if (area->AtTextEnd()) break;
+    }
+    std::sort(lines.begin(), lines.end());
+    for (size_t i = 1; i < lines.size(); ++i) {
+      EXPECT_NE(lines[i - 1], lines[i]) << id << ": a control line twice in message "
+                                        << area->CurrentNumber();
+    }
+    all.push_back(lines);
+  }
+  msgbase::CloseArea(area);
+  return all;
+}
+
+// Messages whose control lines travel between formats: points, zones
+// above 255, neither; MSGID, REPLY, PID, SEEN-BY and PATH. (Zone 0 is left
+// out: a *.MSG area reads it back as zone 1.)
+struct ControlMessage {
+  NetAddr orig, dest;
+  std::vector<std::string> lines;  // control lines and text, in order
+};
+
+const std::vector<ControlMessage>& ControlMessages() {
+  static const std::vector<ControlMessage> messages = {
+      {{2, 250, 1, 4},
+       {2, 250, 12, 3},
+       {"\x01MSGID: 2:250/1.4 5e1a2b3c", "\x01REPLY: 2:250/12.3 11223344", "\x01PID: test 1",
+        "Points on both sides.", "", "SEEN-BY: 250/1 12", "\x01PATH: 250/1"}},
+      {{300, 1, 2, 5},
+       {1000, 3, 4, 0},
+       {"\x01MSGID: 300:1/2.5 00000001", "Zones the header cannot hold.",
+        "SEEN-BY: 1/2 3/4", "SEEN-BY: 5/6", "\x01PATH: 1/2", "\x01PATH: 3/4"}},
+      {{1, 5, 6, 0}, {1, 5, 7, 0}, {"\x01MSGID: 1:5/6 1", "No points."}},
+  };
+  return messages;
+}
+
 class HudsonE2eTest : public ::testing::Test {
  protected:
   HudsonE2eTest() {
@@ -117,6 +169,51 @@ class HudsonE2eTest : public ::testing::Test {
     msgbase::CloseArea(area);
   }
 
+  // The control messages stored through the library: the addresses,
+  // then the lines, control lines through PutKludgeLine. With `intl`, an
+  // INTL line as the *.MSG writer makes it goes in first where there are
+  // zones (a Hudson base keeps zones above 255 nowhere else).
+  void BuildControlInput(const std::string& id, bool intl) {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenOrCreateArea(area, id));
+    int n = 0;
+    for (const ControlMessage& m : ControlMessages()) {
+      area->StartNewMessage();
+      area->SetOrigAddr(m.orig);
+      area->SetDestAddr(m.dest);
+      area->SetFromName("Sender");
+      area->SetToName("Receiver");
+      area->SetSubject("Control " + std::to_string(++n));
+      area->SetDateText("03-05-93");
+      area->SetTimeText("14:20");
+      if (intl && m.orig.Zone != 0) {
+        area->PutKludgeLine("\x01INTL " + msgbase::FormatNetAddr(m.dest) + " " +
+                            msgbase::FormatNetAddr(m.orig));
+      }
+      for (const std::string& line : m.lines) {
+        if (line.rfind("\x01", 0) == 0) {
+          area->PutKludgeLine(line);
+        } else {
+          area->PutLine(line);
+        }
+      }
+      ASSERT_EQ(0, area->WriteMessage());
+    }
+    msgbase::CloseArea(area);
+  }
+
+  // Every form of the same messages shows the same header, addresses
+  // (zones and points from the getters), text and control lines.
+  void ExpectSameMessages(const std::vector<std::string>& ids) {
+    std::vector<std::string> first = Snapshot(ids[0]);
+    std::vector<std::vector<std::string>> lines = ControlLines(ids[0]);
+    ASSERT_EQ(ControlMessages().size(), first.size());
+    for (size_t i = 1; i < ids.size(); ++i) {
+      EXPECT_EQ(first, Snapshot(ids[i])) << ids[i];
+      EXPECT_EQ(lines, ControlLines(ids[i])) << ids[i];
+    }
+  }
+
   void Post(const std::string& id, const std::string& subject, int n) {
     msgbase::Area area;
     ASSERT_TRUE(msgbase::OpenOrCreateArea(area, id));
@@ -147,6 +244,40 @@ TEST_F(HudsonE2eTest, MsgToHudsonToMsgKeepsEveryMessage) {
   ASSERT_EQ(4u, in.size());
   EXPECT_EQ(in, Snapshot("H001" + P("base")));
   EXPECT_EQ(in, Snapshot("F" + P("out")));
+}
+
+TEST_F(HudsonE2eTest, ControlLinesSurviveMsgToHudsonToMsg) {
+  BuildControlInput("F" + P("in"), false);
+  ProgramResult r = Run(FERRIT_BIN, {"Fin", "H001base"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  r = Run(FERRIT_BIN, {"H001base", "Fout"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  ExpectSameMessages({"F" + P("in"), "H001" + P("base"), "F" + P("out")});
+  // The zones above 255 were kept in the INTL line only.
+  msgbase::Area area;
+  ASSERT_TRUE(msgbase::OpenArea(area, "H001" + P("base")));
+  area->SeekFirst(1);
+  area->SeekNext();
+  area->LoadHeader();
+  NetAddr orig, dest;
+  area->GetOrigAddr(orig);
+  area->GetDestAddr(dest);
+  EXPECT_EQ("300:1/2.5", msgbase::FormatNetAddr(orig));
+  EXPECT_EQ("1000:3/4", msgbase::FormatNetAddr(dest));
+  msgbase::CloseArea(area);
+  std::string hdr = ReadWholeFile(P("base/msghdr.bbs"));
+  ASSERT_EQ(3u * 187, hdr.size());
+  EXPECT_EQ(1000 & 0xFF, static_cast<uint8_t>(hdr[187 + 20]));
+  EXPECT_EQ(300 & 0xFF, static_cast<uint8_t>(hdr[187 + 21]));
+}
+
+TEST_F(HudsonE2eTest, ControlLinesSurviveHudsonToMsgToHudson) {
+  BuildControlInput("H001" + P("base"), true);
+  ProgramResult r = Run(FERRIT_BIN, {"H001base", "Fout"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  r = Run(FERRIT_BIN, {"Fout", "H002base"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  ExpectSameMessages({"H001" + P("base"), "F" + P("out"), "H002" + P("base")});
 }
 
 TEST_F(HudsonE2eTest, TwoBoardsOfOneBaseIntoEachOther) {

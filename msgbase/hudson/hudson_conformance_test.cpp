@@ -25,8 +25,9 @@ struct HudsonFormat : ConformanceFormat {
     }
     return true;
   }
-  // An empty "msginfo.bbs" lacks the base's counters: the base is damaged.
-  static constexpr bool kEmptyFilesOpen = false;
+  // Empty files are what the making of a base leaves when it is stopped
+  // before the counters were written: the base is finished and opens.
+  static constexpr bool kEmptyFilesOpen = true;
   static HeaderProfile Profile() { return HudsonMsgBase::Profile(); }
   // The header keeps the low 8 bits of a zone.
   static NetAddr StoredAddr(const NetAddr& a) {

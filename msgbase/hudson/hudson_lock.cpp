@@ -1,6 +1,7 @@
 // The base lock: byte 406 of "msginfo.bbs", just past the counters, so
 // that holding it blocks no reader. Every change of the files is made
-// under it, starting from the counters re-read when it was taken.
+// under it, starting from the counters re-read when it was taken and from
+// files settled after a writer that was stopped midway.
 #include "msgbase/hudson/hudson_msg_base.h"
 #include "msgbase/hudson/hudson_settings.h"
 
@@ -18,6 +19,9 @@ bool HudsonMsgBase::LockBase() {
   }
   info_ = fresh;
   sizes_exact_ = false;  // others may have stored since
+  // A failure here shows again when a store finds the files disagreeing.
+  Status s = SettleLocked();
+  if (s != 0) last_status_ = s;
   locked_ = true;
   return true;
 }

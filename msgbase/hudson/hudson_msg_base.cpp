@@ -49,48 +49,35 @@ void HudsonMsgBase::SetBasePath(const std::string& path) {
 
 std::string HudsonMsgBase::FilePath(FileId id) const { return dir_ + kFileNames[id]; }
 
-int HudsonMsgBase::CheckFiles() const {
-  int r = FileExists(FilePath(kInfo)) ? 0 : 1;
-  for (FileId id : {kHdr, kTxt, kIdx, kToIdx}) {
-    bool present = FileExists(FilePath(id));
-    if ((!present && r == 0) || (present && r == 1)) r = 2;
-  }
-  if (r != 0) return r;
-  if (FileSizeOf(FilePath(kInfo)) != static_cast<int64_t>(hudson::kInfoSize)) return 2;
-  int64_t n = FileSizeOf(FilePath(kHdr)) / static_cast<int64_t>(hudson::kHeaderSize);
-  if (FileSizeOf(FilePath(kIdx)) / static_cast<int64_t>(hudson::kIndexEntrySize) != n ||
-      FileSizeOf(FilePath(kToIdx)) / static_cast<int64_t>(hudson::kToEntrySize) != n) {
-    return 2;
-  }
-  return 0;
-}
-
 Status HudsonMsgBase::OpenBase() {
   if (open_) return closed_ ? 1 : 0;
   if (!BoardValid()) return kStatusAreaOutOfRange;
-  int check = CheckFiles();
-  if (check == 1) {
+  BaseState state = CheckFiles();
+  if (state == BaseState::kMissing || state == BaseState::kUnfinished) {
+    // No base yet, or one whose making was cut short before it held a
+    // message: (finish) making it.
     Status s = CreateBase(100, 100);
     if (s != 0) return s;
-    check = CheckFiles();
+    state = CheckFiles();
   }
   bool all_present = true;
   for (int i = 0; i < kFileCount; ++i) {
     if (!FileExists(FilePath(static_cast<FileId>(i)))) all_present = false;
   }
-  if (check != 0 && !all_present) return kStatusBaseInconsistent;
+  if (state != BaseState::kReady && !all_present) return kStatusBaseInconsistent;
 
   Status status = 0;
   for (FileId id : {kIdx, kToIdx, kTxt, kHdr, kInfo}) {
     files_[id].mode = platform::kReadWriteDenyNone;
     if (!OpenRetry(files_[id], 1)) status = files_[id].status;
   }
-  if (status == 0 && check != 0) {
-    // Record counts that disagree may be another program's message half
-    // stored: look again under the base lock, when no store is under way.
+  if (status == 0 && state != BaseState::kReady) {
+    // Files that disagree otherwise than a store under way leaves them may
+    // be another program's doing: look again under the base lock, when no
+    // store is under way.
     status = LockRangeRetry(files_[kInfo], hudson::kLockOffset, 1);
     if (status == 0) {
-      if (CheckFiles() != 0) status = kStatusBaseInconsistent;
+      if (CheckFiles() != BaseState::kReady) status = kStatusBaseInconsistent;
       UnlockRange(files_[kInfo], hudson::kLockOffset, 1);
     }
   }
@@ -99,31 +86,11 @@ Status HudsonMsgBase::OpenBase() {
     CloseFiles();
     return status;
   }
+  // Messages a killed writer stored without counting them; only the
+  // cached counters learn of them here, the next writer stores them.
+  int64_t messages = 0;
+  if (MessageCount(&messages) == 0) CountUncounted(messages, &info_);
   open_ = true;
-  return 0;
-}
-
-Status HudsonMsgBase::CreateBase(uint16_t, uint16_t) {
-  if (!BoardValid()) return kStatusAreaOutOfRange;
-  for (FileId id : {kIdx, kToIdx, kHdr, kTxt, kInfo}) {
-    if (FileExists(FilePath(id))) continue;
-    platform::File file;
-    Status s = file.CreateNew(FilePath(id));
-    if (s == kFileExists) continue;  // made by another program meanwhile
-    if (s != 0) return s;
-    if (id == kInfo) {
-      uint8_t bytes[hudson::kInfoSize];
-      hudson::EncodeInfo(HudsonInfo(), bytes);
-      s = file.Write(bytes, sizeof bytes);
-      if (s != 0) {
-        file.Close();
-        platform::DeleteFile(FilePath(id));
-        return s;
-      }
-    }
-    s = file.Close();
-    if (s != 0) return s;
-  }
   return 0;
 }
 

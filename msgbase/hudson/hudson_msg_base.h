@@ -12,6 +12,12 @@
 // "msginfo.bbs". A failed store cuts every file back to its size before
 // the message, so the other boards never see half a message.
 //
+// A writer killed at any moment leaves a base that opens (see
+// hudson_recovery.h): its index entry is the last record a message gets,
+// so a message is in the base once its index entry is whole; records past
+// the index are cut by the next writer under the lock, and messages whose
+// counters were not written yet are counted in from their headers.
+//
 // The driver's statuses:
 //     99  WriteMessage: the message would take the text file past 65,280
 //         blocks; nothing was stored.
@@ -21,7 +27,8 @@
 //    202  LoadStatus: the message's header or text lies outside its file.
 //    203  OpenBase, CreateBase: the board is not 001 to 200.
 //   5000  OpenBase, WriteMessage: the base files disagree in their record
-//         counts, or "msginfo.bbs" is not 406 bytes.
+//         counts otherwise than a store cut short leaves them, or
+//         "msginfo.bbs" is not 406 bytes in a base that holds messages.
 //      5  WriteMessage: the base lock could not be taken.
 //     33  OpenBase: record counts disagreed and the base lock, under which
 //         they are looked at again, stayed held by another program.
@@ -50,17 +57,23 @@ class HudsonMsgBase : public HeaderMsgBase {
 
   // --- the area (hudson_msg_base.cpp) ---
   void SetBasePath(const std::string& path) override;
-  // Creates the base when none of the five files exists; 5000 when some
-  // are missing or their sizes disagree; 203 for a board outside 1 to 200.
+  // Creates the base when none of the five files exists, and finishes
+  // one whose making was cut short before it held a message; 5000 when
+  // files are missing from a base with messages or their sizes disagree;
+  // 203 for a board outside 1 to 200.
   Status OpenBase() override;
   // Releases a lock still held (writing the counters), then closes.
   Status CloseBase() override;
-  // Creates the files that are missing, exclusively and in lower case; an
-  // existing file is never emptied. Both arguments are ignored.
+  // Under the base lock: makes "msginfo.bbs" first and writes its fresh
+  // counters (also over a short one left by a cut-short creation, while
+  // the base holds no message), then creates the other files that are
+  // missing, exclusively and in lower case; an existing file is never
+  // emptied. Both arguments are ignored.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
 
   // --- the base lock (hudson_lock.cpp) ---
-  // Takes byte 406 of "msginfo.bbs" and re-reads the counters under it.
+  // Takes byte 406 of "msginfo.bbs", re-reads the counters under it and
+  // settles what a killed writer left (hudson_recovery.h).
   bool LockBase() override;
   // Writes the counters, commits the messages stored under the lock, and
   // releases it.
@@ -75,7 +88,8 @@ class HudsonMsgBase : public HeaderMsgBase {
   void SetDateText(const std::string& date) override;
   void SetTimeText(const std::string& time) override;
   // A TOPT or FMPT line the address setter already wrote is not stored
-  // again.
+  // again. An INTL line is stored (the writer makes none itself) and fills
+  // in net and node where both are 0, and the zone where it is 0.
   void PutKludgeLine(const std::string& line) override;
   // Names and subject "* Blank *", date "00-00-00", time "00:00".
   void StartNewMessage() override;
@@ -86,6 +100,8 @@ class HudsonMsgBase : public HeaderMsgBase {
   // --- reading (hudson_read.cpp) ---
   int32_t GetPosition() override { return static_cast<int32_t>(current_); }
   void SetPosition(int32_t position) override;
+  // Also reads the text: the points come from its TOPT and FMPT lines,
+  // zones above 255 from its INTL line (hudson_text.h).
   void LoadHeader() override;
   void SeekFirst(int32_t number) override;
   void SeekNext() override;
@@ -117,8 +133,29 @@ class HudsonMsgBase : public HeaderMsgBase {
 
  private:
   enum FileId { kIdx, kToIdx, kHdr, kTxt, kInfo, kFileCount };
-  // 0 when the five files form a base, 1 when none exists, 2 otherwise.
-  int CheckFiles() const;
+  enum class BaseState {
+    kReady,       // the five files form a base
+    kMissing,     // none of them exists
+    kUnfinished,  // "msginfo.bbs" exists, no message does, and the making
+                  // of the base was cut short
+    kDamaged,     // anything else
+  };
+
+  // --- the state of the files (hudson_recovery.cpp) ---
+  BaseState CheckFiles() const;
+  // The messages of the open base: whole entries of "msgidx.bbs".
+  Status MessageCount(int64_t* count);
+  // Adds to `info` the messages at the end of the first `count` whose
+  // headers carry numbers above its highest number: stored by a writer
+  // that was stopped before it wrote the counters.
+  void CountUncounted(int64_t count, hudson::HudsonInfo* info);
+  // Under the lock: cuts the records a store cut short left past the
+  // index, counts in the uncounted messages, and notes where the last
+  // message's text ends.
+  Status SettleLocked();
+  // Sets text_end_ from the last of `count` messages when its text runs
+  // past the end of the text file.
+  Status NoteTextEnd(int64_t count);
   bool BoardValid() const { return board_ >= 1 && board_ <= hudson::kBoardCount; }
   std::string FilePath(FileId id) const;
   void CloseFiles();
@@ -160,6 +197,8 @@ class HudsonMsgBase : public HeaderMsgBase {
   // stored under it (nobody else appends then).
   int64_t known_size_[kFileCount] = {-1, -1, -1, -1, -1};
   bool sizes_exact_ = false;
+  // The block just past the last message's text, as found under the lock.
+  int64_t text_end_ = 0;
   Status last_status_ = 0;  // a reading operation's failed file step
   Status load_status_ = 0;
 

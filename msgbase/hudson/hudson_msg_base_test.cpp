@@ -12,6 +12,7 @@
 #include "gtest/gtest.h"
 #include "msgbase/core/coding.h"
 #include "msgbase/core/file_helpers.h"
+#include "msgbase/core/net_addr.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_settings.h"
 #include "platform/dos_path.h"
@@ -286,6 +287,68 @@ TEST_F(HudsonMsgBaseTest, TextsRoundTripWholeAtEverySize) {
     base->SeekNext();
   }
   EXPECT_FALSE(base->SeekFound());
+}
+
+// What a converter hands over: the addresses, then the input's own control
+// lines. Each line is stored once; the getters give back zones above 255
+// (kept in the INTL line) and points (in TOPT and FMPT).
+TEST_F(HudsonMsgBaseTest, AddressLinesAreStoredOnceAndReadBack) {
+  struct Case {
+    const char* what;
+    NetAddr set_orig, set_dest;
+    std::vector<std::string> lines;
+    std::string stored;  // the text as stored
+    NetAddr orig, dest;  // from the getters
+    uint8_t hdr_orig_zone, hdr_dest_zone;
+  } cases[] = {
+      {"zones above 255 and points",
+       {300, 250, 1, 4}, {300, 251, 2, 8},
+       {"\x01INTL 300:251/2.8 300:250/1.4", "\x01TOPT 8", "\x01" "FMPT 4",
+        "\x01MSGID: 300:250/1.4 1"},
+       "\x01" "FMPT 4\r\x01TOPT 8\r\x01INTL 300:251/2.8 300:250/1.4\r"
+       "\x01MSGID: 300:250/1.4 1\rBody\r",
+       {300, 250, 1, 4}, {300, 251, 2, 8}, 44, 44},
+      {"an INTL line fills in empty addresses",
+       {0, 0, 0, 0}, {0, 0, 0, 0},
+       {"\x01INTL 2:251/2 3:250/1"},
+       "\x01INTL 2:251/2 3:250/1\rBody\r",
+       {3, 250, 1, 0}, {2, 251, 2, 0}, 3, 2},
+      {"point lines without points in the addresses are kept",
+       {1, 2, 3, 0}, {1, 2, 4, 0},
+       {"\x01TOPT 6"},
+       "\x01TOPT 6\rBody\r",
+       {1, 2, 3, 0}, {1, 2, 4, 6}, 1, 1},
+  };
+  auto base = Open(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    base->StartNewMessage();
+    base->SetOrigAddr(c.set_orig);
+    base->SetDestAddr(c.set_dest);
+    for (const std::string& line : c.lines) base->PutKludgeLine(line);
+    base->PutLine("Body");
+    ASSERT_EQ(0, base->WriteMessage());
+    const int64_t pos = base->GetPosition();
+
+    auto reader = Open(1);
+    reader->SetPosition(static_cast<int32_t>(pos));
+    reader->LoadHeader();
+    ASSERT_EQ(0, reader->LoadStatus());
+    std::string text;
+    reader->RewindText();
+    for (uint8_t ch = reader->NextChar(); !reader->AtTextEnd(); ch = reader->NextChar()) {
+      text.push_back(static_cast<char>(ch));
+    }
+    EXPECT_EQ(c.stored, text);
+    NetAddr a;
+    reader->GetOrigAddr(a);
+    EXPECT_EQ(FormatNetAddr(c.orig), FormatNetAddr(a));
+    reader->GetDestAddr(a);
+    EXPECT_EQ(FormatNetAddr(c.dest), FormatNetAddr(a));
+    hudson::HudsonHeader h = Header(static_cast<size_t>(pos));
+    EXPECT_EQ(c.hdr_orig_zone, h.orig_zone);
+    EXPECT_EQ(c.hdr_dest_zone, h.dest_zone);
+  }
 }
 
 TEST_F(HudsonMsgBaseTest, BoardsOutsideOneTo200DoNotOpen) {

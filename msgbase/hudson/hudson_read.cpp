@@ -138,8 +138,7 @@ void HudsonMsgBase::LoadHeader() {
     return;
   }
   HeaderFromRecord(rec);
-  hudson::ScanPointLines(text_.data(), text_.readable_size(), &header_.orig.Point,
-                         &header_.dest.Point);
+  hudson::ScanAddressLines(text_.data(), text_.readable_size(), &header_.orig, &header_.dest);
   text_.Rewind();
 }
 
@@ -174,6 +173,11 @@ void HudsonMsgBase::FindNextTo() {
         to_window_.data() + (to_next_ - to_base_) * static_cast<int64_t>(hudson::kToEntrySize);
     std::string name = UpperText(hudson::DecodeToEntry(entry));
     if (name != search1_ && name != search2_) continue;
+    // A to-entry past the last index entry belongs to a message still
+    // being stored, or to one a stopped writer left unfinished.
+    const int64_t index_end = (to_next_ + 1) * static_cast<int64_t>(hudson::kIndexEntrySize);
+    int64_t index_size = 0;
+    if (KnownSize(kIdx, index_end, &index_size) != 0 || index_end > index_size) return;
     current_ = to_next_;
     LoadHeader();
     if (load_status_ == 0 && !IsReceived()) {

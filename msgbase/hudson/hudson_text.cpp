@@ -14,6 +14,7 @@ namespace {
 
 constexpr char kTopt[] = "\x01TOPT";
 constexpr char kFmpt[] = "\x01" "FMPT";
+constexpr char kIntl[] = "\x01INTL";
 constexpr size_t kTagSize = 5;
 
 // The point after a tag: blanks, then 1 to 5 digits up to 65535; false
@@ -86,8 +87,43 @@ PointLine KindOfPointLine(const std::string& line) {
   return KindOf(reinterpret_cast<const uint8_t*>(line.data()), line.size());
 }
 
-void ScanPointLines(const uint8_t* text, size_t n, uint16_t* orig_point,
-                    uint16_t* dest_point) {
+bool ParseIntlLine(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) {
+  if (n < kTagSize + 1 || std::memcmp(line, kIntl, kTagSize) != 0 || line[kTagSize] != ' ') {
+    return false;
+  }
+  // Two words after the tag.
+  std::string words[2];
+  size_t i = kTagSize;
+  for (std::string& word : words) {
+    while (i < n && line[i] == ' ') ++i;
+    size_t start = i;
+    while (i < n && line[i] != ' ' && line[i] != kLf && line[i] != kSoftCr) ++i;
+    word.assign(reinterpret_cast<const char*>(line + start), i - start);
+    if (word.find(':') == std::string::npos || word.find('/') == std::string::npos) {
+      return false;
+    }
+  }
+  NetAddr d, o;
+  if (!ParseNetAddr(words[0], NetAddr(), &d) || !ParseNetAddr(words[1], NetAddr(), &o)) {
+    return false;
+  }
+  *dest = d;
+  *orig = o;
+  return true;
+}
+
+void TakeIntlAddress(const NetAddr& intl, NetAddr* addr) {
+  if (addr->Net == 0 && addr->Node == 0) {
+    addr->Net = intl.Net;
+    addr->Node = intl.Node;
+  }
+  if (addr->Net == intl.Net && addr->Node == intl.Node &&
+      (addr->Zone == 0 || addr->Zone == (intl.Zone & 0xFF))) {
+    addr->Zone = intl.Zone;
+  }
+}
+
+void ScanAddressLines(const uint8_t* text, size_t n, NetAddr* orig, NetAddr* dest) {
   size_t start = 0;
   while (start < n) {
     const void* cr = std::memchr(text + start, kCr, n - start);
@@ -102,9 +138,13 @@ void ScanPointLines(const uint8_t* text, size_t n, uint16_t* orig_point,
     if (len > 0 && line[0] == kKludgeMark) {
       PointLine kind = KindOf(line, len);
       uint16_t point = 0;
+      NetAddr intl_dest, intl_orig;
       if (kind != PointLine::kNone &&
           ParsePoint(line + kTagSize + 1, len - kTagSize - 1, &point)) {
-        *(kind == PointLine::kTopt ? dest_point : orig_point) = point;
+        (kind == PointLine::kTopt ? dest : orig)->Point = point;
+      } else if (ParseIntlLine(line, len, &intl_dest, &intl_orig)) {
+        TakeIntlAddress(intl_dest, dest);
+        TakeIntlAddress(intl_orig, orig);
       }
     }
     start = end + 1;

@@ -1,6 +1,7 @@
-// A message text in the text blocks of a Hudson base, and the point
-// control lines that carry the fourth part of both addresses (the header
-// has no room for points).
+// A message text in the text blocks of a Hudson base, and the address
+// control lines: TOPT and FMPT carry the fourth part of both addresses
+// (the header has no room for points), INTL the zones beyond the header's
+// 8 bits.
 #ifndef MSGBASE_HUDSON_HUDSON_TEXT_H_
 #define MSGBASE_HUDSON_HUDSON_TEXT_H_
 
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "msgbase/core/net_addr.h"
 
 namespace msgbase {
 namespace hudson {
@@ -39,10 +42,20 @@ enum class PointLine { kNone, kTopt, kFmpt };
 // Which point line `line` (byte 1 first, no carriage return) is.
 PointLine KindOfPointLine(const std::string& line);
 
-// Finds the point lines of a stored text; a point stays as given when its
-// line is missing or malformed.
-void ScanPointLines(const uint8_t* text, size_t n, uint16_t* orig_point,
-                    uint16_t* dest_point);
+// The two addresses of a line byte 1, "INTL", blanks, the destination
+// "zone:net/node", blanks, the origin (points and domains ignored); false
+// when `line` is no such line.
+bool ParseIntlLine(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig);
+
+// What an INTL address adds to an address of a header: net and node when
+// the header has neither; then the whole zone, when net and node are the
+// INTL's and the header's zone is 0 or the INTL zone's low 8 bits.
+void TakeIntlAddress(const NetAddr& intl, NetAddr* addr);
+
+// Finds the address lines of a stored text: TOPT and FMPT give the
+// points, INTL adds to both addresses as above. A part stays as given when
+// its line is missing or malformed.
+void ScanAddressLines(const uint8_t* text, size_t n, NetAddr* orig, NetAddr* dest);
 
 }  // namespace hudson
 }  // namespace msgbase

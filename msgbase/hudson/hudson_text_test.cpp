@@ -66,23 +66,46 @@ TEST(HudsonTextTest, PointLines) {
   EXPECT_EQ(PointLine::kNone, KindOfPointLine("\x01TOPTX 5"));
   EXPECT_EQ(PointLine::kNone, KindOfPointLine("TOPT 5"));
 
+}
+
+TEST(HudsonTextTest, AddressLinesAddToTheHeadersAddresses) {
+  // The header holds 2:250/1 -> 44:251/2 (zone 300 cut to 8 bits).
+  const NetAddr kOrig{2, 250, 1, 0}, kDest{44, 251, 2, 0};
   struct Case {
     std::string text;
-    uint16_t orig, dest;
+    NetAddr orig, dest;
   } cases[] = {
-      {"\x01" "FMPT 4\r\x01TOPT 8\rHello\r", 4, 8},
-      {"Hello\r\n\x01TOPT 12\r", 0, 12},
-      {"\x01TOPT 70000\r", 0, 0},       // out of range
-      {"\x01TOPT 5x\r", 0, 0},          // malformed
-      {" \x01TOPT 5\r", 0, 0},          // not at a line start
-      {"\x01TOPT 9", 0, 9},             // no closing return
+      {"\x01" "FMPT 4\r\x01TOPT 8\rHello\r", {2, 250, 1, 4}, {44, 251, 2, 8}},
+      {"Hello\r\n\x01TOPT 12\r", kOrig, {44, 251, 2, 12}},
+      {"\x01TOPT 70000\r", kOrig, kDest},  // out of range
+      {"\x01TOPT 5x\r", kOrig, kDest},     // malformed
+      {" \x01TOPT 5\r", kOrig, kDest},     // not at a line start
+      {"\x01TOPT 9", kOrig, {44, 251, 2, 9}},  // no closing return
+      // INTL: the zone beyond 8 bits where net, node and low bits agree.
+      {"\x01INTL 300:251/2 2:250/1\r", kOrig, {300, 251, 2, 0}},
+      {"\x01INTL  300:251/2.7   258:250/1@fidonet\r", {258, 250, 1, 0}, {300, 251, 2, 0}},
+      {"\x01INTL 301:251/2 2:250/1\r", kOrig, kDest},  // low bits differ
+      {"\x01INTL 300:251/3 2:250/1\r", kOrig, kDest},  // another node
+      {"\x01INTL 300:251/2\r", kOrig, kDest},          // one address
+      {"\x01INTL 300:251/x 2:250/1\r", kOrig, kDest},  // not a number
+      {"\x01INTLX 300:251/2 2:250/1\r", kOrig, kDest},
+      {"INTL 300:251/2 2:250/1\r", kOrig, kDest},       // not a control line
   };
   for (const Case& c : cases) {
-    uint16_t orig = 0, dest = 0;
-    ScanPointLines(Bytes(c.text), c.text.size(), &orig, &dest);
-    EXPECT_EQ(c.orig, orig) << c.text;
-    EXPECT_EQ(c.dest, dest) << c.text;
+    NetAddr orig = kOrig, dest = kDest;
+    ScanAddressLines(Bytes(c.text), c.text.size(), &orig, &dest);
+    EXPECT_EQ(FormatNetAddr(c.orig), FormatNetAddr(orig)) << c.text;
+    EXPECT_EQ(FormatNetAddr(c.dest), FormatNetAddr(dest)) << c.text;
   }
+}
+
+TEST(HudsonTextTest, AnIntlAddressFillsAnEmptyOne) {
+  NetAddr empty;
+  TakeIntlAddress({1000, 5, 6, 7}, &empty);
+  EXPECT_EQ(FormatNetAddr({1000, 5, 6, 0}), FormatNetAddr(empty));
+  NetAddr zone_only{3, 0, 0, 0};  // the zone differs: net and node only
+  TakeIntlAddress({1000, 5, 6, 0}, &zone_only);
+  EXPECT_EQ(FormatNetAddr({3, 5, 6, 0}), FormatNetAddr(zone_only));
 }
 
 }  // namespace

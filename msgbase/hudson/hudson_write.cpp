@@ -90,8 +90,19 @@ void HudsonMsgBase::PutKludgeLine(const std::string& line) {
     case hudson::PointLine::kFmpt:
       if (wrote_fmpt_) return;
       break;
-    case hudson::PointLine::kNone:
+    case hudson::PointLine::kNone: {
+      // An INTL line fills in what the addresses in hand lack; it is kept
+      // in the text, where zones above 255 live.
+      NetAddr dest, orig;
+      if (hudson::ParseIntlLine(reinterpret_cast<const uint8_t*>(line.data()), line.size(),
+                                &dest, &orig)) {
+        hudson::TakeIntlAddress(dest, &header_.dest);
+        hudson::TakeIntlAddress(orig, &header_.orig);
+        header_.dest.Zone &= 0xFF;
+        header_.orig.Zone &= 0xFF;
+      }
       break;
+    }
   }
   PutLine(line);
 }
@@ -220,9 +231,12 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
     return kStatusBaseInconsistent;
   }
   if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
+  // After the text file and after the last message's text, which a writer
+  // stopped midway may have left unwritten: the new text must not become
+  // that message's.
   const int64_t first_block =
-      (sizes[kTxt] + static_cast<int64_t>(hudson::kBlockSize) - 1) /
-      static_cast<int64_t>(hudson::kBlockSize);
+      std::max(text_end_, (sizes[kTxt] + static_cast<int64_t>(hudson::kBlockSize) - 1) /
+                              static_cast<int64_t>(hudson::kBlockSize));
   const int64_t count = static_cast<int64_t>(blocks.size() / hudson::kBlockSize);
   if (first_block + count > static_cast<int64_t>(hudson::kMaxTextBlocks)) {
     return kStatusTextFileFull;
@@ -271,6 +285,7 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   known_size_[kToIdx] = (h + 1) * static_cast<int64_t>(hudson::kToEntrySize);
   known_size_[kIdx] = (h + 1) * static_cast<int64_t>(hudson::kIndexEntrySize);
   sizes_exact_ = true;
+  text_end_ = first_block + count;
   *position = h;
   return 0;
 }

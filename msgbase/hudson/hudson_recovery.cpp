@@ -1,0 +1,175 @@
+// The state of the base files, the making of a base, and the settling of
+// what a stopped writer left (hudson_recovery.h).
+#include "msgbase/hudson/hudson_recovery.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "msgbase/core/file_helpers.h"
+#include "msgbase/hudson/hudson_io.h"
+#include "msgbase/hudson/hudson_msg_base.h"
+#include "platform/dos_file.h"
+
+namespace msgbase {
+
+namespace hudson {
+
+bool CountsInStep(int64_t index, int64_t to_entries, int64_t headers) {
+  return (headers == index || headers == index + 1) && to_entries >= index &&
+         to_entries <= headers;
+}
+
+}  // namespace hudson
+
+using hudson::HudsonInfo;
+
+namespace {
+
+constexpr int64_t kHeaderSize = static_cast<int64_t>(hudson::kHeaderSize);
+constexpr int64_t kToEntrySize = static_cast<int64_t>(hudson::kToEntrySize);
+constexpr int64_t kIndexEntrySize = static_cast<int64_t>(hudson::kIndexEntrySize);
+constexpr int64_t kInfoSize = static_cast<int64_t>(hudson::kInfoSize);
+constexpr int64_t kBlockSize = static_cast<int64_t>(hudson::kBlockSize);
+// Headers read with one read when counting in uncounted messages.
+constexpr int64_t kHeaderChunk = 64;
+
+}  // namespace
+
+HudsonMsgBase::BaseState HudsonMsgBase::CheckFiles() const {
+  const int64_t info = FileSizeOf(FilePath(kInfo));  // -1: missing
+  const int64_t idx = FileSizeOf(FilePath(kIdx));
+  const int64_t to = FileSizeOf(FilePath(kToIdx));
+  const int64_t hdr = FileSizeOf(FilePath(kHdr));
+  const int64_t txt = FileSizeOf(FilePath(kTxt));
+  const bool any_missing = info < 0 || idx < 0 || to < 0 || hdr < 0 || txt < 0;
+  if (info < 0 && idx < 0 && to < 0 && hdr < 0 && txt < 0) return BaseState::kMissing;
+  const bool no_records = idx <= 0 && to <= 0 && hdr <= 0;
+  if (info >= 0 && no_records && (info < kInfoSize || any_missing)) {
+    return BaseState::kUnfinished;
+  }
+  if (any_missing || info != kInfoSize) return BaseState::kDamaged;
+  return hudson::CountsInStep(idx / kIndexEntrySize, to / kToEntrySize, hdr / kHeaderSize)
+             ? BaseState::kReady
+             : BaseState::kDamaged;
+}
+
+Status HudsonMsgBase::CreateBase(uint16_t, uint16_t) {
+  if (!BoardValid()) return kStatusAreaOutOfRange;
+  FileRec info;
+  BindFile(info, FilePath(kInfo));
+  info.mode = platform::kReadWriteDenyNone;
+  info.record_size = 1;
+  Status s = info.handle.CreateNew(info.name);
+  if (s == kFileExists) s = OpenRetry(info, 1) ? 0 : info.status;
+  if (s != 0) return s;
+  // Under the lock, so that two programs making the base at once do not
+  // write the counters over a message the first one already stored.
+  s = LockRangeRetry(info, hudson::kLockOffset, 1);
+  if (s != 0) {
+    CloseFileRec(info);
+    return s;
+  }
+  const int64_t size = FileSizeRecords(info);
+  const bool no_records = FileSizeOf(FilePath(kIdx)) <= 0 &&
+                          FileSizeOf(FilePath(kToIdx)) <= 0 &&
+                          FileSizeOf(FilePath(kHdr)) <= 0;
+  if (size < 0) s = kInvalidHandle;
+  if (s == 0 && size < kInfoSize && no_records) {
+    uint8_t bytes[hudson::kInfoSize];
+    hudson::EncodeInfo(HudsonInfo(), bytes);
+    s = hudson::WriteAt(info, 0, bytes, sizeof bytes);
+  }
+  for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) {
+    if (s != 0) break;
+    if (FileExists(FilePath(id))) continue;
+    platform::File file;
+    s = file.CreateNew(FilePath(id));
+    if (s == kFileExists) s = 0;  // made by another program meanwhile
+    else if (s == 0) s = file.Close();
+  }
+  UnlockRange(info, hudson::kLockOffset, 1);
+  Status c = CloseFileRec(info);
+  return s != 0 ? s : c;
+}
+
+Status HudsonMsgBase::MessageCount(int64_t* count) {
+  const int64_t size = FileSizeRecords(files_[kIdx]);
+  if (size < 0) return kInvalidHandle;
+  *count = size / kIndexEntrySize;
+  return 0;
+}
+
+void HudsonMsgBase::CountUncounted(int64_t count, HudsonInfo* info) {
+  // Numbers ascend with the index position: the uncounted messages are
+  // the last ones, back to the first number the counters know.
+  // The last header alone first: usually none or one is uncounted.
+  const uint16_t known_high = info->high_number;
+  std::vector<uint8_t> chunk(static_cast<size_t>(kHeaderChunk * kHeaderSize));
+  int64_t end = count;
+  int64_t chunk_headers = 1;
+  while (end > 0) {
+    const int64_t first = std::max<int64_t>(0, end - chunk_headers);
+    chunk_headers = kHeaderChunk;
+    size_t got = 0;
+    if (hudson::ReadAt(files_[kHdr], first * kHeaderSize, chunk.data(),
+                       static_cast<size_t>((end - first) * kHeaderSize), &got) != 0) {
+      return;
+    }
+    const int64_t whole = static_cast<int64_t>(got) / kHeaderSize;
+    for (int64_t pos = end - 1; pos >= first; --pos) {
+      if (pos - first >= whole) return;  // the header file ends early
+      hudson::HudsonHeader h = hudson::DecodeHeader(chunk.data() + (pos - first) * kHeaderSize);
+      if (h.number == hudson::kDeletedNumber || h.number <= known_high) return;
+      if (h.number > info->high_number) info->high_number = h.number;
+      if ((h.msg_attr & hudson::kMsgDeleted) != 0) continue;
+      ++info->active;
+      if (h.board >= 1 && h.board <= hudson::kBoardCount) ++info->board_active[h.board - 1];
+    }
+    end = first;
+  }
+}
+
+Status HudsonMsgBase::SettleLocked() {
+  text_end_ = 0;
+  int64_t sizes[kFileCount] = {};
+  for (FileId id : {kIdx, kToIdx, kHdr}) {
+    sizes[id] = FileSizeRecords(files_[id]);
+    if (sizes[id] < 0) return kInvalidHandle;
+  }
+  const int64_t count = sizes[kIdx] / kIndexEntrySize;
+  if (!hudson::CountsInStep(count, sizes[kToIdx] / kToEntrySize, sizes[kHdr] / kHeaderSize)) {
+    return 0;  // damage of another kind: left for the store to refuse
+  }
+  const int64_t record_sizes[kFileCount] = {kIndexEntrySize, kToEntrySize, kHeaderSize, 0, 0};
+  for (FileId id : {kIdx, kToIdx, kHdr}) {
+    const int64_t keep = count * record_sizes[id];
+    if (sizes[id] == keep) continue;
+    known_size_[id] = -1;
+    ForgetReadAhead();
+    Status s = SeekRecord(files_[id], keep);
+    if (s == 0) s = TruncateHere(files_[id]);
+    if (s != 0) return s;
+  }
+  CountUncounted(count, &info_);
+  return NoteTextEnd(count);
+}
+
+Status HudsonMsgBase::NoteTextEnd(int64_t count) {
+  // Only a text that starts within the text file and runs past its end is
+  // one a writer did not finish; a header pointing elsewhere is damage
+  // that must not move where new texts go.
+  if (count == 0) return 0;
+  uint8_t bytes[hudson::kHeaderSize];
+  size_t got = 0;
+  Status s = hudson::ReadAt(files_[kHdr], (count - 1) * kHeaderSize, bytes, sizeof bytes, &got);
+  if (s != 0 || got != sizeof bytes) return s;
+  const int64_t txt = FileSizeRecords(files_[kTxt]);
+  if (txt < 0) return kInvalidHandle;
+  const int64_t blocks = (txt + kBlockSize - 1) / kBlockSize;
+  const hudson::HudsonHeader h = hudson::DecodeHeader(bytes);
+  const int64_t end = static_cast<int64_t>(h.first_block) + h.block_count;
+  if (h.first_block <= blocks && end > blocks) text_end_ = end;
+  return 0;
+}
+
+}  // namespace msgbase
