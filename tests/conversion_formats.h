@@ -48,7 +48,8 @@ struct Format {
   size_t from_width;
   size_t to_width;
   size_t subject_width;
-  // Zones keep only their low 8 bits in the header (Hudson).
+  // Zones keep only their low 8 bits in the header (Hudson); the reader
+  // gives back a larger zone that an INTL line of the text carries.
   bool zone_low_byte;
   // Points are read back (from the header, or from the TOPT/FMPT lines
   // where the format keeps them in the text).

@@ -197,6 +197,22 @@ void FillFromLines(const std::vector<std::string>& control, Message* m) {
   }
 }
 
+// Whether an INTL line among `control` names `zone` for the destination
+// (word 2) or the origin (word 3).
+bool IntlCarries(const std::vector<std::string>& control, int word,
+                 uint16_t zone) {
+  for (const std::string& line : control) {
+    if (line.compare(0, 6, "\x01INTL ") != 0) continue;
+    NetAddr a;
+    if (msgbase::ParseNetAddr(msgbase::NthWord(line.substr(1), word),
+                              NetAddr(), &a) &&
+        a.Zone == zone) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // `in` as format `f` holds it and hands it back.
 Message Held(const Message& in, const Format& f) {
   Message m = in;
@@ -204,8 +220,10 @@ Message Held(const Message& in, const Format& f) {
   m.to = in.to.substr(0, f.to_width);
   m.subject = in.subject.substr(0, f.subject_width);
   FillFromLines(in.control, &m);
-  for (NetAddr* a : {&m.dest, &m.orig}) {
-    if (f.zone_low_byte) a->Zone &= 0xFF;
+  for (auto [a, word] : {std::pair<NetAddr*, int>{&m.dest, 2}, {&m.orig, 3}}) {
+    if (f.zone_low_byte && !IntlCarries(in.control, word, a->Zone)) {
+      a->Zone &= 0xFF;
+    }
     if (!f.points_read_back) a->Point = 0;
   }
   if (!f.cost) m.cost = 0;
@@ -286,22 +304,6 @@ std::string Counted(int count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-// Whether an INTL line among `control` names `zone` for the destination
-// (word 2) or the origin (word 3).
-bool IntlCarries(const std::vector<std::string>& control, int word,
-                 uint16_t zone) {
-  for (const std::string& line : control) {
-    if (line.compare(0, 6, "\x01INTL ") != 0) continue;
-    NetAddr a;
-    if (msgbase::ParseNetAddr(msgbase::NthWord(line.substr(1), word),
-                              NetAddr(), &a) &&
-        a.Zone == zone) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The lines ferrit's report must show when `in` goes into format `out`.
 std::vector<std::string> ExpectedReport(const std::vector<Message>& in,
                                         const Format& out) {
@@ -315,6 +317,8 @@ std::vector<std::string> ExpectedReport(const std::vector<Message>& in,
     if (out.zone_low_byte) {
       for (auto [zone, word] : {std::pair<uint16_t, int>{m.dest.Zone, 2},
                                 {m.orig.Zone, 3}}) {
+        // The header keeps the low 8 bits; an INTL line of the text keeps
+        // the zone, and the reader gives it back from there.
         if (zone <= 255) continue;
         (IntlCarries(m.control, word, zone) ? zones_in_intl : zones_lost)++;
       }
