@@ -148,9 +148,9 @@ TEST_F(FerritMsgTest, CopiesAnAreaMessageForMessage) {
   }
 }
 
-TEST_F(FerritMsgTest, AForeignMessageGainsOneIntlLine) {
-  // As another program writes it: lower-case name, no control lines, so
-  // both zones read as 1 and the copy states them.
+TEST_F(FerritMsgTest, AForeignMessageGainsNoIntlLine) {
+  // As another program writes it: lower-case name, no control lines. The
+  // copy reads the zones the message carries (none), so it states none.
   std::string header(190, '\0');
   header.replace(36, 3, "Bob");
   header.replace(144, 19, "05 Mar 93  14:20:00");
@@ -162,7 +162,7 @@ TEST_F(FerritMsgTest, AForeignMessageGainsOneIntlLine) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   std::map<int, std::string> out = MessageFiles(dir_ / "out");
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[2].substr(190), std::string("\x01INTL 1:0/12 1:1/0\rHello\r") + '\0');
+  EXPECT_EQ(out[2].substr(190), std::string("Hello\r") + '\0');
   // The header is kept; DateWritten (176-179) is stated from the date text.
   EXPECT_EQ(out[2].substr(0, 176), header.substr(0, 176));
   EXPECT_EQ(out[2].substr(184, 6), header.substr(184, 6));
