@@ -23,7 +23,7 @@ int64_t FindUser(const std::vector<uint8_t>& bytes, uint32_t user) {
 
 int32_t JamMsgBase::GetLastRead(int32_t user) {
   std::vector<uint8_t> bytes;
-  status_ = LoadWholeFile(FileName(".jlr"), &bytes);
+  status_ = LoadWholeFile(FileName(kLastReadExt), &bytes);
   if (status_ != 0) return 0;
   int64_t r = FindUser(bytes, static_cast<uint32_t>(user));
   if (r < 0) return 0;
@@ -33,7 +33,7 @@ int32_t JamMsgBase::GetLastRead(int32_t user) {
 
 void JamMsgBase::SetLastRead(int32_t user, int32_t number) {
   FileRec f;
-  BindFile(f, FileName(".jlr"));
+  BindFile(f, FileName(kLastReadExt));
   f.mode = platform::kReadWriteDenyNone;
   if (!OpenRetry(f, 1)) {  // a missing file is not made here
     status_ = f.status;

@@ -2,18 +2,10 @@
 
 #include <vector>
 
-#include "msgbase/core/time_conv.h"
 
 namespace msgbase {
 
 using namespace jam;
-
-namespace {
-constexpr const char* kHeaderExt = ".jhr";
-constexpr const char* kTextExt = ".jdt";
-constexpr const char* kIndexExt = ".jdx";
-constexpr const char* kLastReadExt = ".jlr";
-}  // namespace
 
 HeaderProfile JamMsgBase::Profile() {
   HeaderProfile p;
@@ -41,29 +33,6 @@ JamMsgBase::JamMsgBase()
 JamMsgBase::~JamMsgBase() { ReleaseLock(); }
 
 void JamMsgBase::SetBasePath(const std::string& path) { base_path_ = path; }
-
-bool JamMsgBase::BaseExists() { return FileExists(FileName(kHeaderExt)); }
-
-Status JamMsgBase::CreateBase(uint16_t /*max_msgs*/, uint16_t /*days*/) {
-  // An area already there keeps its base header: writing a fresh one would
-  // reset its counters under its stored messages.
-  uint8_t block[kBaseHeaderSize] = {};
-  const std::string jhr = FileName(kHeaderExt);
-  bool keep = FileSizeOf(jhr) >= static_cast<int64_t>(kBaseHeaderSize) &&
-              ReadFileAt(jhr, block, 4) == 0 && HasSignature(block);
-  Status s = 0;
-  if (!keep) {
-    BaseHeader h;
-    h.CreatedTime = static_cast<uint32_t>(PackedToUnix(NowPacked()));
-    EncodeBaseHeader(h, block);
-    s = WriteFileAt(jhr, block, kBaseHeaderSize);
-  }
-  for (const char* ext : {kLastReadExt, kTextExt, kIndexExt}) {
-    if (s == 0) s = WriteFileAt(FileName(ext), nullptr, 0);
-  }
-  status_ = s;
-  return s;
-}
 
 Status JamMsgBase::OpenBase() {
   CloseBase();

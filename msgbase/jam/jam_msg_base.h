@@ -56,10 +56,14 @@ class JamMsgBase : public HeaderMsgBase {
   void SetBasePath(const std::string& path) override;
   Status OpenBase() override;
   Status CloseBase() override;
-  // Makes the four files (extensions in lower case). A base header that
-  // is already there with the JAM signature is left alone, counters and
-  // all; an existing .jdt, .jdx or .jlr is kept as it is.
+  // Makes the four files (extensions in lower case), the .jhr last and
+  // whole, so that a creator killed at any moment leaves either no .jhr or
+  // a whole one (jam_create.cpp). An area holding messages is never
+  // touched; one that holds none and was left half made is completed.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+  // True when the area is whole (the .jdt and .jdx there, the .jhr at
+  // least its base header) or holds messages; false for nothing at all or
+  // what a creator left half made, which CreateBase completes.
   bool BaseExists() override;
   bool LockBase() override;
   bool UnlockBase() override;
@@ -106,6 +110,16 @@ class JamMsgBase : public HeaderMsgBase {
 
  private:
   std::string FileName(const char* ext) const { return base_path_ + ext; }
+  // --- making the area (jam_create.cpp) ---
+  // What is on disk of the area, by its files' sizes (-1: missing).
+  struct FileSizes {
+    int64_t jhr, jdt, jdx;
+    // A message header, a text or an index entry is there (or the files
+    // are not of an area this toolkit made empty).
+    bool HoldMessages() const;
+  };
+  FileSizes SizesOnDisk() const;
+  Status MakeHeaderFile(int64_t jhr_size);
   // --- lock (jam_lock.cpp) ---
   Status ReadBaseHeader();
   Status WriteBaseHeader();

@@ -71,6 +71,12 @@
 namespace msgbase {
 namespace jam {
 
+// The extensions of the four files, as this toolkit spells them.
+constexpr const char* kHeaderExt = ".jhr";
+constexpr const char* kTextExt = ".jdt";
+constexpr const char* kIndexExt = ".jdx";
+constexpr const char* kLastReadExt = ".jlr";
+
 // --- base header ---
 constexpr size_t kBaseHeaderSize = 1024;
 constexpr size_t kBaseSignatureOffset = 0;
