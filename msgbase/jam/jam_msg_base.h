@@ -70,7 +70,10 @@ class JamMsgBase : public HeaderMsgBase {
 
   // --- composing ---
   void StartNewMessage() override;
-  // Control lines become subfields (jam_subfields.h), not text.
+  // Control lines become subfields (jam_subfields.h), not text; INTL,
+  // TOPT and FMPT lines fill the parts of the addresses that are 0 and
+  // are not kept, since the address subfields hold them. SEEN-BY lines at
+  // the end of the text become subfields when the message is stored.
   void PutKludgeLine(const std::string& line) override;
   Status WriteMessage() override;
   bool IsEchoPending() override { return true; }
@@ -93,6 +96,9 @@ class JamMsgBase : public HeaderMsgBase {
   uint16_t AreaNumber() override { return 0; }
   int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
   Status LoadStatus() override { return load_status_; }
+  // With true, the text loaded holds the control lines of the subfields
+  // around the stored text (jam_control_lines.h).
+  void SetKludgesInText(bool on) override { kludges_in_text_ = on; }
 
   // --- changing stored messages ---
   void RewriteHeader() override;
@@ -137,11 +143,14 @@ class JamMsgBase : public HeaderMsgBase {
   // offset in the .jhr.
   Status ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
                     std::vector<jam::Subfield>* subfields);
-  Status LoadText();
+  Status LoadText(const std::vector<jam::Subfield>& subfields);
   void FillHeader(const std::vector<jam::Subfield>& subfields);
 
   // --- writing (jam_write.cpp) ---
   jam::MessageHeader ComposeHeader();
+  // The control lines' subfields of the new message: those put, with the
+  // SEEN-BY lines taken off the end of the text before the first PATH.
+  std::vector<jam::Subfield> TakeControlSubfields();
   Status StoreLocked(jam::MessageHeader* h, const std::string& subfields);
 
   std::string base_path_;
@@ -157,6 +166,7 @@ class JamMsgBase : public HeaderMsgBase {
   int32_t loaded_number_ = 0;  // number of the message in hand
   jam::MessageHeader stored_;      // fixed part of the message in hand
   Status load_status_ = 0;
+  bool kludges_in_text_ = false;
   Status status_ = 0;
   std::vector<uint8_t> header_buf_;
 

@@ -5,6 +5,7 @@
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
 #include "msgbase/core/time_conv.h"
+#include "msgbase/jam/jam_control_lines.h"
 #include "msgbase/jam/jam_msg_base.h"
 
 namespace msgbase {
@@ -126,19 +127,35 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
   }
 }
 
-Status JamMsgBase::LoadText() {
+Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
   // The text must lie inside the .jdt before memory is taken for it.
   int64_t end = static_cast<int64_t>(stored_.TextOffset) + stored_.TextLength;
   if (end > jdt_.Size(false) && end > jdt_.Size(true)) return kStatusMessageDamaged;
-  if (stored_.TextLength == 0) {
+  ControlLines lines;
+  if (kludges_in_text_) lines = ControlLinesOf(subfields);
+  // Room for the lines around the text, and a carriage return that ends a
+  // last line without one before the lines after it.
+  const size_t total = lines.before.size() + stored_.TextLength + 1 + lines.after.size();
+  if (total == 1) {
     text_.Clear();  // Reserve(0) would read as a failure
     return 0;
   }
-  uint8_t* room = text_.Reserve(stored_.TextLength);
+  uint8_t* room = text_.Reserve(total);
   if (room == nullptr) return kNoMemory;
+  size_t n = lines.before.size();
+  std::copy(lines.before.begin(), lines.before.end(), room);
   size_t got = 0;
-  Status s = jdt_.ReadAt(stored_.TextOffset, room, stored_.TextLength, &got);
-  text_.Loaded(got, TextBuffer::End::kAtLength);
+  Status s = 0;
+  if (stored_.TextLength > 0) s = jdt_.ReadAt(stored_.TextOffset, room + n, stored_.TextLength, &got);
+  n += got;
+  if (!lines.after.empty()) {
+    size_t last = n;
+    while (last > lines.before.size() && room[last - 1] == kLf) --last;
+    if (last > lines.before.size() && room[last - 1] != kCr) room[n++] = kCr;
+    std::copy(lines.after.begin(), lines.after.end(), room + n);
+    n += lines.after.size();
+  }
+  text_.Loaded(n, TextBuffer::End::kAtLength);
   if (s == 0 && got < stored_.TextLength) s = kStatusMessageDamaged;
   return s;
 }
@@ -157,7 +174,7 @@ void JamMsgBase::LoadHeader() {
     s = ReadHeader(current_, kLoadMargin, &offset, &subfields);
     if (s == 0) {
       FillHeader(subfields);
-      s = LoadText();
+      s = LoadText(subfields);
     }
   }
   load_status_ = s;

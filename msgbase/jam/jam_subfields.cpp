@@ -52,8 +52,8 @@ bool StartsWithWord(const std::string& line, const char* word, std::string* rest
   return true;
 }
 
-// The data of a keyword's line: leading ':' and blanks, then trailing
-// blanks removed; at most `limit` characters.
+}  // namespace
+
 std::string KludgeData(const std::string& rest, size_t limit) {
   size_t start = rest.find_first_not_of(": ");
   if (start == std::string::npos) return std::string();
@@ -61,16 +61,22 @@ std::string KludgeData(const std::string& rest, size_t limit) {
   return data.substr(0, limit);
 }
 
-}  // namespace
-
 KludgeSubfield ParseKludgeLine(const std::string& raw) {
   std::string line = raw;
   if (!line.empty() && static_cast<uint8_t>(line[0]) == kKludgeMark) line.erase(0, 1);
   KludgeSubfield k;
   std::string rest;
-  if (StartsWithWord(line, "INTL", &rest) || StartsWithWord(line, "TOPT", &rest) ||
-      StartsWithWord(line, "FMPT", &rest)) {
-    return k;  // the addresses carry zones and points
+  // The addresses carry zones and points.
+  if (StartsWithWord(line, "INTL", &rest)) {
+    k.address = AddressLine::kIntl;
+  } else if (StartsWithWord(line, "TOPT", &rest)) {
+    k.address = AddressLine::kTopt;
+  } else if (StartsWithWord(line, "FMPT", &rest)) {
+    k.address = AddressLine::kFmpt;
+  }
+  if (k.address != AddressLine::kNone) {
+    k.subfield.data = KludgeData(rest);
+    return k;
   }
   k.store = true;
   if (StartsWithWord(line, "PID", &rest)) {
@@ -81,8 +87,14 @@ KludgeSubfield ParseKludgeLine(const std::string& raw) {
   } else if (StartsWithWord(line, "REPLY", &rest)) {
     k.subfield = {kSfReplyId, KludgeData(rest, 100)};
     k.is_reply = true;
+  } else if (StartsWithWord(line, "SEEN-BY", &rest)) {
+    k.subfield = {kSfSeenBy, KludgeData(rest)};
   } else if (StartsWithWord(line, "PATH", &rest)) {
-    k.subfield = {kSfPath, KludgeData(rest, std::string::npos)};
+    k.subfield = {kSfPath, KludgeData(rest)};
+  } else if (StartsWithWord(line, "FLAGS", &rest)) {
+    k.subfield = {kSfFlags, KludgeData(rest)};
+  } else if (StartsWithWord(line, "TZUTC", &rest)) {
+    k.subfield = {kSfTzUtc, KludgeData(rest)};
   } else {
     k.subfield = {kSfKludge, StripBoth(line, ' ')};
   }

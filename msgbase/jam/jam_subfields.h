@@ -25,7 +25,10 @@ enum SubfieldId : uint16_t {
   kSfEnclosedFile = 9,
   kSfFileRequest = 11,
   kSfKludge = 2000,
+  kSfSeenBy = 2001,
   kSfPath = 2002,
+  kSfFlags = 2003,
+  kSfTzUtc = 2004,
 };
 
 struct Subfield {
@@ -45,21 +48,32 @@ std::string EncodeSubfields(const std::vector<Subfield>& subfields);
 // 8 + the data's length.
 size_t SubfieldSize(const Subfield& sf);
 
+// The control lines that carry parts of the two addresses.
+enum class AddressLine : uint8_t { kNone, kIntl, kTopt, kFmpt };
+
 // What a control line becomes.
 struct KludgeSubfield {
-  bool store = false;       // false: the line is not kept (INTL, TOPT, FMPT)
+  // false: the line is not kept as a subfield, since the address
+  // subfields hold what it says (INTL, TOPT, FMPT; `address` tells which
+  // and subfield.data holds its data).
+  bool store = false;
+  AddressLine address = AddressLine::kNone;
   Subfield subfield;
   bool is_msgid = false;    // its CRC goes to MsgIdCrc
   bool is_reply = false;    // its CRC goes to ReplyCrc
 };
 
 // A control line (with or without its leading byte 1) as a subfield. The
-// keywords PID, MSGID, REPLY, PATH, INTL, TOPT and FMPT count only as
-// whole words (followed by ':', a blank or the end); their data is what
-// follows, leading ':' and blanks and trailing blanks removed, PID cut to
-// 40 characters, MSGID and REPLY to 100. Any other line is kept whole as
-// subfield 2000, trimmed of blanks.
+// keywords PID, MSGID, REPLY, SEEN-BY, PATH, FLAGS, TZUTC, INTL, TOPT and
+// FMPT count only as whole words (followed by ':', a blank or the end);
+// their data is what follows, leading ':' and blanks and trailing blanks
+// removed, PID cut to 40 characters, MSGID and REPLY to 100. Any other
+// line is kept whole as subfield 2000, trimmed of blanks.
 KludgeSubfield ParseKludgeLine(const std::string& line);
+
+// The data of a keyword's line from what follows the keyword: leading ':'
+// and blanks, then trailing blanks removed; at most `limit` characters.
+std::string KludgeData(const std::string& rest, size_t limit = std::string::npos);
 
 // The subfields of a new message: the control lines' subfields in the
 // order they came, then `fixed` (names, subject, addresses). When they

@@ -22,10 +22,14 @@ TEST(JamSubfieldsTest, ControlLinesBecomeSubfields) {
       {"\x01REPLY: 2:250/2 1", true, kSfReplyId, "2:250/2 1"},
       {"\x01PID: Ferrit 1.0", true, kSfPid, "Ferrit 1.0"},
       {"\x01PATH: 250/1 250/2", true, kSfPath, "250/1 250/2"},
-      {"\x01INTL 2:250/2 2:250/1", false, 0, ""},
-      {"\x01TOPT 3", false, 0, ""},
-      {"\x01" "FMPT 7", false, 0, ""},
-      {"\x01TZUTC: 0100", true, kSfKludge, "TZUTC: 0100"},
+      {"SEEN-BY: 250/1 2 ", true, kSfSeenBy, "250/1 2"},
+      {"\x01INTL 2:250/2 2:250/1", false, 0, "2:250/2 2:250/1"},
+      {"\x01TOPT 3", false, 0, "3"},
+      {"\x01" "FMPT 7", false, 0, "7"},
+      {"\x01TZUTC: 0100", true, kSfTzUtc, "0100"},
+      {"\x01" "FLAGS DIR K/S", true, kSfFlags, "DIR K/S"},
+      {"\x01" "FLAGSHIP x", true, kSfKludge, "FLAGSHIP x"},
+      {"\x01SEEN-BYE", true, kSfKludge, "SEEN-BYE"},
       // Keywords are whole words: these are other control lines.
       {"\x01REPLYTO 2:1/1 UUCP", true, kSfKludge, "REPLYTO 2:1/1 UUCP"},
       {"\x01REPLYADDR a@b", true, kSfKludge, "REPLYADDR a@b"},
@@ -39,7 +43,11 @@ TEST(JamSubfieldsTest, ControlLinesBecomeSubfields) {
   for (const Case& c : cases) {
     KludgeSubfield k = ParseKludgeLine(c.line);
     EXPECT_EQ(c.store, k.store) << c.line;
-    if (!c.store) continue;
+    EXPECT_EQ(c.store, k.address == AddressLine::kNone) << c.line;
+    if (!c.store) {
+      EXPECT_EQ(c.data, k.subfield.data) << c.line;
+      continue;
+    }
     EXPECT_EQ(c.id, k.subfield.id) << c.line;
     EXPECT_EQ(c.data, k.subfield.data) << c.line;
     EXPECT_EQ(c.id == kSfMsgId, k.is_msgid) << c.line;

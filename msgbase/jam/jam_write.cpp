@@ -6,6 +6,7 @@
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
 #include "msgbase/core/time_conv.h"
+#include "msgbase/jam/jam_control_lines.h"
 #include "msgbase/jam/jam_msg_base.h"
 
 namespace msgbase {
@@ -61,6 +62,9 @@ void JamMsgBase::StartNewMessage() {
 
 void JamMsgBase::PutKludgeLine(const std::string& line) {
   KludgeSubfield k = ParseKludgeLine(line);
+  if (k.address != AddressLine::kNone) {
+    ApplyAddressLine(k.address, k.subfield.data, &header_.orig, &header_.dest);
+  }
   if (!k.store) return;
   if (k.is_msgid) msgid_crc_ = JamNameCrc(k.subfield.data);
   if (k.is_reply) reply_crc_ = JamNameCrc(k.subfield.data);
@@ -80,7 +84,28 @@ jam::MessageHeader JamMsgBase::ComposeHeader() {
   return h;
 }
 
+std::vector<Subfield> JamMsgBase::TakeControlSubfields() {
+  std::vector<std::string> seen_by;
+  size_t kept = TakeSeenByLines(text_.data(), text_.position(), &seen_by);
+  text_.SetPosition(kept);
+  std::vector<Subfield> out;
+  out.reserve(kludges_.size() + seen_by.size());
+  bool placed = false;
+  for (const Subfield& sf : kludges_) {
+    if (!placed && sf.id == kSfPath) {
+      for (std::string& data : seen_by) out.push_back({kSfSeenBy, std::move(data)});
+      placed = true;
+    }
+    out.push_back(sf);
+  }
+  if (!placed) {
+    for (std::string& data : seen_by) out.push_back({kSfSeenBy, std::move(data)});
+  }
+  return out;
+}
+
 Status JamMsgBase::WriteMessage() {
+  std::vector<Subfield> control = TakeControlSubfields();
   // A text whose last line has no carriage return gets one, and a line
   // feed, as JAM texts end.
   size_t n = text_.position();
@@ -102,7 +127,7 @@ Status JamMsgBase::WriteMessage() {
   const NetAddr none;
   if (header_.dest != none) fixed.push_back({kSfDestAddr, FormatNetAddr(header_.dest)});
   if (header_.orig != none) fixed.push_back({kSfOrigAddr, FormatNetAddr(header_.orig)});
-  std::string subfields = EncodeSubfields(FitSubfields(kludges_, fixed));
+  std::string subfields = EncodeSubfields(FitSubfields(control, fixed));
   h.SubfieldLen = static_cast<uint32_t>(subfields.size());
 
   if (!open_) return kInvalidHandle;

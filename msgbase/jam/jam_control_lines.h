@@ -1,0 +1,46 @@
+// Control lines between a JAM header's subfields and the text: the lines
+// a reader hands back around the stored text, the SEEN-BY lines a writer
+// takes off the end of a composed text, and the address parts that INTL,
+// TOPT and FMPT lines give.
+#ifndef MSGBASE_JAM_JAM_CONTROL_LINES_H_
+#define MSGBASE_JAM_JAM_CONTROL_LINES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "msgbase/core/net_addr.h"
+#include "msgbase/jam/jam_subfields.h"
+
+namespace msgbase {
+namespace jam {
+
+struct ControlLines {
+  std::string before;  // lines that begin with byte 1
+  std::string after;   // SEEN-BY lines, then PATH lines
+};
+
+// The control lines the subfields hold, each ended by a carriage return:
+// before the text MSGID, REPLY and PID lines, then the other control lines
+// (2000, FLAGS, TZUTC) in their stored order; after it "SEEN-BY: " lines
+// and then "\x01PATH: " lines. A carriage return or line feed inside a
+// subfield's data ends its line there. Other subfields give no line.
+ControlLines ControlLinesOf(const std::vector<Subfield>& subfields);
+
+// The SEEN-BY lines at the end of the text p[0..n) (a run of lines that
+// begin with the word SEEN-BY, each ended by a carriage return or the end
+// of the text): their data, in order, is appended to *data, and the length
+// of the text without them is returned (n when there are none).
+size_t TakeSeenByLines(const uint8_t* p, size_t n, std::vector<std::string>* data);
+
+// The parts of the two addresses that are 0 filled in from an address
+// line's data: INTL "<dest> <orig>" gives zones, and net and node where
+// both are 0; TOPT gives the destination's point, FMPT the origin's.
+void ApplyAddressLine(AddressLine kind, const std::string& data, NetAddr* orig,
+                      NetAddr* dest);
+
+}  // namespace jam
+}  // namespace msgbase
+
+#endif  // MSGBASE_JAM_JAM_CONTROL_LINES_H_
