@@ -93,6 +93,40 @@ std::vector<Seen> ReadArea(const std::string& id, int32_t* active = nullptr) {
   return out;
 }
 
+// The control lines of every live message as the reader hands them out on
+// request (lines that begin with byte 1, and SEEN-BY lines), in order.
+std::vector<std::vector<std::string>> ControlLines(const std::string& id) {
+  std::vector<std::vector<std::string>> out;
+  msgbase::Area area;
+  if (!msgbase::OpenArea(area, id)) return out;
+  area->SetKludgesInText(true);
+  for (area->SeekFirst(1); area->SeekFound(); area->SeekNext()) {
+    area->LoadHeader();
+    if (area->IsDeleted()) continue;
+    std::vector<std::string> lines;
+    std::string line;
+    for (uint8_t c = area->NextChar(); !area->AtTextEnd(); c = area->NextChar()) {
+      if (c != '\r') {
+        if (c != '\n') line += static_cast<char>(c);
+        continue;
+      }
+      if (line.rfind("\x01", 0) == 0 || line.rfind("SEEN-BY", 0) == 0) lines.push_back(line);
+      line.clear();
+    }
+    if (line.rfind("\x01", 0) == 0 || line.rfind("SEEN-BY", 0) == 0) lines.push_back(line);
+    out.push_back(lines);
+  }
+  msgbase::CloseArea(area);
+  return out;
+}
+
+// How many of the lines begin with `start`.
+size_t CountStarting(const std::vector<std::string>& lines, const std::string& start) {
+  size_t n = 0;
+  for (const std::string& l : lines) n += l.rfind(start, 0) == 0 ? 1 : 0;
+  return n;
+}
+
 class JamE2eTest : public ::testing::Test {
  protected:
   JamE2eTest() : root_(fs::canonical(tmp_.path()).string()) {}
@@ -172,6 +206,67 @@ TEST_F(JamE2eTest, MsgToJamToMsgKeepsEveryMessage) {
   EXPECT_EQ(in, ReadArea("F" + Path("msgout")));
   EXPECT_EQ(in, ReadArea("J" + Path("jam/copy"), &active));
   EXPECT_EQ(4, active);
+}
+
+TEST_F(JamE2eTest, JamToMsgToJamKeepsEveryControlLineOnce) {
+  fs::create_directory(Path("jam"));
+  fs::create_directory(Path("msg"));
+  {
+    msgbase::Area area;
+    ASSERT_TRUE(msgbase::OpenOrCreateArea(area, "J" + Path("jam/src")));
+    area->StartNewMessage();
+    area->SetOrigAddr({2, 250, 2, 3});
+    area->SetDestAddr({1, 100, 5, 7});
+    area->SetFromName("Point Sender");
+    area->SetToName("Far Away");
+    area->SetSubject("Across zones");
+    area->PutKludgeLine("\x01MSGID: 2:250/2.3 0badcafe");
+    area->PutKludgeLine("\x01REPLY: 1:100/5.7 12345678");
+    area->PutKludgeLine("\x01PID: e2e 1");
+    area->PutKludgeLine("\x01" "CHRS: LATIN-1 2");
+    area->PutKludgeLine("\x01TZUTC: 0100");
+    area->PutLine("Body text.");
+    area->PutLine(" * Origin: here (2:250/2.3)");
+    area->PutLine("SEEN-BY: 250/1 2");
+    area->PutLine("SEEN-BY: 250/3");
+    area->PutKludgeLine("\x01PATH: 250/2");
+    area->PutKludgeLine("\x01PATH: 250/1");
+    ASSERT_EQ(0, area->WriteMessage());
+    area->StartNewMessage();
+    area->SetOrigAddr({2, 250, 1, 0});
+    area->SetDestAddr({2, 250, 9, 0});
+    area->SetFromName("Plain");
+    area->SetToName("All");
+    area->SetSubject("No control lines");
+    area->PutLine("Only text.");
+    ASSERT_EQ(0, area->WriteMessage());
+    ASSERT_TRUE(msgbase::CloseArea(area));
+  }
+  ProgramResult r = Run(FERRIT_BIN, {"Jjam/src", "Fmsg"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  r = Run(FERRIT_BIN, {"Fmsg", "Jjam/back"});
+  ASSERT_EQ(0, r.exit_code) << r.output;
+
+  std::vector<std::vector<std::string>> src = ControlLines("J" + Path("jam/src"));
+  ASSERT_EQ(2u, src.size());
+  ASSERT_EQ(9u, src[0].size());
+  EXPECT_EQ(src, ControlLines("J" + Path("jam/back")));
+  EXPECT_EQ(ReadArea("J" + Path("jam/src")), ReadArea("J" + Path("jam/back")));
+  // *.MSG holds each of them once, beside the lines it makes itself for
+  // the zones and points, also once each.
+  std::vector<std::vector<std::string>> msg = ControlLines("F" + Path("msg"));
+  ASSERT_EQ(2u, msg.size());
+  for (size_t m = 0; m < 2; ++m) {
+    for (const std::string& line : msg[m]) {
+      EXPECT_EQ(1u, CountStarting(msg[m], line)) << m << ": " << line;
+    }
+    for (const std::string& line : src[m]) {
+      EXPECT_EQ(1u, CountStarting(msg[m], line)) << m << ": " << line;
+    }
+  }
+  EXPECT_EQ(1u, CountStarting(msg[0], "\x01INTL"));
+  EXPECT_EQ(1u, CountStarting(msg[0], "\x01" "FMPT"));
+  EXPECT_EQ(1u, CountStarting(msg[0], "\x01TOPT"));
 }
 
 TEST_F(JamE2eTest, PostelloIntoEmptyAndExistingAreasAndSpoolardExports) {
@@ -346,6 +441,65 @@ TEST_F(CrashmailPeerTest, AreasItTossesAreConvertedAndExported) {
   ASSERT_EQ(3u, ours.size()) << ReadWholeFile(Path("crashmail.log"));
   EXPECT_EQ(3, active);
   EXPECT_EQ("Third", ours[2].subject);
+}
+
+TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
+  // The peer keeps SEEN-BY lines of the echo it tosses and passes it on.
+  std::string prefs = ReadWholeFile(Path("crashmail.prefs"));
+  const std::string echo_line = "AREA \"TEST.ECHO\"";
+  size_t at = prefs.find('\n', prefs.find(echo_line));
+  prefs.insert(at + 1, "EXPORT 2:250/2.0\n");
+  WriteWholeFile(Path("crashmail.prefs"), prefs + "IMPORTSEENBY\n");
+  WritePacket("FROMNAME \"Peer Sysop\" FROMADDR 2:250/2 TONAME All TOADDR 2:250/1 "
+              "SUBJECT \"Echo test\" AREA TEST.ECHO ORIGIN \"Peer origin\"",
+              "\x01REPLY: 2:250/2 12345678\n\x01" "CHRS: LATIN-1 2\nHello from the peer.\n");
+  WritePacket("FROMNAME \"Peer Sysop\" FROMADDR 2:250/2 TONAME All TOADDR 2:250/1 "
+              "SUBJECT \"Echo again\" AREA TEST.ECHO ORIGIN \"Peer origin\"",
+              "Another echo message.\n");
+  WritePacket("FROMNAME \"Peer Point\" FROMADDR 2:250/2.3 TONAME \"Local Sysop\" "
+              "TOADDR 2:250/1 SUBJECT \"Net test\"",
+              "\x01REPLY: 2:250/1 abcdef01\nA netmail.\n");
+  Toss();
+
+  std::vector<std::vector<std::string>> echo = ControlLines("J" + Path("msg/echo"));
+  ASSERT_EQ(2u, echo.size()) << ReadWholeFile(Path("crashmail.log"));
+  for (const char* start : {"\x01MSGID: ", "\x01REPLY: ", "SEEN-BY: ", "\x01PATH: "}) {
+    EXPECT_EQ(1u, CountStarting(echo[0], start)) << start;
+  }
+  std::vector<std::vector<std::string>> net = ControlLines("J" + Path("msg/netmail"));
+  ASSERT_EQ(1u, net.size());
+  EXPECT_EQ(1u, CountStarting(net[0], "\x01REPLY: "));
+
+  fs::create_directory(Path("sq"));
+  fs::create_directory(Path("fecho"));
+  fs::create_directory(Path("fnet"));
+  struct Trip {
+    const char* area;  // the JAM area
+    std::string via;   // the other format's area
+    bool keeps_addresses;
+  } const trips[] = {
+      {"echo", "Ssq/echo", true},
+      {"netmail", "Ssq/net", true},
+      {"echo", "Ffecho", false},  // *.MSG keeps no zone of echomail
+      {"netmail", "Ffnet", true},
+  };
+  int n = 0;
+  for (const Trip& t : trips) {
+    SCOPED_TRACE(std::string(t.area) + " through " + t.via);
+    const std::string back = "Jmsg/back" + std::to_string(++n);
+    ProgramResult r = Run(FERRIT_BIN, {std::string("Jmsg/") + t.area, t.via});
+    ASSERT_EQ(0, r.exit_code) << r.output;
+    r = Run(FERRIT_BIN, {t.via, back});
+    ASSERT_EQ(0, r.exit_code) << r.output;
+    const std::string jam = "J" + Path(std::string("msg/") + t.area);
+    EXPECT_EQ(ControlLines(jam), ControlLines("J" + Path(back.substr(1))));
+    std::vector<Seen> in = ReadArea(jam), out = ReadArea("J" + Path(back.substr(1)));
+    if (!t.keeps_addresses) {
+      for (Seen& s : in) s.orig = s.dest = "";
+      for (Seen& s : out) s.orig = s.dest = "";
+    }
+    EXPECT_EQ(in, out);
+  }
 }
 
 }  // namespace
