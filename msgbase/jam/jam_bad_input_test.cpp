@@ -178,6 +178,52 @@ TEST_F(JamBadInputTest, AnIndexCutShortOfItsEntriesIsNotAMessage) {
   EXPECT_EQ(2, b->HighestNumber());
 }
 
+TEST_F(JamBadInputTest, BaseNumbersAtTheEndOfTheNumberRangeEndEverySearch) {
+  // Two messages to "All"; the base number puts them past the largest
+  // number a cursor holds, at it (where no cursor could stand past the
+  // last message), or just below it.
+  struct Case {
+    uint32_t base;
+    std::vector<std::string> walked;
+    std::vector<int32_t> found;
+  } const cases[] = {
+      {0xFFFFFF01u, {}, {}},
+      {0x80000000u, {}, {}},
+      {0x7FFFFFFFu, {}, {}},
+      {0x7FFFFFFEu, {"m1"}, {0x7FFFFFFE}},
+      {0x7FFFFFFDu, {"m1", "m2"}, {0x7FFFFFFD, 0x7FFFFFFE}},
+  };
+  MakeArea(2);
+  std::string jhr = File(".jhr");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    PutU32At(jhr, 20, c.base);
+    Put(".jhr", jhr);
+    auto b = Open();
+    EXPECT_EQ(c.walked, Walk(*b));
+    std::vector<int32_t> found;
+    b->FindFirstTo("all", "");
+    for (int guard = 0; b->FoundTo() && guard < 10; ++guard) {
+      found.push_back(b->CurrentNumber());
+      b->FindNextTo();
+    }
+    EXPECT_EQ(c.found, found);
+    EXPECT_FALSE(b->FoundTo());
+    b->FindNextTo();
+    EXPECT_FALSE(b->FoundTo());
+  }
+  // Storing stops at the last number a walk can pass.
+  PutU32At(jhr, 20, 0x7FFFFFFC);
+  Put(".jhr", jhr);
+  auto b = Open();
+  Write(*b, "All", "m3");
+  EXPECT_EQ(0x7FFFFFFE, b->CurrentNumber());
+  b->StartNewMessage();
+  b->PutLine("one too many");
+  EXPECT_EQ(kStatusNumbersExhausted, b->WriteMessage());
+  EXPECT_EQ(0x7FFFFFFE, b->HighestNumber());
+}
+
 TEST_F(JamBadInputTest, AMissingDirectoryMakesNothing) {
   JamMsgBase b;
   b.SetBasePath(dir_ / "no/such/area");

@@ -44,6 +44,11 @@
 #include "msgbase/jam/jam_subfields.h"
 
 namespace msgbase {
+namespace jam {
+// The largest number a message takes: a cursor must be able to stand one
+// past the last message, so that every walk ends.
+constexpr int64_t kLastNumber = 0x7FFFFFFF - 1;
+}  // namespace jam
 
 class JamMsgBase : public HeaderMsgBase {
  public:
@@ -91,7 +96,8 @@ class JamMsgBase : public HeaderMsgBase {
   bool SeekFound() override;
   void FindFirstTo(const std::string& name1, const std::string& name2) override;
   void FindNextTo() override;
-  bool FoundTo() override { return SeekFound(); }
+  // Whether the last FindFirstTo or FindNextTo found a message.
+  bool FoundTo() override { return found_to_; }
   int32_t HighestNumber() override;
   uint16_t AreaNumber() override { return 0; }
   int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
@@ -181,8 +187,10 @@ class JamMsgBase : public HeaderMsgBase {
   uint32_t msgid_crc_ = jam::kNoCrc;
   uint32_t reply_crc_ = jam::kNoCrc;
 
-  // Recipient search: both names in upper case.
+  // Recipient search: both names in upper case, and whether the last step
+  // found one.
   std::string wanted1_, wanted2_;
+  bool found_to_ = false;
 };
 
 }  // namespace msgbase

@@ -31,12 +31,12 @@ int64_t JamMsgBase::EntryCount(bool refresh) {
 int64_t JamMsgBase::HighestFor(int64_t number) {
   int64_t highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount(false) - 1;
   if (number > highest) highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount(true) - 1;
-  return highest;
+  return std::min(highest, kLastNumber);
 }
 
 int32_t JamMsgBase::HighestNumber() {
   int64_t highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount(true) - 1;
-  return static_cast<int32_t>(std::min<int64_t>(highest, std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::min(highest, kLastNumber));
 }
 
 bool JamMsgBase::SeekFound() {
@@ -195,28 +195,44 @@ void JamMsgBase::LoadHeader() {
 void JamMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
   wanted1_ = UpperText(name1.substr(0, kSearchNameLimit));
   wanted2_ = UpperText(name2.substr(0, kSearchNameLimit));
-  current_ = static_cast<int32_t>(static_cast<int64_t>(base_.BaseMsgNum) - 1);
+  // Just before the first number, as far as a number can stand there.
+  current_ = static_cast<int32_t>(std::clamp<int64_t>(
+      static_cast<int64_t>(base_.BaseMsgNum) - 1, std::numeric_limits<int32_t>::min(),
+      std::numeric_limits<int32_t>::max()));
   FindNextTo();
 }
 
 // The recipient is read from each header: the index's name CRC would skip
 // most of them, but other JAM programs (CrashMail among them) write CRCs
 // of their own reckoning there, and their mail would never be found.
+//
+// The numbers are counted in 64 bits: a base number from the file may put
+// the messages past the largest number a cursor holds, and a search that
+// finds nothing there must still end.
 void JamMsgBase::FindNextTo() {
-  const int32_t highest = HighestNumber();
-  if (current_ <= highest) ++current_;
-  for (; current_ <= highest; ++current_) {
+  found_to_ = false;
+  const int64_t highest = HighestNumber();
+  int64_t number = std::max<int64_t>(static_cast<int64_t>(current_) + 1, base_.BaseMsgNum);
+  for (; number <= highest; ++number) {
     uint32_t offset = 0;
     std::vector<Subfield> subfields;
-    if (ReadHeader(current_, kSearchMargin, &offset, &subfields) != 0) continue;
+    if (ReadHeader(static_cast<int32_t>(number), kSearchMargin, &offset, &subfields) != 0) {
+      continue;
+    }
     if (stored_.Attributes & (kAttrReceived | kAttrDeleted)) continue;
     std::string to;
     for (const Subfield& sf : subfields) {
       if (sf.id == kSfReceiverName) to = sf.data.substr(0, kNameLimit);
     }
     to = UpperText(to);
-    if (to == wanted1_ || to == wanted2_) return;
+    if (to == wanted1_ || to == wanted2_) {
+      current_ = static_cast<int32_t>(number);
+      found_to_ = true;
+      return;
+    }
   }
+  // Nothing more: the cursor goes past the last number.
+  if (highest + 1 > current_) current_ = static_cast<int32_t>(highest + 1);
 }
 
 }  // namespace msgbase

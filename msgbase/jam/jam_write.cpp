@@ -149,7 +149,7 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h, const std::string& subfiel
   if (jdt_size < 0 || jhr_size < 0 || jdx_size < 0) return kAccessDenied;
   const int64_t entry = jdx_size / static_cast<int64_t>(kIndexEntrySize);
   const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + entry;
-  if (number > std::numeric_limits<int32_t>::max()) return kStatusNumbersExhausted;
+  if (number > kLastNumber) return kStatusNumbersExhausted;
   const size_t text_len = text_.position();
   const size_t header_len = kMsgHeaderSize + subfields.size();
   if (jdt_size + static_cast<int64_t>(text_len) > kMaxFileSize ||
