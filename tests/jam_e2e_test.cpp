@@ -228,7 +228,10 @@ TEST_F(JamE2eTest, JamToMsgToJamKeepsEveryControlLineOnce) {
     area->PutLine("Body text.");
     area->PutLine(" * Origin: here (2:250/2.3)");
     area->PutLine("SEEN-BY: 250/1 2");
-    area->PutLine("SEEN-BY: 250/3");
+    // Longer than the converter's lines: it travels in pieces.
+    std::string long_seen_by = "SEEN-BY: 250/3";
+    for (int node = 10; node < 40; ++node) long_seen_by += " " + std::to_string(node);
+    area->PutLine(long_seen_by);
     area->PutKludgeLine("\x01PATH: 250/2");
     area->PutKludgeLine("\x01PATH: 250/1");
     ASSERT_EQ(0, area->WriteMessage());
