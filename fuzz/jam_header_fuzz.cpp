@@ -103,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string line(reinterpret_cast<const char*>(data), size < 300 ? size : 300);
   KludgeSubfield k = ParseKludgeLine(line);
   msgbase::NetAddr orig, dest;
-  ApplyAddressLine(k.address, k.subfield.data, &orig, &dest);
+  ApplyAddressLine(k.address, k.address_data, &orig, &dest);
   return 0;
 }

@@ -2,6 +2,7 @@
 // JAM tosser of another author, as a peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -225,6 +226,11 @@ TEST_F(JamE2eTest, JamToMsgToJamKeepsEveryControlLineOnce) {
     area->PutKludgeLine("\x01PID: e2e 1");
     area->PutKludgeLine("\x01" "CHRS: LATIN-1 2");
     area->PutKludgeLine("\x01TZUTC: 0100");
+    // As *.MSG makes them from the addresses, which it keeps instead of
+    // these.
+    area->PutKludgeLine("\x01INTL 1:100/5.7 2:250/2.3");
+    area->PutKludgeLine("\x01TOPT 7");
+    area->PutKludgeLine("\x01" "FMPT 3");
     area->PutLine("Body text.");
     area->PutLine(" * Origin: here (2:250/2.3)");
     area->PutLine("SEEN-BY: 250/1 2");
@@ -236,8 +242,9 @@ TEST_F(JamE2eTest, JamToMsgToJamKeepsEveryControlLineOnce) {
     area->PutKludgeLine("\x01PATH: 250/1");
     ASSERT_EQ(0, area->WriteMessage());
     area->StartNewMessage();
-    area->SetOrigAddr({2, 250, 1, 0});
-    area->SetDestAddr({2, 250, 9, 0});
+    // No zones: *.MSG makes no INTL line of its own.
+    area->SetOrigAddr({0, 250, 1, 0});
+    area->SetDestAddr({0, 250, 9, 0});
     area->SetFromName("Plain");
     area->SetToName("All");
     area->SetSubject("No control lines");
@@ -252,11 +259,15 @@ TEST_F(JamE2eTest, JamToMsgToJamKeepsEveryControlLineOnce) {
 
   std::vector<std::vector<std::string>> src = ControlLines("J" + Path("jam/src"));
   ASSERT_EQ(2u, src.size());
-  ASSERT_EQ(9u, src[0].size());
-  EXPECT_EQ(src, ControlLines("J" + Path("jam/back")));
+  ASSERT_EQ(12u, src[0].size());
+  // The other control lines come back in the order *.MSG holds them.
+  std::vector<std::vector<std::string>> back = ControlLines("J" + Path("jam/back"));
+  for (auto* area : {&src, &back}) {
+    for (std::vector<std::string>& lines : *area) std::sort(lines.begin(), lines.end());
+  }
+  EXPECT_EQ(src, back);
   EXPECT_EQ(ReadArea("J" + Path("jam/src")), ReadArea("J" + Path("jam/back")));
-  // *.MSG holds each of them once, beside the lines it makes itself for
-  // the zones and points, also once each.
+  // *.MSG holds each of them once.
   std::vector<std::vector<std::string>> msg = ControlLines("F" + Path("msg"));
   ASSERT_EQ(2u, msg.size());
   for (size_t m = 0; m < 2; ++m) {
@@ -267,9 +278,7 @@ TEST_F(JamE2eTest, JamToMsgToJamKeepsEveryControlLineOnce) {
       EXPECT_EQ(1u, CountStarting(msg[m], line)) << m << ": " << line;
     }
   }
-  EXPECT_EQ(1u, CountStarting(msg[0], "\x01INTL"));
-  EXPECT_EQ(1u, CountStarting(msg[0], "\x01" "FMPT"));
-  EXPECT_EQ(1u, CountStarting(msg[0], "\x01TOPT"));
+  EXPECT_EQ(src[1], msg[1]);
 }
 
 TEST_F(JamE2eTest, PostelloIntoEmptyAndExistingAreasAndSpoolardExports) {
@@ -476,15 +485,18 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
   fs::create_directory(Path("sq"));
   fs::create_directory(Path("fecho"));
   fs::create_directory(Path("fnet"));
+  // *.MSG keeps no zone of echomail, and makes INTL and FMPT lines of its
+  // own for the netmail, which come back as lines the JAM area now holds.
   struct Trip {
     const char* area;  // the JAM area
     std::string via;   // the other format's area
     bool keeps_addresses;
+    std::vector<std::string> added;
   } const trips[] = {
-      {"echo", "Ssq/echo", true},
-      {"netmail", "Ssq/net", true},
-      {"echo", "Ffecho", false},  // *.MSG keeps no zone of echomail
-      {"netmail", "Ffnet", true},
+      {"echo", "Ssq/echo", true, {}},
+      {"netmail", "Ssq/net", true, {}},
+      {"echo", "Ffecho", false, {}},
+      {"netmail", "Ffnet", true, {"\x01INTL 2:250/1 2:250/2.3", "\x01" "FMPT 3"}},
   };
   int n = 0;
   for (const Trip& t : trips) {
@@ -495,7 +507,17 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
     r = Run(FERRIT_BIN, {t.via, back});
     ASSERT_EQ(0, r.exit_code) << r.output;
     const std::string jam = "J" + Path(std::string("msg/") + t.area);
-    EXPECT_EQ(ControlLines(jam), ControlLines("J" + Path(back.substr(1))));
+    // In the same order; with lines added, as the same set.
+    std::vector<std::vector<std::string>> want = ControlLines(jam);
+    std::vector<std::vector<std::string>> got = ControlLines("J" + Path(back.substr(1)));
+    if (!t.added.empty()) {
+      for (std::vector<std::string>& lines : want) {
+        lines.insert(lines.end(), t.added.begin(), t.added.end());
+        std::sort(lines.begin(), lines.end());
+      }
+      for (std::vector<std::string>& lines : got) std::sort(lines.begin(), lines.end());
+    }
+    EXPECT_EQ(want, got);
     std::vector<Seen> in = ReadArea(jam), out = ReadArea("J" + Path(back.substr(1)));
     if (!t.keeps_addresses) {
       for (Seen& s : in) s.orig = s.dest = "";

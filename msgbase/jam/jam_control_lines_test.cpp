@@ -156,7 +156,7 @@ TEST(JamTakeSeenByTest, OnlyTheRunOfSeenByLinesAtTheEndIsTaken) {
   }
 }
 
-TEST_F(JamControlLinesTest, AddressLinesFillWhatTheAddressesLackAndAreNotStored) {
+TEST_F(JamControlLinesTest, AddressLinesFillWhatTheAddressesLackAndAreKeptAsTheyCame) {
   struct Case {
     const char* name;
     NetAddr orig, dest;
@@ -194,14 +194,13 @@ TEST_F(JamControlLinesTest, AddressLinesFillWhatTheAddressesLackAndAreNotStored)
     EXPECT_EQ(c.want_dest, a);
     ASSERT_EQ(0, b->WriteMessage());
     ASSERT_EQ(0, b->CloseBase());
-    for (const Subfield& sf : StoredSubfields()) {
-      EXPECT_NE(jam::kSfKludge, sf.id) << sf.data;
-    }
     b = Open();
     b->SetKludgesInText(true);
     b->SeekFirst(1);
     b->LoadHeader();
-    EXPECT_EQ("text\r", ReadChars(*b));
+    std::string lines;
+    for (const std::string& line : c.lines) lines += line + "\r";
+    EXPECT_EQ(lines + "text\r", ReadChars(*b));
     b->GetOrigAddr(a);
     EXPECT_EQ(c.want_orig, a);
     b->GetDestAddr(a);

@@ -76,9 +76,9 @@ class JamMsgBase : public HeaderMsgBase {
   // --- composing ---
   void StartNewMessage() override;
   // Control lines become subfields (jam_subfields.h), not text; INTL,
-  // TOPT and FMPT lines fill the parts of the addresses that are 0 and
-  // are not kept, since the address subfields hold them. SEEN-BY lines at
-  // the end of the text become subfields when the message is stored.
+  // TOPT and FMPT lines also fill the parts of the addresses that are 0.
+  // SEEN-BY lines at the end of the text become subfields when the
+  // message is stored.
   void PutKludgeLine(const std::string& line) override;
   Status WriteMessage() override;
   bool IsEchoPending() override { return true; }

@@ -91,7 +91,8 @@ TEST_F(JamMsgBaseTest, AStoredMessageOnDisk) {
 
   // Control lines first, as they came, then names, subject, addresses.
   std::vector<jam::Subfield> expected = {
-      {jam::kSfMsgId, "2:250/1 12345678"}, {jam::kSfPid, "Ferrit"},
+      {jam::kSfMsgId, "2:250/1 12345678"}, {jam::kSfKludge, "INTL 2:250/2 2:250/1"},
+      {jam::kSfPid, "Ferrit"},
       {jam::kSfTzUtc, "0100"},             {jam::kSfReceiverName, "Bob Baker"},
       {jam::kSfSenderName, "Alice Able"},  {jam::kSfSubject, "Lunch"},
       {jam::kSfDestAddr, "2:250/2.7"},     {jam::kSfOrigAddr, "2:250/1"}};

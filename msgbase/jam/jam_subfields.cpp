@@ -66,7 +66,7 @@ KludgeSubfield ParseKludgeLine(const std::string& raw) {
   if (!line.empty() && static_cast<uint8_t>(line[0]) == kKludgeMark) line.erase(0, 1);
   KludgeSubfield k;
   std::string rest;
-  // The addresses carry zones and points.
+  // Kept as they came, and read for the address parts they give.
   if (StartsWithWord(line, "INTL", &rest)) {
     k.address = AddressLine::kIntl;
   } else if (StartsWithWord(line, "TOPT", &rest)) {
@@ -75,11 +75,9 @@ KludgeSubfield ParseKludgeLine(const std::string& raw) {
     k.address = AddressLine::kFmpt;
   }
   if (k.address != AddressLine::kNone) {
-    k.subfield.data = KludgeData(rest);
-    return k;
-  }
-  k.store = true;
-  if (StartsWithWord(line, "PID", &rest)) {
+    k.address_data = KludgeData(rest);
+    k.subfield = {kSfKludge, StripBoth(line, ' ')};
+  } else if (StartsWithWord(line, "PID", &rest)) {
     k.subfield = {kSfPid, KludgeData(rest, 40)};
   } else if (StartsWithWord(line, "MSGID", &rest)) {
     k.subfield = {kSfMsgId, KludgeData(rest, 100)};

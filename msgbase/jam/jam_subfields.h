@@ -53,12 +53,11 @@ enum class AddressLine : uint8_t { kNone, kIntl, kTopt, kFmpt };
 
 // What a control line becomes.
 struct KludgeSubfield {
-  // false: the line is not kept as a subfield, since the address
-  // subfields hold what it says (INTL, TOPT, FMPT; `address` tells which
-  // and subfield.data holds its data).
-  bool store = false;
-  AddressLine address = AddressLine::kNone;
   Subfield subfield;
+  // An INTL, TOPT or FMPT line, kept whole as subfield 2000, also gives
+  // address parts: which line it is, and its data.
+  AddressLine address = AddressLine::kNone;
+  std::string address_data;
   bool is_msgid = false;    // its CRC goes to MsgIdCrc
   bool is_reply = false;    // its CRC goes to ReplyCrc
 };
@@ -68,7 +67,8 @@ struct KludgeSubfield {
 // FMPT count only as whole words (followed by ':', a blank or the end);
 // their data is what follows, leading ':' and blanks and trailing blanks
 // removed, PID cut to 40 characters, MSGID and REPLY to 100. Any other
-// line is kept whole as subfield 2000, trimmed of blanks.
+// line (INTL, TOPT and FMPT among them) is kept whole as subfield 2000,
+// trimmed of blanks.
 KludgeSubfield ParseKludgeLine(const std::string& line);
 
 // The data of a keyword's line from what follows the keyword: leading ':'

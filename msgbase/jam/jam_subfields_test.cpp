@@ -13,45 +13,58 @@ namespace {
 TEST(JamSubfieldsTest, ControlLinesBecomeSubfields) {
   struct Case {
     std::string line;
-    bool store;
     uint16_t id;
     std::string data;
   } const cases[] = {
-      {"\x01MSGID: 2:250/1 12345678", true, kSfMsgId, "2:250/1 12345678"},
-      {"MSGID 2:250/1 abc  ", true, kSfMsgId, "2:250/1 abc"},
-      {"\x01REPLY: 2:250/2 1", true, kSfReplyId, "2:250/2 1"},
-      {"\x01PID: Ferrit 1.0", true, kSfPid, "Ferrit 1.0"},
-      {"\x01PATH: 250/1 250/2", true, kSfPath, "250/1 250/2"},
-      {"SEEN-BY: 250/1 2 ", true, kSfSeenBy, "250/1 2"},
-      {"\x01INTL 2:250/2 2:250/1", false, 0, "2:250/2 2:250/1"},
-      {"\x01TOPT 3", false, 0, "3"},
-      {"\x01" "FMPT 7", false, 0, "7"},
-      {"\x01TZUTC: 0100", true, kSfTzUtc, "0100"},
-      {"\x01" "FLAGS DIR K/S", true, kSfFlags, "DIR K/S"},
-      {"\x01" "FLAGSHIP x", true, kSfKludge, "FLAGSHIP x"},
-      {"\x01SEEN-BYE", true, kSfKludge, "SEEN-BYE"},
+      {"\x01MSGID: 2:250/1 12345678", kSfMsgId, "2:250/1 12345678"},
+      {"MSGID 2:250/1 abc  ", kSfMsgId, "2:250/1 abc"},
+      {"\x01REPLY: 2:250/2 1", kSfReplyId, "2:250/2 1"},
+      {"\x01PID: Ferrit 1.0", kSfPid, "Ferrit 1.0"},
+      {"\x01PATH: 250/1 250/2", kSfPath, "250/1 250/2"},
+      {"SEEN-BY: 250/1 2 ", kSfSeenBy, "250/1 2"},
+      {"\x01TZUTC: 0100", kSfTzUtc, "0100"},
+      {"\x01" "FLAGS DIR K/S", kSfFlags, "DIR K/S"},
       // Keywords are whole words: these are other control lines.
-      {"\x01REPLYTO 2:1/1 UUCP", true, kSfKludge, "REPLYTO 2:1/1 UUCP"},
-      {"\x01REPLYADDR a@b", true, kSfKludge, "REPLYADDR a@b"},
-      {"\x01PIDX 1", true, kSfKludge, "PIDX 1"},
-      {"\x01INTLX", true, kSfKludge, "INTLX"},
-      {"\x01MSGID", true, kSfMsgId, ""},
-      {"\x01  odd one ", true, kSfKludge, "odd one"},
-      {"\x01PID: " + std::string(60, 'p'), true, kSfPid, std::string(40, 'p')},
-      {"\x01MSGID: " + std::string(150, 'm'), true, kSfMsgId, std::string(100, 'm')},
+      {"\x01" "FLAGSHIP x", kSfKludge, "FLAGSHIP x"},
+      {"\x01SEEN-BYE", kSfKludge, "SEEN-BYE"},
+      {"\x01REPLYTO 2:1/1 UUCP", kSfKludge, "REPLYTO 2:1/1 UUCP"},
+      {"\x01REPLYADDR a@b", kSfKludge, "REPLYADDR a@b"},
+      {"\x01PIDX 1", kSfKludge, "PIDX 1"},
+      {"\x01INTLX", kSfKludge, "INTLX"},
+      {"\x01MSGID", kSfMsgId, ""},
+      {"\x01  odd one ", kSfKludge, "odd one"},
+      {"\x01PID: " + std::string(60, 'p'), kSfPid, std::string(40, 'p')},
+      {"\x01MSGID: " + std::string(150, 'm'), kSfMsgId, std::string(100, 'm')},
   };
   for (const Case& c : cases) {
     KludgeSubfield k = ParseKludgeLine(c.line);
-    EXPECT_EQ(c.store, k.store) << c.line;
-    EXPECT_EQ(c.store, k.address == AddressLine::kNone) << c.line;
-    if (!c.store) {
-      EXPECT_EQ(c.data, k.subfield.data) << c.line;
-      continue;
-    }
     EXPECT_EQ(c.id, k.subfield.id) << c.line;
     EXPECT_EQ(c.data, k.subfield.data) << c.line;
     EXPECT_EQ(c.id == kSfMsgId, k.is_msgid) << c.line;
     EXPECT_EQ(c.id == kSfReplyId, k.is_reply) << c.line;
+    EXPECT_EQ(AddressLine::kNone, k.address) << c.line;
+  }
+}
+
+TEST(JamSubfieldsTest, AddressLinesAreKeptWholeAndGiveTheirData) {
+  struct Case {
+    std::string line;
+    std::string data;  // of subfield 2000
+    AddressLine address;
+    std::string address_data;
+  } const cases[] = {
+      {"\x01INTL 2:250/2 2:250/1", "INTL 2:250/2 2:250/1", AddressLine::kIntl,
+       "2:250/2 2:250/1"},
+      {"\x01TOPT 3 ", "TOPT 3", AddressLine::kTopt, "3"},
+      {"\x01" "FMPT: 7", "FMPT: 7", AddressLine::kFmpt, "7"},
+      {"\x01" "FMPT", "FMPT", AddressLine::kFmpt, ""},
+  };
+  for (const Case& c : cases) {
+    KludgeSubfield k = ParseKludgeLine(c.line);
+    EXPECT_EQ(kSfKludge, k.subfield.id) << c.line;
+    EXPECT_EQ(c.data, k.subfield.data) << c.line;
+    EXPECT_EQ(c.address, k.address) << c.line;
+    EXPECT_EQ(c.address_data, k.address_data) << c.line;
   }
 }
 

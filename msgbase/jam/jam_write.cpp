@@ -63,9 +63,8 @@ void JamMsgBase::StartNewMessage() {
 void JamMsgBase::PutKludgeLine(const std::string& line) {
   KludgeSubfield k = ParseKludgeLine(line);
   if (k.address != AddressLine::kNone) {
-    ApplyAddressLine(k.address, k.subfield.data, &header_.orig, &header_.dest);
+    ApplyAddressLine(k.address, k.address_data, &header_.orig, &header_.dest);
   }
-  if (!k.store) return;
   if (k.is_msgid) msgid_crc_ = JamNameCrc(k.subfield.data);
   if (k.is_reply) reply_crc_ = JamNameCrc(k.subfield.data);
   kludges_.push_back(std::move(k.subfield));
