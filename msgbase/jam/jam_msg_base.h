@@ -126,11 +126,13 @@ class JamMsgBase : public HeaderMsgBase {
   // What is on disk of the area, by its files' sizes (-1: missing).
   struct FileSizes {
     int64_t jhr, jdt, jdx;
-    // A message header, a text or an index entry is there (or the files
-    // are not of an area this toolkit made empty).
+    // Something past an empty area is there: a message header after the
+    // base header, a text or an index entry.
     bool HoldMessages() const;
   };
   FileSizes SizesOnDisk() const;
+  // Puts a whole .jhr of a fresh base header in place of a missing one or
+  // one of `jhr_size` bytes, shorter than its base header.
   Status MakeHeaderFile(int64_t jhr_size);
   // --- lock (jam_lock.cpp) ---
   Status ReadBaseHeader();
