@@ -59,9 +59,6 @@ struct Format {
   bool reply_16_bits;
   // Attributes without a bit, as Flag bits.
   uint32_t missing_flags;
-  // Bytes of text (control lines kept in the text included) the format
-  // stores; longer texts are cut.
-  size_t text_limit;
 };
 
 inline std::string FidoId(const std::string& dir) { return "F" + dir; }
@@ -77,33 +74,30 @@ inline std::string EzyId(const std::string& dir) {
 }
 
 constexpr uint32_t Bit(Flag f) { return 1u << f; }
-constexpr size_t kNoTextLimit = static_cast<size_t>(-1);
 
 // *.MSG: 36/36/72-byte fields with a NUL; zones and points only in
-// INTL/TOPT/FMPT lines; 16-bit reply links; one 33001-byte buffer for the
-// 190-byte header and the text.
-// Hudson: 35/35/72 characters; 8-bit zones; points only in TOPT/FMPT
-// lines of the text; 16-bit reply links; text in 255-character blocks,
-// 65280 of them.
+// INTL/TOPT/FMPT lines; 16-bit reply links.
+// Hudson: 35/35/72 characters; 8-bit zones in the header (a larger zone
+// only in the INTL line); points only in TOPT/FMPT lines of the text;
+// 16-bit reply links.
 // JAM: 65/65/100 characters in subfields; full addresses; 32-bit reply
-// links; no is-receipt bit; texts of any length.
+// links; no is-receipt bit.
 // Squish: names written with at most 34 characters, subjects with 71;
-// full addresses; no cost; 32-bit reply links (message ids); 34000 bytes
-// of control information and text.
+// full addresses; no cost; 32-bit reply links (message ids).
 // Ezy: 35/35/72 characters; full addresses; 16-bit reply links; no
-// audit-request bit; texts read up to 16000 bytes.
+// audit-request bit.
+// Every format keeps a text of any length the matrix writes (100,000
+// characters) whole.
 inline const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0,
-       33001 - 190},
-      {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0,
-       65280u * 255u},
+      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0},
+      {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0},
       {'J', "Jam", JamId, 65, 65, 100, false, true, true, false,
-       Bit(kIsReceipt), kNoTextLimit},
+       Bit(kIsReceipt)},
       {'S', "Squish", SquishId, 34, 34, 71, false, true, false, false,
-       0, 34000},
+       0},
       {'E', "Ezy", EzyId, 35, 35, 72, false, true, true, true,
-       Bit(kAuditReq), 16000},
+       Bit(kAuditReq)},
   };
   return formats;
 }

@@ -237,25 +237,12 @@ Message Held(const Message& in, const Format& f) {
   return m;
 }
 
-// Whether format `f` has to cut the text of `m`. A margin covers control
-// lines that the formats place outside the counted text.
-bool TextCut(const Message& m, const Format& f) {
-  return f.text_limit != kNoTextLimit && m.text_size + 2000 > f.text_limit;
-}
-
 void ExpectSameLines(const std::vector<std::string>& want,
-                     const std::vector<std::string>& got, bool may_be_cut) {
-  if (!may_be_cut) {
-    EXPECT_EQ(got.size(), want.size()) << "text lines";
-  } else {
-    EXPECT_LE(got.size(), want.size()) << "text lines of a cut text";
-    EXPECT_FALSE(got.empty()) << "a cut text keeps its beginning";
-  }
+                     const std::vector<std::string>& got) {
+  EXPECT_EQ(got.size(), want.size()) << "text lines";
   const size_t n = std::min(want.size(), got.size());
   for (size_t i = 0; i < n; ++i) {
-    const bool last_of_cut = may_be_cut && i + 1 == got.size();
-    if (last_of_cut ? want[i].compare(0, got[i].size(), got[i]) != 0
-                    : got[i] != want[i]) {
+    if (got[i] != want[i]) {
       ADD_FAILURE() << "text line " << i + 1 << " differs:\n  want: "
                     << want[i].substr(0, 120)
                     << "\n  got:  " << got[i].substr(0, 120);
@@ -280,8 +267,7 @@ void ExpectSameControlLines(std::vector<std::string> want,
       << testing::PrintToString(extra);
 }
 
-void ExpectSameMessage(const Message& want, const Message& got,
-                       bool text_may_be_cut) {
+void ExpectSameMessage(const Message& want, const Message& got) {
   EXPECT_EQ(got.from, want.from) << "from name";
   EXPECT_EQ(got.to, want.to) << "to name";
   EXPECT_EQ(got.subject, want.subject) << "subject";
@@ -296,7 +282,7 @@ void ExpectSameMessage(const Message& want, const Message& got,
     EXPECT_EQ(got.flags[f], want.flags[f]) << FlagWord(f) << " flag";
   }
   ExpectSameControlLines(want.control, got.control);
-  ExpectSameLines(want.lines, got.lines, text_may_be_cut);
+  ExpectSameLines(want.lines, got.lines);
 }
 
 // "1 subject", "3 subjects".
@@ -391,7 +377,7 @@ TEST_P(WrittenAreaTest, HoldsWhatTheFormatCanHold) {
   for (size_t i = 0; i < read.size(); ++i) {
     SCOPED_TRACE("message " + std::to_string(i + 1));
     const Message written = AsRead(RichArea()[i]);
-    ExpectSameMessage(Held(written, f), read[i], TextCut(written, f));
+    ExpectSameMessage(Held(written, f), read[i]);
   }
 }
 
@@ -429,7 +415,7 @@ TEST_P(ConversionMatrixTest, ConvertsAndComesBack) {
     ASSERT_EQ(out.size(), in.size());
     for (size_t i = 0; i < in.size(); ++i) {
       SCOPED_TRACE("message " + std::to_string(i + 1));
-      ExpectSameMessage(Held(in[i], b), out[i], TextCut(in[i], b));
+      ExpectSameMessage(Held(in[i], b), out[i]);
     }
   }
 
@@ -445,8 +431,7 @@ TEST_P(ConversionMatrixTest, ConvertsAndComesBack) {
     ASSERT_EQ(back.size(), in.size());
     for (size_t i = 0; i < in.size(); ++i) {
       SCOPED_TRACE("message " + std::to_string(i + 1));
-      ExpectSameMessage(Held(Held(in[i], b), a), back[i],
-                        TextCut(in[i], b) || TextCut(in[i], a));
+      ExpectSameMessage(Held(Held(in[i], b), a), back[i]);
     }
   }
 }

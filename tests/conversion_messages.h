@@ -37,8 +37,6 @@ struct Message {
   // The other lines, with the bytes a line reader drops (NUL, line feed,
   // soft return 0x8D) taken out; empty lines at the end are not kept.
   std::vector<std::string> lines;
-  // Bytes of the combined text.
-  size_t text_size = 0;
 };
 
 // What is written into each area before the conversions: `message` as the
@@ -58,7 +56,6 @@ inline bool IsControlLine(const std::string& line) {
 
 // Splits a combined text into control lines and the other lines.
 inline void SplitText(const std::string& text, Message* m) {
-  m->text_size = text.size();
   m->control.clear();
   m->lines.clear();
   size_t pos = 0;
