@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_size_limit.h"
 #include "converter/converter.h"
 #include "converter/make_display.h"
 
@@ -38,6 +39,7 @@ void InstallStopHandlers() {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   InstallStopHandlers();
+  cli::TreatFileSizeLimitAsFullDisk();
   std::unique_ptr<converter::Display> display = converter::MakeDisplay();
   int code = converter::RunFerrit(args, std::cout, *display,
                                   converter::AreaOpeners(), &g_stop_signal);

@@ -2,10 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_size_limit.h"
 #include "exporter/exporter.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  cli::TreatFileSizeLimitAsFullDisk();
   int code = exporter::RunSpoolard(args, cli::Console(std::cout, std::cerr));
   std::cout.flush();
   return code;

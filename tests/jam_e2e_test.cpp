@@ -315,9 +315,9 @@ TEST_F(JamE2eTest, PostelloIntoEmptyAndExistingAreasAndSpoolardExports) {
 TEST_F(JamE2eTest, AConversionThatRunsOutOfRoomStopsAndLeavesASoundArea) {
   BuildMsgArea(40);
   fs::create_directory(Path("jam"));
-  // The shell ignores the signal of the size limit, so the writes fail
-  // instead of killing the converter.
-  std::string cmd = "trap '' XFSZ; ulimit -f 64; exec " FERRIT_BIN " Fmsgin Jjam/full";
+  // The size limit's signal keeps its default action: ferrit itself
+  // turns the limit into failed writes.
+  std::string cmd = "ulimit -f 64; exec " FERRIT_BIN " Fmsgin Jjam/full";
   ProgramResult r = RunProgram("/bin/bash", {"-c", cmd}, root_);
   EXPECT_EQ(6, r.exit_code) << r.output;
   int32_t active = 0;

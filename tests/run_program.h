@@ -28,8 +28,9 @@ struct ProgramResult {
 
 // Runs `bin` with `args` in directory `cwd`, standard input from /dev/null.
 // With `max_file_size` of 0 or more, no file the program writes may grow
-// beyond that many bytes (RLIMIT_FSIZE, as on a full disk: the write that
-// would pass it fails, and SIGXFSZ is ignored).
+// beyond that many bytes (RLIMIT_FSIZE). SIGXFSZ keeps its default action
+// of ending the program: the programs themselves have to turn the limit
+// into a failed write, as on a full disk.
 inline ProgramResult RunProgram(const std::string& bin,
                                 const std::vector<std::string>& args,
                                 const std::string& cwd,
@@ -54,7 +55,7 @@ inline ProgramResult RunProgram(const std::string& bin,
     if (max_file_size >= 0) {
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(max_file_size);
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, SIG_DFL);
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
     std::vector<char*> argv;
