@@ -15,6 +15,7 @@
 #include "converter/display.h"
 #include "exporter/exporter.h"
 #include "msgbase/area.h"
+#include "msgbase/core/coding.h"
 #include "msgbase/core/msg_base.h"
 #include "testsupport/memory_msg_base.h"
 
@@ -164,10 +165,26 @@ void ExerciseArea(const std::string& identifier) {
   msgbase::Area area;
   if (msgbase::OpenArea(area, identifier)) {
     WalkWithEveryReader(*area);
+    area->SetKludgesInText(true);
+    WalkWithEveryReader(*area);
     msgbase::CloseArea(area);
   }
   Export(identifier);
   Convert(identifier);
+}
+
+size_t WriteChunkedFiles(const uint8_t* data, size_t size,
+                         std::initializer_list<std::string> paths) {
+  size_t at = 0;
+  for (const std::string& path : paths) {
+    if (size - at < 2) break;
+    size_t length = msgbase::DecodeU16(data + at);
+    at += 2;
+    if (length > size - at) length = size - at;
+    WriteFileOrDie(path, data + at, length);
+    at += length;
+  }
+  return at;
 }
 
 const std::string& ScratchDir() {

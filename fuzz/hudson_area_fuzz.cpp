@@ -13,9 +13,6 @@
 
 namespace {
 
-const char* const kFiles[] = {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs",
-                              "msghdr.bbs",  "msgtxt.bbs", "lastread.bbs"};
-
 // Boards 1 to 3 hold the seeds' messages; 200 is the last board there is.
 const char* const kBoards[] = {"001", "002", "003", "200"};
 
@@ -25,15 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::EmptyScratchDir();
   if (size == 0) return 0;
   const std::string board = kBoards[data[0] % 4];
-  size_t at = 1;
-  for (const char* name : kFiles) {
-    if (size - at < 2) break;
-    size_t length = static_cast<size_t>(data[at]) | static_cast<size_t>(data[at + 1]) << 8;
-    at += 2;
-    if (length > size - at) length = size - at;
-    fuzz::WriteFileOrDie(fuzz::ScratchDir() + "/" + name, data + at, length);
-    at += length;
-  }
+  const std::string dir = fuzz::ScratchDir() + "/";
+  fuzz::WriteChunkedFiles(data + 1, size - 1,
+                          {dir + "msginfo.bbs", dir + "msgidx.bbs", dir + "msgtoidx.bbs",
+                           dir + "msghdr.bbs", dir + "msgtxt.bbs", dir + "lastread.bbs"});
   fuzz::ExerciseArea("H" + board + fuzz::ScratchDir());
   return 0;
 }
