@@ -18,11 +18,23 @@
 //                         0 (and AtEnd) once none is left
 //   int64_t Tell();       the position
 //   void Seek(int64_t);   back to a position Tell gave
+// A source that holds its text in memory may offer two more, and then the
+// reader takes each run of plain characters (no line end, blank or
+// dropped byte decides anything inside it but its last blank) in one piece
+// instead of character by character:
+//   size_t Run(const uint8_t** p);  the bytes from the position on, as Next
+//                                   would give them one by one (it may
+//                                   stop short of the end of the text)
+//   void Skip(size_t n);            advances over n of those bytes
 #ifndef MSGBASE_CORE_LINE_READER_H_
 #define MSGBASE_CORE_LINE_READER_H_
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "msgbase/core/msg_base.h"
 
@@ -34,6 +46,37 @@ struct LineReaderRules {
   // leaves the wrapped flag as it was (false), or sets it (true).
   bool wrapped_at_end = false;
 };
+
+template <typename Source, typename = void>
+struct HasRuns : std::false_type {};
+template <typename Source>
+struct HasRuns<Source, std::void_t<decltype(std::declval<Source&>().Run(
+                           std::declval<const uint8_t**>()))>> : std::true_type {};
+
+// Appends to `line` the plain characters that follow in `src`, as many as
+// fit below max_len, noting the last blank among them as the loop below
+// would.
+template <typename Source>
+void TakePlainRun(Source& src, uint16_t max_len, std::string& line,
+                  size_t& break_len, int64_t& break_pos) {
+  const uint8_t* p = nullptr;
+  const size_t room = max_len - std::min<size_t>(line.size(), max_len);
+  const size_t n = std::min(src.Run(&p), room);
+  size_t k = 0;
+  size_t blank = n;  // none
+  for (; k < n; ++k) {
+    const uint8_t b = p[k];
+    if (b == 0 || b == kLf || b == kSoftCr || b == kCr) break;
+    if (b == ' ') blank = k;
+  }
+  if (k == 0) return;
+  if (blank < k) {
+    break_len = line.size() + blank + 1;
+    break_pos = src.Tell() + static_cast<int64_t>(blank) + 1;
+  }
+  line.append(reinterpret_cast<const char*>(p), k);
+  src.Skip(k);
+}
 
 // Reads one line from `src`; `wrapped` is the last-line-wrapped flag: read
 // on entry (a cut line's continuation drops its first blank), set on exit.
@@ -68,6 +111,9 @@ std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
       if (c == ' ') {
         break_len = line.size();
         break_pos = src.Tell();
+      }
+      if constexpr (HasRuns<Source>::value) {
+        TakePlainRun(src, max_len, line, break_len, break_pos);
       }
     }
     if (!ended) {

@@ -16,6 +16,16 @@ class BufferSource {
   uint8_t Next() { return text_.Next(); }
   int64_t Tell() { return static_cast<int64_t>(text_.position()); }
   void Seek(int64_t pos) { text_.SetPosition(static_cast<size_t>(pos)); }
+  // Up to the readable end; a NUL inside stops the reader's run, which
+  // leaves it to Next.
+  size_t Run(const uint8_t** p) {
+    const size_t pos = text_.position();
+    const size_t end = text_.readable_size();
+    if (pos >= end) return 0;
+    *p = text_.data() + pos;
+    return end - pos;
+  }
+  void Skip(size_t n) { text_.SetPosition(text_.position() + n); }
 
  private:
   TextBuffer& text_;

@@ -1,9 +1,11 @@
 #include "msgbase/core/text_buffer.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "msgbase/core/line_reader.h"
 #include "msgbase/core/testing/line_reader_cases.h"
 
 namespace msgbase {
@@ -40,6 +42,57 @@ TEST(TextBufferTest, LineReaderCases) {
         EXPECT_EQ(c.lines, ReadAll(t, c.max_len, LineReaderRules{wrapped_at_end}))
             << c.name;
       }
+    }
+  }
+}
+
+// The reader through the four basic operations only: one character at a
+// time, with no runs.
+class CharByCharSource {
+ public:
+  explicit CharByCharSource(TextBuffer& text) : text_(text) {}
+  bool AtEnd() { return text_.AtEnd(); }
+  uint8_t Next() { return text_.Next(); }
+  int64_t Tell() { return static_cast<int64_t>(text_.position()); }
+  void Seek(int64_t pos) { text_.SetPosition(static_cast<size_t>(pos)); }
+
+ private:
+  TextBuffer& text_;
+};
+
+// Texts of blanks, letters, line ends, soft returns and NULs at random,
+// read at random widths: the buffer's reader, which takes runs of plain
+// characters in one piece, cuts every line where the character-by-
+// character reader does, and leaves the cursor in the same place.
+TEST(TextBufferTest, RunsReadAsCharacterByCharacter) {
+  std::mt19937 random(20261213);
+  const char kAlphabet[] = {'a', 'b', ' ', ' ', 'c', '\r', '\n', '\x8d', '\0', 'd'};
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const size_t length = random() % 300;
+    for (size_t i = 0; i < length; ++i) {
+      // Mostly letters, so that long runs and long lines occur.
+      text.push_back(random() % 4 != 0 ? 'x' : kAlphabet[random() % sizeof kAlphabet]);
+    }
+    const TextBuffer::End end =
+        round % 2 == 0 ? TextBuffer::End::kAtNul : TextBuffer::End::kAtLength;
+    const LineReaderRules rules{round % 3 == 0};
+    TextBuffer runs = Loaded(text, end);
+    TextBuffer chars = Loaded(text, end);
+    CharByCharSource source(chars);
+    bool wrapped_runs = random() % 2 == 0;
+    bool wrapped_chars = wrapped_runs;
+    for (int call = 0; call < 400; ++call) {
+      const uint16_t width = static_cast<uint16_t>(1 + random() % 90);
+      SCOPED_TRACE("round " + std::to_string(round) + ", call " + std::to_string(call) +
+                   ", width " + std::to_string(width));
+      const std::string a = runs.NextLine(width, wrapped_runs, rules);
+      const std::string b = ReadWrappedLine(source, width, wrapped_chars, rules);
+      ASSERT_EQ(a, b);
+      ASSERT_EQ(wrapped_runs, wrapped_chars);
+      ASSERT_EQ(runs.position(), chars.position());
+      ASSERT_EQ(runs.AtEnd(), chars.AtEnd());
+      if (runs.AtEnd()) break;
     }
   }
 }
