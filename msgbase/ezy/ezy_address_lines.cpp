@@ -56,16 +56,7 @@ void FillFromIntlWord(const std::string& word, NetAddr* addr) {
   if (word.find(':') == std::string::npos || word.find('/') == std::string::npos)
     return;
   NetAddr given;
-  if (!ParseNetAddr(word, NetAddr(), &given)) return;
-  if (addr->Zone == 0) addr->Zone = given.Zone;
-  if (addr->Net == 0 && addr->Node == 0) {
-    addr->Net = given.Net;
-    addr->Node = given.Node;
-  }
-}
-
-std::string Marked(const std::string& body) {
-  return std::string(1, static_cast<char>(kKludgeMark)) + body;
+  if (ParseNetAddr(word, NetAddr(), &given)) FillMissingNode(given, addr);
 }
 
 }  // namespace
@@ -111,13 +102,13 @@ std::string MadeAddressLine(AddressLine kind, const NetAddr& dest, const NetAddr
   switch (kind) {
     case AddressLine::kIntl:
       if (dest.Zone == 0 && orig.Zone == 0) return std::string();
-      return Marked("INTL " + FormatNetAddr(dest) + " " + FormatNetAddr(orig));
+      return IntlLine(dest, orig);
     case AddressLine::kFmpt:
       if (orig.Point == 0) return std::string();
-      return Marked("FMPT " + LongToText(orig.Point));
+      return FmptLine(orig.Point);
     case AddressLine::kTopt:
       if (dest.Point == 0) return std::string();
-      return Marked("TOPT " + LongToText(dest.Point));
+      return ToptLine(dest.Point);
     case AddressLine::kNone:
       break;
   }

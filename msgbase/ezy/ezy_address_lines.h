@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/core/address_lines.h"
 #include "msgbase/core/net_addr.h"
 
 namespace msgbase {
 namespace ezy {
 
-enum class AddressLine : uint8_t { kNone, kIntl, kFmpt, kTopt };
 constexpr size_t kAddressLineKinds = 4;  // kNone included, as an index
 
 // The kind of a line (without its carriage return): byte 1, then INTL,

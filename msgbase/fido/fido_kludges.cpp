@@ -33,19 +33,7 @@ uint16_t ZoneOfWord(const std::string& word) {
   return static_cast<uint16_t>(TextToLong(w.substr(0, colon)));
 }
 
-std::string Marked(const std::string& text) {
-  return std::string(1, static_cast<char>(kKludgeMark)) + text;
-}
-
 }  // namespace
-
-std::string ToptLine(uint16_t point) { return Marked("TOPT " + LongToText(point)); }
-
-std::string FmptLine(uint16_t point) { return Marked("FMPT " + LongToText(point)); }
-
-std::string IntlLine(const NetAddr& dest, const NetAddr& orig) {
-  return Marked("INTL " + FormatNetAddr(dest) + " " + FormatNetAddr(orig));
-}
 
 AddressLine KindOfLine(const std::string& line) {
   return KindOfKeyword(Unmarked(line));

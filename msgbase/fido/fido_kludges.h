@@ -13,17 +13,14 @@
 #include <cstdint>
 #include <string>
 
+#include "msgbase/core/address_lines.h"
 #include "msgbase/core/net_addr.h"
 
 namespace msgbase {
 namespace fido {
 
-enum class AddressLine { kNone, kIntl, kTopt, kFmpt };
-
-// The lines as the driver writes them: byte 0x01 first, no carriage return.
-std::string ToptLine(uint16_t point);
-std::string FmptLine(uint16_t point);
-std::string IntlLine(const NetAddr& dest, const NetAddr& orig);
+// The driver writes the lines with IntlLine, ToptLine and FmptLine
+// (address_lines.h).
 
 // The kind of a line whose first four characters after one leading line
 // feed and one leading 0x01 (both optional) are INTL, TOPT or FMPT in any

@@ -128,11 +128,11 @@ void FidoMsgBase::SetDestAddr(const NetAddr& addr) {
   header_.dest_net = addr.Net;
   header_.dest_node = addr.Node;
   if (addr.Point != 0) {
-    PutAddressLine(fido::ToptLine(addr.Point));
+    PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
   if (orig_.Zone != 0) {
-    PutAddressLine(fido::IntlLine(dest_, orig_));
+    PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
 }
@@ -142,11 +142,11 @@ void FidoMsgBase::SetOrigAddr(const NetAddr& addr) {
   header_.orig_net = addr.Net;
   header_.orig_node = addr.Node;
   if (addr.Point != 0) {
-    PutAddressLine(fido::FmptLine(addr.Point));
+    PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
   if (dest_.Zone != 0) {
-    PutAddressLine(fido::IntlLine(dest_, orig_));
+    PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
 }
@@ -216,16 +216,16 @@ void FidoMsgBase::PutBytes(const uint8_t* p, size_t n) {
 
 void FidoMsgBase::PutLine(const std::string& text) {
   switch (fido::KindOfControlLine(text)) {
-    case fido::AddressLine::kIntl:
+    case AddressLine::kIntl:
       if (wrote_intl_) return;
       break;
-    case fido::AddressLine::kTopt:
+    case AddressLine::kTopt:
       if (wrote_topt_) return;
       break;
-    case fido::AddressLine::kFmpt:
+    case AddressLine::kFmpt:
       if (wrote_fmpt_) return;
       break;
-    case fido::AddressLine::kNone:
+    case AddressLine::kNone:
       break;
   }
   PutText(text);

@@ -75,14 +75,6 @@ size_t CompactBlocks(uint8_t* blocks, size_t count) {
   return n;
 }
 
-std::string ToptLine(uint16_t point) {
-  return std::string(kTopt) + " " + LongToText(point);
-}
-
-std::string FmptLine(uint16_t point) {
-  return std::string(kFmpt) + " " + LongToText(point);
-}
-
 PointLine KindOfPointLine(const std::string& line) {
   return KindOf(reinterpret_cast<const uint8_t*>(line.data()), line.size());
 }

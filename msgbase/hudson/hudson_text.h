@@ -34,10 +34,6 @@ void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out);
 // empty or not full in the middle of a text is taken as it stands.
 size_t CompactBlocks(uint8_t* blocks, size_t count);
 
-// The control lines for points: byte 1, "TOPT " or "FMPT ", the number.
-std::string ToptLine(uint16_t point);
-std::string FmptLine(uint16_t point);
-
 enum class PointLine { kNone, kTopt, kFmpt };
 // Which point line `line` (byte 1 first, no carriage return) is.
 PointLine KindOfPointLine(const std::string& line);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "msgbase/core/address_lines.h"
 
 namespace msgbase {
 namespace hudson {

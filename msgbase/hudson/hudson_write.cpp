@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "msgbase/core/address_lines.h"
 #include "msgbase/core/coding.h"
 #include "msgbase/core/text.h"
 #include "msgbase/hudson/hudson_io.h"
@@ -61,7 +62,7 @@ void HudsonMsgBase::SetDestAddr(const NetAddr& addr) {
   header_.dest = addr;
   header_.dest.Zone = addr.Zone & 0xFF;
   if (addr.Point != 0) {
-    PutAddressLine(hudson::ToptLine(addr.Point));
+    PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
 }
@@ -70,7 +71,7 @@ void HudsonMsgBase::SetOrigAddr(const NetAddr& addr) {
   header_.orig = addr;
   header_.orig.Zone = addr.Zone & 0xFF;
   if (addr.Point != 0) {
-    PutAddressLine(hudson::FmptLine(addr.Point));
+    PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "msgbase/core/address_lines.h"
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
 
@@ -118,12 +119,7 @@ void ApplyAddressLine(AddressLine kind, const std::string& data, NetAddr* orig,
   for (int i = 0; i < 2; ++i) {
     NetAddr given;
     if (!ParseNetAddr(parts[i], NetAddr(), &given) || given.Zone == 0) continue;
-    NetAddr* a = addrs[i];
-    if (a->Zone == 0) a->Zone = given.Zone;
-    if (a->Net == 0 && a->Node == 0) {
-      a->Net = given.Net;
-      a->Node = given.Node;
-    }
+    FillMissingNode(given, addrs[i]);
   }
 }
 

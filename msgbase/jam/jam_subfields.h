@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "msgbase/core/address_lines.h"
+
 namespace msgbase {
 namespace jam {
 
@@ -49,7 +51,6 @@ std::string EncodeSubfields(const std::vector<Subfield>& subfields);
 size_t SubfieldSize(const Subfield& sf);
 
 // The control lines that carry parts of the two addresses.
-enum class AddressLine : uint8_t { kNone, kIntl, kTopt, kFmpt };
 
 // What a control line becomes.
 struct KludgeSubfield {

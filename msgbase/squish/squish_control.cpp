@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "msgbase/core/address_lines.h"
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
 
@@ -24,14 +25,6 @@ std::vector<std::string> Words(const std::string& line) {
     at = end;
   }
   return words;
-}
-
-void FillNode(const NetAddr& given, NetAddr* addr) {
-  if (addr->Zone == 0) addr->Zone = given.Zone;
-  if (addr->Net == 0 && addr->Node == 0) {
-    addr->Net = given.Net;
-    addr->Node = given.Node;
-  }
 }
 
 void FillPoint(const std::string& word, uint16_t* point) {
@@ -76,8 +69,8 @@ void FillAddressesFromLine(const std::string& line, NetAddr* orig, NetAddr* dest
   const std::string key = UpperText(words[0]);
   if (key == "INTL" && words.size() >= 3) {
     NetAddr to, from;
-    if (ParseNetAddr(words[1], NetAddr(), &to)) FillNode(to, dest);
-    if (ParseNetAddr(words[2], NetAddr(), &from)) FillNode(from, orig);
+    if (ParseNetAddr(words[1], NetAddr(), &to)) FillMissingNode(to, dest);
+    if (ParseNetAddr(words[2], NetAddr(), &from)) FillMissingNode(from, orig);
   } else if (key == "TOPT") {
     FillPoint(words[1], &dest->Point);
   } else if (key == "FMPT") {

@@ -1,0 +1,31 @@
+#include "msgbase/core/address_lines.h"
+
+#include "msgbase/core/msg_base.h"
+#include "msgbase/core/text.h"
+
+namespace msgbase {
+namespace {
+
+std::string Marked(const std::string& text) {
+  return std::string(1, static_cast<char>(kKludgeMark)) + text;
+}
+
+}  // namespace
+
+std::string IntlLine(const NetAddr& dest, const NetAddr& orig) {
+  return Marked("INTL " + FormatNetAddr(dest) + " " + FormatNetAddr(orig));
+}
+
+std::string ToptLine(uint16_t point) { return Marked("TOPT " + LongToText(point)); }
+
+std::string FmptLine(uint16_t point) { return Marked("FMPT " + LongToText(point)); }
+
+void FillMissingNode(const NetAddr& given, NetAddr* addr) {
+  if (addr->Zone == 0) addr->Zone = given.Zone;
+  if (addr->Net == 0 && addr->Node == 0) {
+    addr->Net = given.Net;
+    addr->Node = given.Node;
+  }
+}
+
+}  // namespace msgbase
