@@ -37,13 +37,23 @@ void EzyMsgBase::SetBasePath(const std::string& path) {
   names_ = ezy::NameArea(path);
 }
 
+bool EzyMsgBase::BaseExists() {
+  if (!names_.valid) return false;
+  int64_t headers = FileSizeOf(names_.header_file);
+  int64_t texts = FileSizeOf(names_.text_file);
+  if (headers >= 0 && texts >= 0) return true;
+  // One file alone that holds something is a damaged area, which OpenBase
+  // refuses; one empty file alone is an area whose making was cut short.
+  return headers > 0 || texts > 0;
+}
+
 Status EzyMsgBase::CreateBase(uint16_t /*max_msgs*/, uint16_t /*days*/) {
   if (!names_.valid) return kStatusAreaOutOfRange;
-  Status s = CreateAreaFile(names_.header_file);
-  if (s == kOk) s = CreateAreaFile(names_.text_file);
   // The shared files are a help for other programs; their errors do not
   // make the area unusable.
   ezy::CreateSharedFiles(names_.base_dir);
+  Status s = CreateAreaFile(names_.header_file);
+  if (s == kOk) s = CreateAreaFile(names_.text_file);
   return s;
 }
 

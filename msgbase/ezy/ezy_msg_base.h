@@ -60,6 +60,10 @@ class EzyMsgBase : public HeaderMsgBase {
   // directory must exist); never truncates anything.
   Status OpenBase() override;
   Status CloseBase() override;
+  // False when the area's files are missing, or when one of them is missing
+  // and the other is empty (a creation that was cut short): CreateBase
+  // then makes what is missing.
+  bool BaseExists() override;
   // Creates those of the area's two files and of the shared files that
   // are missing; an area holding messages keeps them. The arguments are
   // not used.

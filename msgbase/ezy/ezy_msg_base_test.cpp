@@ -425,6 +425,46 @@ TEST_F(EzyMsgBaseTest, OpeningNeverDestroysAnArea) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "area10"));
 }
 
+TEST_F(EzyMsgBaseTest, ACreationCutShortIsCompletedByTheNextOne) {
+  // A creator killed between the area's two files leaves one of them empty
+  // and the other missing. Such an area is not taken for an existing one,
+  // so the next creator makes the missing file; OpenBase alone still
+  // refuses half an area.
+  struct Case {
+    const char* present;
+    const char* contents;
+    bool exists;
+  };
+  for (const Case& c : {Case{"area2/msgh101.bbs", "", false},
+                        Case{"area2/msgt101.bbs", "", false},
+                        Case{"area2/msgh101.bbs", "precious", true},
+                        Case{"area2/msgt101.bbs", "precious", true}}) {
+    SCOPED_TRACE(std::string(c.present) + " holding \"" + c.contents + "\"");
+    std::filesystem::remove_all(dir_ / "area2");
+    mkdir((dir_ / "area2").c_str(), 0777);
+    WriteWholeFile(dir_ / c.present, c.contents);
+    EzyMsgBase base;
+    base.SetBasePath("0101" + dir_.path());
+    EXPECT_EQ(c.exists, base.BaseExists());
+    EXPECT_EQ(kStatusAreaHalfMissing, base.OpenBase());
+    if (c.exists) {
+      EXPECT_EQ(c.contents, File(c.present));
+      continue;
+    }
+    ASSERT_EQ(0, base.CreateBase(0, 10));
+    EXPECT_TRUE(base.BaseExists());
+    ASSERT_EQ(0, base.OpenBase());
+    EXPECT_EQ(0, base.HighestNumber());
+    Compose(base, "Newcomer", "first");
+    ASSERT_EQ(0, base.WriteMessage());
+    EXPECT_EQ(1, base.HighestNumber());
+  }
+  // Nothing at all is no area either.
+  EzyMsgBase none;
+  none.SetBasePath("0102" + dir_.path());
+  EXPECT_FALSE(none.BaseExists());
+}
+
 TEST_F(EzyMsgBaseTest, FilesAreFoundInAnyLetterCase) {
   mkdir((dir_ / "AREA3").c_str(), 0777);
   {
