@@ -46,15 +46,19 @@ bool IsOtherControl(uint16_t id) { return id == kSfKludge || id == kSfFlags || i
 constexpr char kSeenBy[] = "SEEN-BY";
 constexpr size_t kSeenByLen = sizeof kSeenBy - 1;
 
-// The line p[start..end) with its leading line feeds passed over.
-std::string LineAt(const uint8_t* p, size_t start, size_t end) {
+// Where the line p[start..end) begins once its leading line feeds are
+// passed over.
+size_t SkipLineFeeds(const uint8_t* p, size_t start, size_t end) {
   while (start < end && p[start] == kLf) ++start;
-  return std::string(reinterpret_cast<const char*>(p + start), end - start);
+  return start;
 }
 
-bool IsSeenByLine(const std::string& line) {
-  return line.compare(0, kSeenByLen, kSeenBy) == 0 && line.size() > kSeenByLen &&
-         (line[kSeenByLen] == ':' || line[kSeenByLen] == ' ');
+// Whether p[start..end), leading line feeds passed over, begins with the
+// word SEEN-BY followed by ':' or a blank.
+bool IsSeenByLine(const uint8_t* p, size_t start, size_t end) {
+  start = SkipLineFeeds(p, start, end);
+  return end - start > kSeenByLen && std::memcmp(p + start, kSeenBy, kSeenByLen) == 0 &&
+         (p[start + kSeenByLen] == ':' || p[start + kSeenByLen] == ' ');
 }
 
 struct Span {
@@ -65,42 +69,54 @@ struct Span {
 
 ControlLines ControlLinesOf(const std::vector<Subfield>& subfields) {
   ControlLines out;
-  for (uint16_t link : {kSfMsgId, kSfReplyId, kSfPid}) {
-    for (const Subfield& sf : subfields) {
-      if (sf.id == link) AppendLine(sf, &out.before);
-    }
-  }
-  for (const Subfield& sf : subfields) {
-    if (IsOtherControl(sf.id)) AppendLine(sf, &out.before);
-  }
-  for (uint16_t trailing : {kSfSeenBy, kSfPath}) {
-    for (const Subfield& sf : subfields) {
-      if (sf.id == trailing) AppendLine(sf, &out.after);
-    }
-  }
+  ControlLinesOf(subfields, &out);
   return out;
 }
 
-size_t TakeSeenByLines(const uint8_t* p, size_t n, std::vector<std::string>* data) {
-  std::vector<Span> lines;
-  size_t start = 0;
-  while (start < n) {
-    const void* cr = std::memchr(p + start, kCr, n - start);
-    if (cr == nullptr) break;
-    size_t end = static_cast<size_t>(static_cast<const uint8_t*>(cr) - p);
-    lines.push_back({start, end});
-    start = end + 1;
+void ControlLinesOf(const std::vector<Subfield>& subfields, ControlLines* out) {
+  for (uint16_t link : {kSfMsgId, kSfReplyId, kSfPid}) {
+    for (const Subfield& sf : subfields) {
+      if (sf.id == link) AppendLine(sf, &out->before);
+    }
   }
+  for (const Subfield& sf : subfields) {
+    if (IsOtherControl(sf.id)) AppendLine(sf, &out->before);
+  }
+  for (uint16_t trailing : {kSfSeenBy, kSfPath}) {
+    for (const Subfield& sf : subfields) {
+      if (sf.id == trailing) AppendLine(sf, &out->after);
+    }
+  }
+}
+
+// The lines are walked from the end of the text back, and only as far as
+// they are SEEN-BY lines: most texts have none and cost one look.
+size_t TakeSeenByLines(const uint8_t* p, size_t n, std::vector<std::string>* data) {
+  std::vector<Span> taken;  // from the last line back
   // A last line without its carriage return; line feeds alone after the
   // last one are no line.
-  if (LineAt(p, start, n).size() > 0) lines.push_back({start, n});
-  size_t k = lines.size();
-  while (k > 0 && IsSeenByLine(LineAt(p, lines[k - 1].start, lines[k - 1].end))) --k;
-  if (k == lines.size()) return n;
-  for (size_t i = k; i < lines.size(); ++i) {
-    data->push_back(KludgeData(LineAt(p, lines[i].start, lines[i].end).substr(kSeenByLen)));
+  const void* last_cr = n == 0 ? nullptr : memrchr(p, kCr, n);
+  size_t end = last_cr == nullptr ? 0 : static_cast<size_t>(static_cast<const uint8_t*>(last_cr) - p) + 1;
+  if (SkipLineFeeds(p, end, n) < n) {
+    if (!IsSeenByLine(p, end, n)) return n;
+    taken.push_back({end, n});
   }
-  return lines[k].start;
+  // Each earlier line ends at a carriage return at end - 1.
+  while (end > 0) {
+    const size_t line_end = end - 1;
+    const void* cr = line_end == 0 ? nullptr : memrchr(p, kCr, line_end);
+    const size_t start = cr == nullptr ? 0 : static_cast<size_t>(static_cast<const uint8_t*>(cr) - p) + 1;
+    if (!IsSeenByLine(p, start, line_end)) break;
+    taken.push_back({start, line_end});
+    end = start;
+  }
+  if (taken.empty()) return n;
+  for (size_t i = taken.size(); i-- > 0;) {
+    const size_t start = SkipLineFeeds(p, taken[i].start, taken[i].end) + kSeenByLen;
+    data->push_back(KludgeData(
+        std::string(reinterpret_cast<const char*>(p + start), taken[i].end - start)));
+  }
+  return taken.back().start;
 }
 
 void ApplyAddressLine(AddressLine kind, const std::string& data, NetAddr* orig,

@@ -27,6 +27,8 @@ struct ControlLines {
 // and then "\x01PATH: " lines. A carriage return or line feed inside a
 // subfield's data ends its line there. Other subfields give no line.
 ControlLines ControlLinesOf(const std::vector<Subfield>& subfields);
+// The same appended to out->before and out->after.
+void ControlLinesOf(const std::vector<Subfield>& subfields, ControlLines* out);
 
 // The SEEN-BY lines at the end of the text p[0..n) (a run of lines that
 // begin with the word SEEN-BY, each ended by a carriage return or the end

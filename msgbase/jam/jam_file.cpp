@@ -47,6 +47,29 @@ Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead)
     *got = count;
     return s;
   }
+  Status s = Fill(at);
+  if (s != 0) return s;
+  *got = std::min<size_t>(n, window_.size());
+  std::memcpy(dst, window_.data(), *got);
+  return 0;
+}
+
+Status JamFile::View(int64_t at, size_t n, const uint8_t** p, size_t* got) {
+  *got = 0;
+  n = std::min(n, window_size_);
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  if (at < window_start_ || at + static_cast<int64_t>(n) > window_end) {
+    Status s = Fill(at);
+    if (s != 0) return s;
+  }
+  // After a fill the window starts at `at`; it may hold less than n.
+  const size_t offset = static_cast<size_t>(at - window_start_);
+  *p = window_.data() + offset;
+  *got = std::min(n, window_.size() - offset);
+  return 0;
+}
+
+Status JamFile::Fill(int64_t at) {
   window_.resize(window_size_);
   window_start_ = at;
   Status s = SeekTo(at);
@@ -58,8 +81,6 @@ Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead)
   window_.resize(s == 0 ? count : 0);
   if (s != 0) return s;
   if (size_ >= 0 && at + count > size_) size_ = at + count;
-  *got = std::min<size_t>(n, count);
-  std::memcpy(dst, window_.data(), *got);
   return 0;
 }
 

@@ -37,6 +37,10 @@ class JamFile {
   // the end of the file). Small reads go through the window, unless
   // `ahead` is false (a lone read, such as the base header under the lock).
   Status ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead = true);
+  // Up to `n` bytes at `at`, no more than the window holds, read in place:
+  // *p points into the window and stays valid until the next read or
+  // write; *got receives the count (short at the end of the file).
+  Status View(int64_t at, size_t n, const uint8_t** p, size_t* got);
   // Writes `n` bytes at `at`; the window and the known size follow.
   Status WriteAt(int64_t at, const void* p, size_t n);
   // Cuts the file to `size` bytes.
@@ -44,6 +48,8 @@ class JamFile {
 
  private:
   Status SeekTo(int64_t at);
+  // Reads the window afresh from `at`.
+  Status Fill(int64_t at);
 
   FileRec rec_;
   size_t window_size_;

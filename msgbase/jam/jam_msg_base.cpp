@@ -27,8 +27,7 @@ LineReaderRules JamLineRules() {
 }  // namespace
 
 JamMsgBase::JamMsgBase()
-    : HeaderMsgBase(Profile(), 0, JamLineRules()),
-      header_buf_(kMsgHeaderSize + kMaxSubfieldBytes) {}
+    : HeaderMsgBase(Profile(), 0, JamLineRules()) {}
 
 JamMsgBase::~JamMsgBase() { ReleaseLock(); }
 

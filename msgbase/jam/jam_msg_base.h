@@ -38,6 +38,7 @@
 
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
+#include "msgbase/jam/jam_control_lines.h"
 #include "msgbase/jam/jam_file.h"
 #include "msgbase/jam/jam_index.h"
 #include "msgbase/jam/jam_records.h"
@@ -156,10 +157,20 @@ class JamMsgBase : public HeaderMsgBase {
 
   // --- writing (jam_write.cpp) ---
   jam::MessageHeader ComposeHeader();
-  // The control lines' subfields of the new message: those put, with the
-  // SEEN-BY lines taken off the end of the text before the first PATH.
-  std::vector<jam::Subfield> TakeControlSubfields();
-  Status StoreLocked(jam::MessageHeader* h, const std::string& subfields);
+  // The control lines' subfields of the new message into control_: those
+  // put, with the SEEN-BY lines taken off the end of the text (into
+  // seen_by_) before the first PATH.
+  void TakeControlSubfields();
+  // An address as its subfield spells it; the last one is remembered, as
+  // messages in a row often have the same.
+  struct AddressText {
+    bool valid = false;
+    NetAddr addr;
+    std::string text;
+  };
+  static void FormatAddress(const NetAddr& addr, AddressText* memo);
+  // Stores record_, whose fixed part *h fills in.
+  Status StoreLocked(jam::MessageHeader* h);
 
   std::string base_path_;
   // Read-ahead: a window of headers, one of texts; the index has its own.
@@ -176,7 +187,11 @@ class JamMsgBase : public HeaderMsgBase {
   Status load_status_ = 0;
   bool kludges_in_text_ = false;
   Status status_ = 0;
-  std::vector<uint8_t> header_buf_;
+  // The subfields of the header last read, kept between messages so that
+  // their room is reused.
+  std::vector<jam::Subfield> subfields_;
+  // The control lines put around the text in hand, kept likewise.
+  jam::ControlLines control_lines_;
 
   // Lock: depth of LockBase calls, whether byte 0 is held, and whether the
   // base header was read whole under it (only then is it written back).
@@ -188,6 +203,14 @@ class JamMsgBase : public HeaderMsgBase {
   std::vector<jam::Subfield> kludges_;
   uint32_t msgid_crc_ = jam::kNoCrc;
   uint32_t reply_crc_ = jam::kNoCrc;
+  // What WriteMessage composes, kept between messages so that their room
+  // is reused: the subfields in order, the texts they point into, and the
+  // header record.
+  std::vector<std::string> seen_by_;
+  std::vector<jam::SubfieldRef> control_;
+  std::vector<jam::SubfieldRef> fixed_;
+  AddressText dest_text_, orig_text_;
+  std::string record_;
 
   // Recipient search: both names in upper case, and whether the last step
   // found one.

@@ -73,15 +73,20 @@ Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
   if (entry.unused()) return kStatusMessageMissing;
   int64_t at = entry.HeaderOffset;
   if (at < static_cast<int64_t>(kBaseHeaderSize)) return kStatusMessageDamaged;
+  // The fixed part, then the subfields as far as SubfieldLen, 4000 bytes
+  // and the file allow, both read in place from the window.
+  const uint8_t* p = nullptr;
   size_t got = 0;
-  s = jhr_.ReadAt(at, header_buf_.data(), header_buf_.size(), &got);
+  s = jhr_.View(at, kMsgHeaderSize, &p, &got);
   if (s != 0) return s;
   if (got < kMsgHeaderSize) return kStatusMessageDamaged;
   MessageHeader h;
-  if (!DecodeMsgHeader(header_buf_.data(), &h)) return kStatusMessageDamaged;
-  // The subfields as far as SubfieldLen, 4000 bytes and the file allow.
-  size_t n = std::min<size_t>({h.SubfieldLen, kMaxSubfieldBytes, got - kMsgHeaderSize});
-  *subfields = DecodeSubfields(header_buf_.data() + kMsgHeaderSize, n);
+  if (!DecodeMsgHeader(p, &h)) return kStatusMessageDamaged;
+  const size_t want = std::min<size_t>(h.SubfieldLen, kMaxSubfieldBytes);
+  s = jhr_.View(at, kMsgHeaderSize + want, &p, &got);
+  if (s != 0) return s;
+  if (got < kMsgHeaderSize) return kStatusMessageDamaged;
+  DecodeSubfields(p + kMsgHeaderSize, std::min(want, got - kMsgHeaderSize), subfields);
   stored_ = h;
   *offset = entry.HeaderOffset;
   return 0;
@@ -107,19 +112,19 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
         ParseNetAddr(sf.data.substr(0, kAddressLimit), none, &header_.dest);
         break;
       case kSfSenderName:
-        header_.from = sf.data.substr(0, kNameLimit);
+        header_.from.assign(sf.data, 0, kNameLimit);
         break;
       case kSfReceiverName:
-        header_.to = sf.data.substr(0, kNameLimit);
+        header_.to.assign(sf.data, 0, kNameLimit);
         break;
       case kSfSubject:
-        header_.subject = sf.data.substr(0, kSubjectLimit);
+        header_.subject.assign(sf.data, 0, kSubjectLimit);
         break;
       case kSfEnclosedFile:
-        if (stored_.Attributes & kAttrFileAttach) header_.subject = sf.data.substr(0, kSubjectLimit);
+        if (stored_.Attributes & kAttrFileAttach) header_.subject.assign(sf.data, 0, kSubjectLimit);
         break;
       case kSfFileRequest:
-        if (stored_.Attributes & kAttrFileRequest) header_.subject = sf.data.substr(0, kSubjectLimit);
+        if (stored_.Attributes & kAttrFileRequest) header_.subject.assign(sf.data, 0, kSubjectLimit);
         break;
       default:
         break;
@@ -131,8 +136,10 @@ Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
   // The text must lie inside the .jdt before memory is taken for it.
   int64_t end = static_cast<int64_t>(stored_.TextOffset) + stored_.TextLength;
   if (end > jdt_.Size(false) && end > jdt_.Size(true)) return kStatusMessageDamaged;
-  ControlLines lines;
-  if (kludges_in_text_) lines = ControlLinesOf(subfields);
+  ControlLines& lines = control_lines_;
+  lines.before.clear();
+  lines.after.clear();
+  if (kludges_in_text_) ControlLinesOf(subfields, &lines);
   // Room for the lines around the text, and a carriage return that ends a
   // last line without one before the lines after it.
   const size_t total = lines.before.size() + stored_.TextLength + 1 + lines.after.size();
@@ -170,11 +177,10 @@ void JamMsgBase::LoadHeader() {
   Status s = kStatusMessageMissing;
   if (SeekFound()) {
     uint32_t offset = 0;
-    std::vector<Subfield> subfields;
-    s = ReadHeader(current_, kLoadMargin, &offset, &subfields);
+    s = ReadHeader(current_, kLoadMargin, &offset, &subfields_);
     if (s == 0) {
-      FillHeader(subfields);
-      s = LoadText(subfields);
+      FillHeader(subfields_);
+      s = LoadText(subfields_);
     }
   }
   load_status_ = s;
@@ -215,13 +221,12 @@ void JamMsgBase::FindNextTo() {
   int64_t number = std::max<int64_t>(static_cast<int64_t>(current_) + 1, base_.BaseMsgNum);
   for (; number <= highest; ++number) {
     uint32_t offset = 0;
-    std::vector<Subfield> subfields;
-    if (ReadHeader(static_cast<int32_t>(number), kSearchMargin, &offset, &subfields) != 0) {
+    if (ReadHeader(static_cast<int32_t>(number), kSearchMargin, &offset, &subfields_) != 0) {
       continue;
     }
     if (stored_.Attributes & (kAttrReceived | kAttrDeleted)) continue;
     std::string to;
-    for (const Subfield& sf : subfields) {
+    for (const Subfield& sf : subfields_) {
       if (sf.id == kSfReceiverName) to = sf.data.substr(0, kNameLimit);
     }
     to = UpperText(to);

@@ -1,5 +1,6 @@
 #include "msgbase/jam/jam_subfields.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "msgbase/core/coding.h"
@@ -12,115 +13,152 @@ namespace jam {
 
 std::vector<Subfield> DecodeSubfields(const uint8_t* p, size_t n) {
   std::vector<Subfield> out;
+  DecodeSubfields(p, n, &out);
+  return out;
+}
+
+void DecodeSubfields(const uint8_t* p, size_t n, std::vector<Subfield>* out) {
+  size_t count = 0;
   ByteReader r(p, n);
   while (r.remaining() >= kSubfieldHeaderSize) {
-    Subfield sf;
+    if (count == out->size()) out->emplace_back();
+    Subfield& sf = (*out)[count++];
     sf.id = r.U16();
     r.U16();  // HiID
-    uint32_t len = r.U32();
-    sf.data = r.Bytes(len);  // only what the area holds
-    out.push_back(std::move(sf));
-    if (!r.ok()) break;
+    const uint32_t len = r.U32();
+    // Only what the area holds: a cut subfield is the last one.
+    const size_t take = std::min<size_t>(len, r.remaining());
+    sf.data.assign(reinterpret_cast<const char*>(r.Take(take)), take);
+    if (take < len) break;
   }
-  return out;
+  out->resize(count);
 }
 
 size_t SubfieldSize(const Subfield& sf) { return kSubfieldHeaderSize + sf.data.size(); }
 
+void AppendSubfield(uint16_t id, const std::string& data, std::string* out) {
+  uint8_t head[kSubfieldHeaderSize];
+  EncodeU16(head, id);
+  EncodeU16(head + 2, 0);
+  EncodeU32(head + 4, static_cast<uint32_t>(data.size()));
+  out->append(reinterpret_cast<const char*>(head), sizeof head);
+  out->append(data);
+}
+
 std::string EncodeSubfields(const std::vector<Subfield>& subfields) {
   std::string out;
-  for (const Subfield& sf : subfields) {
-    uint8_t head[kSubfieldHeaderSize];
-    EncodeU16(head, sf.id);
-    EncodeU16(head + 2, 0);
-    EncodeU32(head + 4, static_cast<uint32_t>(sf.data.size()));
-    out.append(reinterpret_cast<const char*>(head), sizeof head);
-    out += sf.data;
-  }
+  for (const Subfield& sf : subfields) AppendSubfield(sf.id, sf.data, &out);
   return out;
 }
 
 namespace {
 
-// True when `line` starts with the keyword as a whole word; *rest is then
-// what follows it.
-bool StartsWithWord(const std::string& line, const char* word, std::string* rest) {
+// True when `line` from `at` starts with the keyword as a whole word;
+// *rest is then where what follows it begins.
+bool StartsWithWord(const std::string& line, size_t at, const char* word, size_t* rest) {
   size_t n = std::strlen(word);
-  if (line.compare(0, n, word) != 0) return false;
-  if (line.size() > n && line[n] != ':' && line[n] != ' ') return false;
-  *rest = line.substr(n);
+  if (line.compare(at, n, word) != 0) return false;
+  if (line.size() > at + n && line[at + n] != ':' && line[at + n] != ' ') return false;
+  *rest = at + n;
   return true;
+}
+
+// KludgeData of line[from..) into *out.
+void KludgeDataAt(const std::string& line, size_t from, size_t limit, std::string* out) {
+  size_t start = line.find_first_not_of(": ", from);
+  if (start == std::string::npos) {
+    out->clear();
+    return;
+  }
+  size_t end = line.size();
+  while (end > start && line[end - 1] == ' ') --end;
+  out->assign(line, start, std::min(end - start, limit));
+}
+
+// line[from..) without the blanks around it into *out.
+void TrimmedAt(const std::string& line, size_t from, std::string* out) {
+  size_t end = line.size();
+  while (from < end && line[from] == ' ') ++from;
+  while (end > from && line[end - 1] == ' ') --end;
+  out->assign(line, from, end - from);
 }
 
 }  // namespace
 
 std::string KludgeData(const std::string& rest, size_t limit) {
-  size_t start = rest.find_first_not_of(": ");
-  if (start == std::string::npos) return std::string();
-  std::string data = StripTrailing(rest.substr(start), ' ');
-  return data.substr(0, limit);
+  std::string data;
+  KludgeDataAt(rest, 0, limit, &data);
+  return data;
 }
 
-KludgeSubfield ParseKludgeLine(const std::string& raw) {
-  std::string line = raw;
-  if (!line.empty() && static_cast<uint8_t>(line[0]) == kKludgeMark) line.erase(0, 1);
+KludgeSubfield ParseKludgeLine(const std::string& line) {
+  const size_t at = !line.empty() && static_cast<uint8_t>(line[0]) == kKludgeMark ? 1 : 0;
   KludgeSubfield k;
-  std::string rest;
+  Subfield& sf = k.subfield;
+  size_t rest = 0;
   // Kept as they came, and read for the address parts they give.
-  if (StartsWithWord(line, "INTL", &rest)) {
+  if (StartsWithWord(line, at, "INTL", &rest)) {
     k.address = AddressLine::kIntl;
-  } else if (StartsWithWord(line, "TOPT", &rest)) {
+  } else if (StartsWithWord(line, at, "TOPT", &rest)) {
     k.address = AddressLine::kTopt;
-  } else if (StartsWithWord(line, "FMPT", &rest)) {
+  } else if (StartsWithWord(line, at, "FMPT", &rest)) {
     k.address = AddressLine::kFmpt;
   }
   if (k.address != AddressLine::kNone) {
-    k.address_data = KludgeData(rest);
-    k.subfield = {kSfKludge, StripBoth(line, ' ')};
-  } else if (StartsWithWord(line, "PID", &rest)) {
-    k.subfield = {kSfPid, KludgeData(rest, 40)};
-  } else if (StartsWithWord(line, "MSGID", &rest)) {
-    k.subfield = {kSfMsgId, KludgeData(rest, 100)};
-    k.is_msgid = true;
-  } else if (StartsWithWord(line, "REPLY", &rest)) {
-    k.subfield = {kSfReplyId, KludgeData(rest, 100)};
-    k.is_reply = true;
-  } else if (StartsWithWord(line, "SEEN-BY", &rest)) {
-    k.subfield = {kSfSeenBy, KludgeData(rest)};
-  } else if (StartsWithWord(line, "PATH", &rest)) {
-    k.subfield = {kSfPath, KludgeData(rest)};
-  } else if (StartsWithWord(line, "FLAGS", &rest)) {
-    k.subfield = {kSfFlags, KludgeData(rest)};
-  } else if (StartsWithWord(line, "TZUTC", &rest)) {
-    k.subfield = {kSfTzUtc, KludgeData(rest)};
-  } else {
-    k.subfield = {kSfKludge, StripBoth(line, ' ')};
+    KludgeDataAt(line, rest, std::string::npos, &k.address_data);
+    sf.id = kSfKludge;
+    TrimmedAt(line, at, &sf.data);
+    return k;
   }
+  struct Keyword {
+    const char* word;
+    uint16_t id;
+    size_t limit;
+  };
+  static constexpr Keyword kKeywords[] = {
+      {"PID", kSfPid, 40},
+      {"MSGID", kSfMsgId, 100},
+      {"REPLY", kSfReplyId, 100},
+      {"SEEN-BY", kSfSeenBy, std::string::npos},
+      {"PATH", kSfPath, std::string::npos},
+      {"FLAGS", kSfFlags, std::string::npos},
+      {"TZUTC", kSfTzUtc, std::string::npos},
+  };
+  for (const Keyword& w : kKeywords) {
+    if (StartsWithWord(line, at, w.word, &rest)) {
+      sf.id = w.id;
+      KludgeDataAt(line, rest, w.limit, &sf.data);
+      k.is_msgid = w.id == kSfMsgId;
+      k.is_reply = w.id == kSfReplyId;
+      return k;
+    }
+  }
+  sf.id = kSfKludge;
+  TrimmedAt(line, at, &sf.data);
   return k;
 }
 
-std::vector<Subfield> FitSubfields(const std::vector<Subfield>& kludges,
-                                   const std::vector<Subfield>& fixed) {
+void EncodeFitted(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
+                  std::string* out) {
+  auto size_of = [](const SubfieldRef& sf) { return kSubfieldHeaderSize + sf.data->size(); };
   size_t total = 0;
-  std::vector<Subfield> out;
-  for (const Subfield& sf : fixed) {
-    if (total + SubfieldSize(sf) > kMaxSubfieldBytes) continue;
-    total += SubfieldSize(sf);
+  for (const SubfieldRef& sf : fixed) {
+    if (total + size_of(sf) > kMaxSubfieldBytes) continue;
+    total += size_of(sf);
   }
   // The control lines, in order, while they leave room for the fixed ones.
-  for (const Subfield& sf : kludges) {
-    if (total + SubfieldSize(sf) > kMaxSubfieldBytes) break;
-    total += SubfieldSize(sf);
-    out.push_back(sf);
-  }
   size_t used = 0;
-  for (const Subfield& sf : out) used += SubfieldSize(sf);
-  for (const Subfield& sf : fixed) {
-    if (used + SubfieldSize(sf) > kMaxSubfieldBytes) continue;
-    used += SubfieldSize(sf);
-    out.push_back(sf);
+  for (const SubfieldRef& sf : kludges) {
+    if (total + size_of(sf) > kMaxSubfieldBytes) break;
+    total += size_of(sf);
+    used += size_of(sf);
+    AppendSubfield(sf.id, *sf.data, out);
   }
-  return out;
+  for (const SubfieldRef& sf : fixed) {
+    if (used + size_of(sf) > kMaxSubfieldBytes) continue;
+    used += size_of(sf);
+    AppendSubfield(sf.id, *sf.data, out);
+  }
 }
 
 }  // namespace jam

@@ -44,6 +44,8 @@ struct Subfield {
 // data runs past the area keeps only the bytes inside it; a subfield
 // header cut by the end of the area ends the walk.
 std::vector<Subfield> DecodeSubfields(const uint8_t* p, size_t n);
+// The same into *out, whose elements and their strings' room are reused.
+void DecodeSubfields(const uint8_t* p, size_t n, std::vector<Subfield>* out);
 
 // The stored bytes of the subfields, in order.
 std::string EncodeSubfields(const std::vector<Subfield>& subfields);
@@ -76,12 +78,22 @@ KludgeSubfield ParseKludgeLine(const std::string& line);
 // and blanks, then trailing blanks removed; at most `limit` characters.
 std::string KludgeData(const std::string& rest, size_t limit = std::string::npos);
 
-// The subfields of a new message: the control lines' subfields in the
-// order they came, then `fixed` (names, subject, addresses). When they
-// would pass 4000 bytes the latest control lines are dropped first, so
-// that the fixed ones always fit; the result never passes 4000 bytes.
-std::vector<Subfield> FitSubfields(const std::vector<Subfield>& kludges,
-                                   const std::vector<Subfield>& fixed);
+// A subfield to be written: its identifier and its data, held elsewhere.
+struct SubfieldRef {
+  uint16_t id = 0;
+  const std::string* data = nullptr;
+};
+
+// Appends the stored bytes of one subfield to *out.
+void AppendSubfield(uint16_t id, const std::string& data, std::string* out);
+
+// Appends the subfields of a new message to *out: the control lines'
+// subfields in the order they came, then `fixed` (names, subject,
+// addresses). When they would pass 4000 bytes the latest control lines are
+// dropped first, so that the fixed ones always fit; what is appended never
+// passes 4000 bytes.
+void EncodeFitted(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
+                  std::string* out);
 
 }  // namespace jam
 }  // namespace msgbase

@@ -102,7 +102,16 @@ TEST(JamSubfieldsTest, NamesAndSubjectAreNeverDroppedForControlLines) {
                                  {kSfSubject, std::string(100, 's')},
                                  {kSfDestAddr, "2:250/2"},
                                  {kSfOrigAddr, "2:250/1"}};
-  std::vector<Subfield> out = FitSubfields(kludges, fixed);
+  auto refs = [](const std::vector<Subfield>& v) {
+    std::vector<SubfieldRef> r;
+    for (const Subfield& sf : v) r.push_back({sf.id, &sf.data});
+    return r;
+  };
+  std::string bytes;
+  EncodeFitted(refs(kludges), refs(fixed), &bytes);
+  EXPECT_LE(bytes.size(), 4000u);
+  std::vector<Subfield> out =
+      DecodeSubfields(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   size_t total = 0;
   for (const Subfield& sf : out) total += SubfieldSize(sf);
   EXPECT_LE(total, 4000u);

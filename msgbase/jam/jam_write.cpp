@@ -48,6 +48,13 @@ uint32_t KindBit(MailKind kind) {
 
 }  // namespace
 
+void JamMsgBase::FormatAddress(const NetAddr& addr, AddressText* memo) {
+  if (memo->valid && memo->addr == addr) return;
+  memo->text = FormatNetAddr(addr);
+  memo->addr = addr;
+  memo->valid = true;
+}
+
 void JamMsgBase::StartNewMessage() {
   HeaderMsgBase::StartNewMessage();
   kludges_.clear();
@@ -83,28 +90,26 @@ jam::MessageHeader JamMsgBase::ComposeHeader() {
   return h;
 }
 
-std::vector<Subfield> JamMsgBase::TakeControlSubfields() {
-  std::vector<std::string> seen_by;
-  size_t kept = TakeSeenByLines(text_.data(), text_.position(), &seen_by);
+void JamMsgBase::TakeControlSubfields() {
+  seen_by_.clear();
+  size_t kept = TakeSeenByLines(text_.data(), text_.position(), &seen_by_);
   text_.SetPosition(kept);
-  std::vector<Subfield> out;
-  out.reserve(kludges_.size() + seen_by.size());
+  control_.clear();
   bool placed = false;
   for (const Subfield& sf : kludges_) {
     if (!placed && sf.id == kSfPath) {
-      for (std::string& data : seen_by) out.push_back({kSfSeenBy, std::move(data)});
+      for (const std::string& data : seen_by_) control_.push_back({kSfSeenBy, &data});
       placed = true;
     }
-    out.push_back(sf);
+    control_.push_back({sf.id, &sf.data});
   }
   if (!placed) {
-    for (std::string& data : seen_by) out.push_back({kSfSeenBy, std::move(data)});
+    for (const std::string& data : seen_by_) control_.push_back({kSfSeenBy, &data});
   }
-  return out;
 }
 
 Status JamMsgBase::WriteMessage() {
-  std::vector<Subfield> control = TakeControlSubfields();
+  TakeControlSubfields();
   // A text whose last line has no carriage return gets one, and a line
   // feed, as JAM texts end.
   size_t n = text_.position();
@@ -116,31 +121,40 @@ Status JamMsgBase::WriteMessage() {
   }
 
   jam::MessageHeader h = ComposeHeader();
-  std::vector<Subfield> fixed;
-  if (!header_.to.empty()) fixed.push_back({kSfReceiverName, header_.to});
-  if (!header_.from.empty()) fixed.push_back({kSfSenderName, header_.from});
+  fixed_.clear();
+  if (!header_.to.empty()) fixed_.push_back({kSfReceiverName, &header_.to});
+  if (!header_.from.empty()) fixed_.push_back({kSfSenderName, &header_.from});
   if (!header_.subject.empty()) {
     bool request = (h.Attributes & kAttrFileRequest) != 0;
-    fixed.push_back({request ? kSfFileRequest : kSfSubject, header_.subject});
+    fixed_.push_back({request ? kSfFileRequest : kSfSubject, &header_.subject});
   }
   const NetAddr none;
-  if (header_.dest != none) fixed.push_back({kSfDestAddr, FormatNetAddr(header_.dest)});
-  if (header_.orig != none) fixed.push_back({kSfOrigAddr, FormatNetAddr(header_.orig)});
-  std::string subfields = EncodeSubfields(FitSubfields(control, fixed));
-  h.SubfieldLen = static_cast<uint32_t>(subfields.size());
+  if (header_.dest != none) {
+    FormatAddress(header_.dest, &dest_text_);
+    fixed_.push_back({kSfDestAddr, &dest_text_.text});
+  }
+  if (header_.orig != none) {
+    FormatAddress(header_.orig, &orig_text_);
+    fixed_.push_back({kSfOrigAddr, &orig_text_.text});
+  }
+  // The record: the fixed part, filled in when the message is stored,
+  // then the subfields.
+  record_.assign(kMsgHeaderSize, '\0');
+  EncodeFitted(control_, fixed_, &record_);
+  h.SubfieldLen = static_cast<uint32_t>(record_.size() - kMsgHeaderSize);
 
   if (!open_) return kInvalidHandle;
   Status s = 0;
   if (!LockBase()) {
     s = kAccessDenied;
   } else {
-    s = StoreLocked(&h, subfields);
+    s = StoreLocked(&h);
   }
   UnlockBase();
   return s;
 }
 
-Status JamMsgBase::StoreLocked(jam::MessageHeader* h, const std::string& subfields) {
+Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
   // Exact: the lock is held.
   const int64_t jdt_size = jdt_.Size(false);
   const int64_t jhr_size = jhr_.Size(false);
@@ -150,7 +164,7 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h, const std::string& subfiel
   const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + entry;
   if (number > kLastNumber) return kStatusNumbersExhausted;
   const size_t text_len = text_.position();
-  const size_t header_len = kMsgHeaderSize + subfields.size();
+  const size_t header_len = record_.size();
   if (jdt_size + static_cast<int64_t>(text_len) > kMaxFileSize ||
       jhr_size + static_cast<int64_t>(header_len) > kMaxFileSize) {
     return kStatusTextFileFull;
@@ -159,9 +173,7 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h, const std::string& subfiel
   h->TextOffset = static_cast<uint32_t>(jdt_size);
   h->TextLength = static_cast<uint32_t>(text_len);
   h->MsgNum = static_cast<uint32_t>(number);
-  std::vector<uint8_t> record(header_len);
-  EncodeMsgHeader(*h, record.data());
-  std::copy(subfields.begin(), subfields.end(), record.begin() + kMsgHeaderSize);
+  EncodeMsgHeader(*h, reinterpret_cast<uint8_t*>(&record_[0]));
   IndexEntry e;
   e.ToNameCrc = JamNameCrc(header_.to);
   e.HeaderOffset = static_cast<uint32_t>(jhr_size);
@@ -171,7 +183,7 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h, const std::string& subfiel
   // Text, header, then the index entry: until the entry is there, nothing
   // leads to the rest.
   Status s = jdt_.WriteAt(jdt_size, text_.data(), text_len);
-  if (s == 0) s = jhr_.WriteAt(jhr_size, record.data(), record.size());
+  if (s == 0) s = jhr_.WriteAt(jhr_size, record_.data(), record_.size());
   if (s == 0) {
     s = jdx_.WriteAt(entry * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
                      sizeof entry_bytes);
@@ -204,8 +216,7 @@ void JamMsgBase::RewriteHeader() {
   // The stored header as it is now, then the fields the setters change.
   jam::MessageHeader keep = stored_;
   uint32_t offset = 0;
-  std::vector<Subfield> subfields;
-  Status s = ReadHeader(loaded_number_, kLookupMargin, &offset, &subfields);
+  Status s = ReadHeader(loaded_number_, kLookupMargin, &offset, &subfields_);
   if (s == 0) {
     jam::MessageHeader h = stored_;
     h.Attributes = BitsFromFlags(header_.flags, kFlagBits, h.Attributes);
@@ -229,9 +240,8 @@ void JamMsgBase::DeleteCurrent() {
     return;
   }
   uint32_t offset = 0;
-  std::vector<Subfield> subfields;
   jam::MessageHeader keep = stored_;
-  Status s = ReadHeader(loaded_number_, kLookupMargin, &offset, &subfields);
+  Status s = ReadHeader(loaded_number_, kLookupMargin, &offset, &subfields_);
   if (s == 0 && (stored_.Attributes & kAttrDeleted) == 0) {
     // The header is marked first: an entry never leads to a live-looking
     // header of a deleted message for long, and the entry goes last.
