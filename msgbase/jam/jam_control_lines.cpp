@@ -36,9 +36,16 @@ const char* PrefixOf(uint16_t id) {
 }
 
 void AppendLine(const Subfield& sf, std::string* out) {
-  *out += PrefixOf(sf.id);
-  out->append(sf.data, 0, sf.data.find_first_of("\r\n"));
-  *out += static_cast<char>(kCr);
+  const char* prefix = PrefixOf(sf.id);
+  const size_t prefix_len = std::strlen(prefix);
+  size_t n = 0;
+  while (n < sf.data.size() && sf.data[n] != '\r' && sf.data[n] != '\n') ++n;
+  const size_t at = out->size();
+  out->resize(at + prefix_len + n + 1);
+  char* p = &(*out)[at];
+  std::memcpy(p, prefix, prefix_len);
+  std::memcpy(p + prefix_len, sf.data.data(), n);
+  p[prefix_len + n] = static_cast<char>(kCr);
 }
 
 bool IsOtherControl(uint16_t id) { return id == kSfKludge || id == kSfFlags || id == kSfTzUtc; }
@@ -121,20 +128,32 @@ size_t TakeSeenByLines(const uint8_t* p, size_t n, std::vector<std::string>* dat
 
 void ApplyAddressLine(AddressLine kind, const std::string& data, NetAddr* orig,
                       NetAddr* dest) {
+  IntlParsers parsers;
+  ApplyAddressLine(kind, data, orig, dest, &parsers);
+}
+
+void ApplyAddressLine(AddressLine kind, const std::string& data, NetAddr* orig, NetAddr* dest,
+                      IntlParsers* parsers) {
   if (kind == AddressLine::kTopt || kind == AddressLine::kFmpt) {
     NetAddr* a = kind == AddressLine::kTopt ? dest : orig;
+    if (a->Point != 0) return;  // nothing to fill in
     int32_t point = TextToLong(data);
     if (a->Point == 0 && point > 0 && point <= 0xFFFF) a->Point = static_cast<uint16_t>(point);
     return;
   }
   if (kind != AddressLine::kIntl) return;
+  // An address with its zone and its net or node has nothing to fill in.
+  auto whole = [](const NetAddr* a) { return a->Zone != 0 && (a->Net != 0 || a->Node != 0); };
+  if (whole(orig) && whole(dest)) return;
   size_t cut = data.find(' ');
   if (cut == std::string::npos) return;
   const std::string parts[2] = {data.substr(0, cut), StripBoth(data.substr(cut + 1), ' ')};
   NetAddr* addrs[2] = {dest, orig};
+  AddressParser* parse[2] = {&parsers->dest, &parsers->orig};
   for (int i = 0; i < 2; ++i) {
     NetAddr given;
-    if (!ParseNetAddr(parts[i], NetAddr(), &given) || given.Zone == 0) continue;
+    if (whole(addrs[i])) continue;
+    if (!parse[i]->Parse(parts[i], &given) || given.Zone == 0) continue;
     FillMissingNode(given, addrs[i]);
   }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "msgbase/core/net_addr.h"
+#include "msgbase/jam/jam_header_texts.h"
 #include "msgbase/jam/jam_subfields.h"
 
 namespace msgbase {
@@ -41,6 +42,13 @@ size_t TakeSeenByLines(const uint8_t* p, size_t n, std::vector<std::string>* dat
 // both are 0; TOPT gives the destination's point, FMPT the origin's.
 void ApplyAddressLine(AddressLine kind, const std::string& data, NetAddr* orig,
                       NetAddr* dest);
+// The same with the parsers of an INTL line's two addresses kept by the
+// caller from one line to the next.
+struct IntlParsers {
+  AddressParser dest, orig;
+};
+void ApplyAddressLine(AddressLine kind, const std::string& data, NetAddr* orig, NetAddr* dest,
+                      IntlParsers* parsers);
 
 }  // namespace jam
 }  // namespace msgbase

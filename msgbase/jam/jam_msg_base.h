@@ -40,6 +40,7 @@
 #include "msgbase/core/header_msg_base.h"
 #include "msgbase/jam/jam_control_lines.h"
 #include "msgbase/jam/jam_file.h"
+#include "msgbase/jam/jam_header_texts.h"
 #include "msgbase/jam/jam_index.h"
 #include "msgbase/jam/jam_records.h"
 #include "msgbase/jam/jam_subfields.h"
@@ -154,6 +155,7 @@ class JamMsgBase : public HeaderMsgBase {
                     std::vector<jam::Subfield>* subfields);
   Status LoadText(const std::vector<jam::Subfield>& subfields);
   void FillHeader(const std::vector<jam::Subfield>& subfields);
+  static void ParseAddress(const std::string& data, jam::AddressParser* parser, NetAddr* out);
 
   // --- writing (jam_write.cpp) ---
   jam::MessageHeader ComposeHeader();
@@ -161,14 +163,6 @@ class JamMsgBase : public HeaderMsgBase {
   // put, with the SEEN-BY lines taken off the end of the text (into
   // seen_by_) before the first PATH.
   void TakeControlSubfields();
-  // An address as its subfield spells it; the last one is remembered, as
-  // messages in a row often have the same.
-  struct AddressText {
-    bool valid = false;
-    NetAddr addr;
-    std::string text;
-  };
-  static void FormatAddress(const NetAddr& addr, AddressText* memo);
   // Stores record_, whose fixed part *h fills in.
   Status StoreLocked(jam::MessageHeader* h);
 
@@ -209,8 +203,15 @@ class JamMsgBase : public HeaderMsgBase {
   std::vector<std::string> seen_by_;
   std::vector<jam::SubfieldRef> control_;
   std::vector<jam::SubfieldRef> fixed_;
-  AddressText dest_text_, orig_text_;
   std::string record_;
+
+  // Turning the header's numbers into texts and back (jam_header_texts.h).
+  jam::WrittenTexts written_texts_;
+  jam::WrittenSeconds written_seconds_;
+  jam::NowTexts now_texts_;
+  jam::AddressParser orig_parser_, dest_parser_;
+  jam::AddressFormatter orig_format_, dest_format_;
+  jam::IntlParsers intl_parsers_;
 
   // Recipient search: both names in upper case, and whether the last step
   // found one.

@@ -1,6 +1,7 @@
 // Reading: navigation by number, loading a message, the recipient search.
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
@@ -92,6 +93,15 @@ Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
   return 0;
 }
 
+// An address subfield as far as its first 128 characters.
+void JamMsgBase::ParseAddress(const std::string& data, AddressParser* parser, NetAddr* out) {
+  if (data.size() <= kAddressLimit) {
+    parser->Parse(data, out);
+  } else {
+    parser->Parse(data.substr(0, kAddressLimit), out);
+  }
+}
+
 void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
   header_.flags = FlagsFromBits(stored_.Attributes, kFlagBits);
   header_.deleted = (stored_.Attributes & kAttrDeleted) != 0;
@@ -99,17 +109,14 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
   header_.cost = static_cast<uint16_t>(stored_.Cost);
   header_.reply_to = static_cast<int32_t>(stored_.ReplyTo);
   header_.next_reply = static_cast<int32_t>(stored_.NextReply);
-  DateTimeRec written = UnixToDateTime(static_cast<int64_t>(stored_.WrittenTime));
-  header_.date_text = FormatDateMask(written, "MM-DD-YY");
-  header_.time_text = FormatDateMask(written, "HH:II");
-  const NetAddr none;
+  written_texts_.Format(stored_.WrittenTime, &header_.date_text, &header_.time_text);
   for (const Subfield& sf : subfields) {
     switch (sf.id) {
       case kSfOrigAddr:
-        ParseNetAddr(sf.data.substr(0, kAddressLimit), none, &header_.orig);
+        ParseAddress(sf.data, &orig_parser_, &header_.orig);
         break;
       case kSfDestAddr:
-        ParseNetAddr(sf.data.substr(0, kAddressLimit), none, &header_.dest);
+        ParseAddress(sf.data, &dest_parser_, &header_.dest);
         break;
       case kSfSenderName:
         header_.from.assign(sf.data, 0, kNameLimit);
@@ -167,10 +174,24 @@ Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
   return s;
 }
 
+namespace {
+// Every field as a fresh header has it; the strings keep their room for
+// the next message's texts.
+void ResetHeader(MsgHeader* h) {
+  MsgHeader fresh;
+  for (std::string MsgHeader::*text : {&MsgHeader::from, &MsgHeader::to, &MsgHeader::subject,
+                                       &MsgHeader::date_text, &MsgHeader::time_text}) {
+    fresh.*text = std::move(h->*text);
+    (fresh.*text).clear();
+  }
+  *h = std::move(fresh);
+}
+}  // namespace
+
 void JamMsgBase::LoadHeader() {
   // Every field starts empty: a message without address subfields shows
   // no address, not the previous message's.
-  header_ = msgbase::MsgHeader();
+  ResetHeader(&header_);
   text_.Clear();
   last_wrapped_ = false;
   loaded_number_ = current_;

@@ -18,22 +18,6 @@ namespace {
 constexpr int64_t kLookupMargin = 30;
 constexpr int64_t kMaxFileSize = std::numeric_limits<uint32_t>::max();
 
-// Seconds since 1970 of an "MM-DD-YY" date and an "HH:MM" time (either
-// may have blanks for leading zeros); two-digit years below 80 are 20xx.
-uint32_t WrittenSeconds(const std::string& date, const std::string& time) {
-  auto part = [](const std::string& s, size_t at) {
-    return at < s.size() ? TextToLong(s.substr(at, 2)) : 0;
-  };
-  DateTimeRec dt;
-  int32_t year = part(date, 6);
-  dt.year = static_cast<uint16_t>(year + (year < 80 ? 2000 : 1900));
-  dt.month = static_cast<uint16_t>(part(date, 0));
-  dt.day = static_cast<uint16_t>(part(date, 3));
-  dt.hour = static_cast<uint16_t>(part(time, 0));
-  dt.minute = static_cast<uint16_t>(part(time, 3));
-  return static_cast<uint32_t>(DateTimeToUnix(dt));
-}
-
 uint32_t KindBit(MailKind kind) {
   switch (kind) {
     case LocalMail:
@@ -48,29 +32,20 @@ uint32_t KindBit(MailKind kind) {
 
 }  // namespace
 
-void JamMsgBase::FormatAddress(const NetAddr& addr, AddressText* memo) {
-  if (memo->valid && memo->addr == addr) return;
-  memo->text = FormatNetAddr(addr);
-  memo->addr = addr;
-  memo->valid = true;
-}
-
 void JamMsgBase::StartNewMessage() {
   HeaderMsgBase::StartNewMessage();
   kludges_.clear();
   msgid_crc_ = kNoCrc;
   reply_crc_ = kNoCrc;
   stored_ = jam::MessageHeader();
-  uint32_t now = NowPacked();
-  header_.date_text = PackedToDateText(now);
-  header_.time_text = PackedToTimeText(now).substr(0, 5);
+  now_texts_.Get(&header_.date_text, &header_.time_text);
   header_.echo_pending = true;
 }
 
 void JamMsgBase::PutKludgeLine(const std::string& line) {
   KludgeSubfield k = ParseKludgeLine(line);
   if (k.address != AddressLine::kNone) {
-    ApplyAddressLine(k.address, k.address_data, &header_.orig, &header_.dest);
+    ApplyAddressLine(k.address, k.address_data, &header_.orig, &header_.dest, &intl_parsers_);
   }
   if (k.is_msgid) msgid_crc_ = JamNameCrc(k.subfield.data);
   if (k.is_reply) reply_crc_ = JamNameCrc(k.subfield.data);
@@ -83,7 +58,7 @@ jam::MessageHeader JamMsgBase::ComposeHeader() {
   h.ReplyCrc = reply_crc_;
   h.ReplyTo = static_cast<uint32_t>(header_.reply_to);
   h.NextReply = static_cast<uint32_t>(header_.next_reply);
-  h.WrittenTime = WrittenSeconds(header_.date_text, header_.time_text);
+  h.WrittenTime = written_seconds_.Of(header_.date_text, header_.time_text);
   h.StoredTime = static_cast<uint32_t>(PackedToUnix(NowPacked()));
   h.Attributes = BitsFromFlags(header_.flags, kFlagBits) | KindBit(mail_kind_);
   h.Cost = header_.cost;
@@ -129,14 +104,8 @@ Status JamMsgBase::WriteMessage() {
     fixed_.push_back({request ? kSfFileRequest : kSfSubject, &header_.subject});
   }
   const NetAddr none;
-  if (header_.dest != none) {
-    FormatAddress(header_.dest, &dest_text_);
-    fixed_.push_back({kSfDestAddr, &dest_text_.text});
-  }
-  if (header_.orig != none) {
-    FormatAddress(header_.orig, &orig_text_);
-    fixed_.push_back({kSfOrigAddr, &orig_text_.text});
-  }
+  if (header_.dest != none) fixed_.push_back({kSfDestAddr, &dest_format_.Format(header_.dest)});
+  if (header_.orig != none) fixed_.push_back({kSfOrigAddr, &orig_format_.Format(header_.orig)});
   // The record: the fixed part, filled in when the message is stored,
   // then the subfields.
   record_.assign(kMsgHeaderSize, '\0');
