@@ -146,6 +146,10 @@ TEST(JamTakeSeenByTest, OnlyTheRunOfSeenByLinesAtTheEndIsTaken) {
       {"SEEN-BY: 1/2\r", "", {"1/2"}},
       {"", "", {}},
       {"\r\r", "\r\r", {}},
+      {"SEEN-BY: 1/2\rSEEN-BY: 3/4", "", {"1/2", "3/4"}},  // every line
+      {"\n\nSEEN-BY: 1/2\r", "", {"1/2"}},
+      {"Hi\r\n\n", "Hi\r\n\n", {}},                      // line feeds alone
+      {"Hi\rSEEN-BY", "Hi\rSEEN-BY", {}},                  // the word alone
   };
   for (const Case& c : cases) {
     std::vector<std::string> data;
