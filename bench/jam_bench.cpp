@@ -63,6 +63,13 @@ const std::string& AreaOf(int count) {
   return bases[count];
 }
 
+// The ferrit measured: the one built beside the benchmark, or the one
+// FERRIT names (another build of it, to compare two in the same way).
+std::string FerritBinary() {
+  const char* other = std::getenv("FERRIT");
+  return other != nullptr && *other != '\0' ? other : FERRIT_BIN;
+}
+
 void Run(const std::string& cmd) {
   if (std::system(cmd.c_str()) != 0) std::abort();
 }
@@ -114,19 +121,28 @@ void BM_WalkArea(benchmark::State& state) {
 }
 
 // ferrit J<area> J<copy>, timed; cp of the same four files beside it, in
-// the same run, and the ratio of the two.
+// the same run, and the ratio of the two. cat of the same files, each into
+// a file of its own, is the measure of a copy through user space (cp asks
+// the kernel to copy).
 void BM_FerritVersusCp(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string& path = AreaOf(count);
-  double cp_seconds = 0, ferrit_seconds = 0;
+  double cp_seconds = 0, cat_seconds = 0, ferrit_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     testsupport::TempDir out;
     cp_seconds += SecondsOf("cp " + path + ".jhr " + path + ".jdt " + path + ".jdx " + path +
                             ".jlr " + out.path() + "/");
     Run("rm -f " + out.path() + "/*");
+    std::string cat;
+    for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"}) {
+      if (!cat.empty()) cat += " && ";
+      cat += "cat " + path + ext + " > " + out.path() + "/cat" + ext;
+    }
+    cat_seconds += SecondsOf(cat);
+    Run("rm -f " + out.path() + "/*");
     state.ResumeTiming();
-    ferrit_seconds += SecondsOf(std::string(FERRIT_BIN) + " J" + path + " J" + out.path() +
+    ferrit_seconds += SecondsOf(FerritBinary() + " J" + path + " J" + out.path() +
                                 "/copy >/dev/null 2>&1");
     state.PauseTiming();
     if (testsupport::ReadWholeFile(out.path() + "/copy.jdx").size() != 8u * count) {
@@ -137,7 +153,9 @@ void BM_FerritVersusCp(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
   state.counters["cp_s"] = cp_seconds / static_cast<double>(state.iterations());
   state.counters["ferrit_s"] = ferrit_seconds / static_cast<double>(state.iterations());
+  state.counters["cat_s"] = cat_seconds / static_cast<double>(state.iterations());
   state.counters["ratio_to_cp"] = ferrit_seconds / cp_seconds;
+  state.counters["ratio_to_cat"] = ferrit_seconds / cat_seconds;
 }
 
 BENCHMARK(BM_WriteArea)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
