@@ -37,12 +37,13 @@ void DecodeSubfields(const uint8_t* p, size_t n, std::vector<Subfield>* out) {
 size_t SubfieldSize(const Subfield& sf) { return kSubfieldHeaderSize + sf.data.size(); }
 
 void AppendSubfield(uint16_t id, const std::string& data, std::string* out) {
-  uint8_t head[kSubfieldHeaderSize];
-  EncodeU16(head, id);
-  EncodeU16(head + 2, 0);
-  EncodeU32(head + 4, static_cast<uint32_t>(data.size()));
-  out->append(reinterpret_cast<const char*>(head), sizeof head);
-  out->append(data);
+  const size_t at = out->size();
+  out->resize(at + kSubfieldHeaderSize + data.size());
+  uint8_t* p = reinterpret_cast<uint8_t*>(&(*out)[at]);
+  EncodeU16(p, id);
+  EncodeU16(p + 2, 0);
+  EncodeU32(p + 4, static_cast<uint32_t>(data.size()));
+  std::memcpy(p + kSubfieldHeaderSize, data.data(), data.size());
 }
 
 std::string EncodeSubfields(const std::vector<Subfield>& subfields) {
