@@ -29,9 +29,12 @@
 #ifndef MSGBASE_CORE_LINE_READER_H_
 #define MSGBASE_CORE_LINE_READER_H_
 
+#include <endian.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -53,6 +56,32 @@ template <typename Source>
 struct HasRuns<Source, std::void_t<decltype(std::declval<Source&>().Run(
                            std::declval<const uint8_t**>()))>> : std::true_type {};
 
+// The length of the run of plain characters at the start of p[0, n): up
+// to the first NUL, line feed, soft return or carriage return. Eight bytes
+// are tested at a time: in each test below, the lowest flagged byte is the
+// first byte equal to the one looked for (a false flag can only follow a
+// true one), so the lowest flag of the four tests is the first stop.
+inline size_t PlainRunLength(const uint8_t* p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  auto zero_bytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + k, sizeof w);
+    w = le64toh(w);
+    const uint64_t flags = zero_bytes(w) | zero_bytes(w ^ (kOnes * kLf)) |
+                           zero_bytes(w ^ (kOnes * kSoftCr)) | zero_bytes(w ^ (kOnes * kCr));
+    if (flags != 0) return k + static_cast<size_t>(__builtin_ctzll(flags)) / 8;
+  }
+  while (k < n) {
+    const uint8_t b = p[k];
+    if (b == 0 || b == kLf || b == kSoftCr || b == kCr) break;
+    ++k;
+  }
+  return k;
+}
+
 // Appends to `line` the plain characters that follow in `src`, as many as
 // fit below max_len, noting the last blank among them as the loop below
 // would.
@@ -62,17 +91,12 @@ void TakePlainRun(Source& src, uint16_t max_len, std::string& line,
   const uint8_t* p = nullptr;
   const size_t room = max_len - std::min<size_t>(line.size(), max_len);
   const size_t n = std::min(src.Run(&p), room);
-  size_t k = 0;
-  size_t blank = n;  // none
-  for (; k < n; ++k) {
-    const uint8_t b = p[k];
-    if (b == 0 || b == kLf || b == kSoftCr || b == kCr) break;
-    if (b == ' ') blank = k;
-  }
+  const size_t k = PlainRunLength(p, n);
   if (k == 0) return;
-  if (blank < k) {
-    break_len = line.size() + blank + 1;
-    break_pos = src.Tell() + static_cast<int64_t>(blank) + 1;
+  if (const void* blank = memrchr(p, ' ', k)) {
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(blank) - p);
+    break_len = line.size() + at + 1;
+    break_pos = src.Tell() + static_cast<int64_t>(at) + 1;
   }
   line.append(reinterpret_cast<const char*>(p), k);
   src.Skip(k);
