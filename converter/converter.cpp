@@ -35,35 +35,31 @@ int SignalNumber(const volatile std::sig_atomic_t* stop_signal) {
   return stop_signal == nullptr ? 0 : static_cast<int>(*stop_signal);
 }
 
-// Every header value the output can take, read from the header in hand of
-// the input. The deleted and echo-pending marks are the output's defaults;
-// reply numbers are copied as numbers of the input area.
-void CopyHeader(MsgBase& in, MsgBase& out) {
-  msgbase::NetAddr addr;
-  in.GetDestAddr(addr);
-  out.SetDestAddr(addr);
-  addr = msgbase::NetAddr();
-  in.GetOrigAddr(addr);
-  out.SetOrigAddr(addr);
-  out.SetFromName(in.GetFromName());
-  out.SetToName(in.GetToName());
-  out.SetSubject(in.GetSubject());
-  out.SetCost(in.GetCost());
-  out.SetReplyTo(in.GetReplyTo());
-  out.SetNextReply(in.GetNextReply());
-  out.SetDateText(in.GetDateText());
-  out.SetTimeText(in.GetTimeText());
-  out.SetLocalFlag(in.IsLocal());
-  out.SetReceivedFlag(in.IsReceived());
-  out.SetPrivateFlag(in.IsPrivate());
-  out.SetCrashFlag(in.IsCrash());
-  out.SetKillSentFlag(in.IsKillSent());
-  out.SetSentFlag(in.IsSent());
-  out.SetFileAttachFlag(in.IsFileAttach());
-  out.SetReceiptReqFlag(in.IsReceiptReq());
-  out.SetAuditReqFlag(in.IsAuditReq());
-  out.SetIsReceiptFlag(in.IsReceipt());
-  out.SetFileReqFlag(in.IsFileReq());
+// Every header value the output can take, as read from the header in hand
+// of the input. The deleted and echo-pending marks are the output's
+// defaults; reply numbers are copied as numbers of the input area.
+void CopyHeader(const HeaderValues& in, MsgBase& out) {
+  out.SetDestAddr(in.dest);
+  out.SetOrigAddr(in.orig);
+  out.SetFromName(in.from);
+  out.SetToName(in.to);
+  out.SetSubject(in.subject);
+  out.SetCost(in.cost);
+  out.SetReplyTo(in.reply_to);
+  out.SetNextReply(in.next_reply);
+  out.SetDateText(in.date);
+  out.SetTimeText(in.time);
+  out.SetLocalFlag(in.flags[kReportLocal]);
+  out.SetReceivedFlag(in.flags[kReportReceived]);
+  out.SetPrivateFlag(in.flags[kReportPrivate]);
+  out.SetCrashFlag(in.flags[kReportCrash]);
+  out.SetKillSentFlag(in.flags[kReportKillSent]);
+  out.SetSentFlag(in.flags[kReportSent]);
+  out.SetFileAttachFlag(in.flags[kReportFileAttach]);
+  out.SetReceiptReqFlag(in.flags[kReportReceiptReq]);
+  out.SetAuditReqFlag(in.flags[kReportAuditReq]);
+  out.SetIsReceiptFlag(in.flags[kReportIsReceipt]);
+  out.SetFileReqFlag(in.flags[kReportFileReq]);
 }
 
 // Copies the text line by line as the input's reader cuts it: a cut piece
@@ -119,8 +115,8 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display,
   out.StartNewMessage();
   display.ShowNumber(in.CurrentNumber());
   in.RewindText();
-  CopyHeader(in, out);
   const HeaderValues given = ReadHeaderValues(in);
+  CopyHeader(given, out);
   IntlZones intl;
   CopyText(in, out, &intl);
   losses->Compare(given, ReadHeaderValues(out), intl);
