@@ -30,6 +30,9 @@
 #define MSGBASE_CORE_LINE_READER_H_
 
 #include <endian.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstddef>
@@ -57,11 +60,12 @@ struct HasRuns<Source, std::void_t<decltype(std::declval<Source&>().Run(
                            std::declval<const uint8_t**>()))>> : std::true_type {};
 
 // The length of the run of plain characters at the start of p[0, n): up
-// to the first NUL, line feed, soft return or carriage return. Eight bytes
-// are tested at a time: in each test below, the lowest flagged byte is the
-// first byte equal to the one looked for (a false flag can only follow a
-// true one), so the lowest flag of the four tests is the first stop.
-inline size_t PlainRunLength(const uint8_t* p, size_t n) {
+// to the first NUL, line feed, soft return or carriage return.
+//
+// Eight bytes are tested at a time: in each test below, the lowest flagged
+// byte is the first byte equal to the one looked for (a false flag can
+// only follow a true one), so the lowest flag of the four is the first stop.
+inline size_t PlainRunLengthByWords(const uint8_t* p, size_t n) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
   auto zero_bytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
@@ -80,6 +84,27 @@ inline size_t PlainRunLength(const uint8_t* p, size_t n) {
     ++k;
   }
   return k;
+}
+
+// The same, sixteen bytes at a time where the processor has SSE2 (every
+// x86-64).
+inline size_t PlainRunLength(const uint8_t* p, size_t n) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i soft_cr = _mm_set1_epi8(static_cast<char>(kSoftCr));
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, lf)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, soft_cr), _mm_cmpeq_epi8(v, cr)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return k + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  return k + PlainRunLengthByWords(p + k, n - k);
 }
 
 // Appends to `line` the plain characters that follow in `src`, as many as

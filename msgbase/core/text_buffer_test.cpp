@@ -60,7 +60,7 @@ class CharByCharSource {
   TextBuffer& text_;
 };
 
-// The run scanner tests eight bytes at a time: every stop byte at every
+// The run scanners test sixteen and eight bytes at a time: every stop byte at every
 // place among neighbours one off from the stop bytes (and high bytes),
 // with runs that end mid-word, at a word's edge and not at all.
 TEST(TextBufferTest, PlainRunLengthStopsAtTheFirstStopByte) {
@@ -70,6 +70,7 @@ TEST(TextBufferTest, PlainRunLengthStopsAtTheFirstStopByte) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = kFillers[(i * 7 + size) % sizeof kFillers];
     EXPECT_EQ(size, PlainRunLength(bytes.data(), size)) << "no stop in " << size;
+    EXPECT_EQ(size, PlainRunLengthByWords(bytes.data(), size)) << "no stop in " << size;
     for (uint8_t stop : kStops) {
       for (size_t at = 0; at < size; ++at) {
         std::vector<uint8_t> with = bytes;
@@ -77,6 +78,8 @@ TEST(TextBufferTest, PlainRunLengthStopsAtTheFirstStopByte) {
         if (at + 3 < size) with[at + 3] = kStops[(at + stop) % 4];  // a later stop too
         EXPECT_EQ(at, PlainRunLength(with.data(), size))
             << "stop " << int{stop} << " at " << at << " of " << size;
+        EXPECT_EQ(at, PlainRunLengthByWords(with.data(), size))
+            << "stop " << int{stop} << " at " << at << " of " << size << ", by words";
       }
     }
   }
