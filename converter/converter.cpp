@@ -76,8 +76,11 @@ void CopyHeader(const HeaderValues& in, MsgBase& out) {
 // The zones of an INTL line that goes across are noted in `intl`.
 void CopyText(MsgBase& in, MsgBase& out, IntlZones* intl) {
   bool continues_line = false;
+  // One string for every line and piece, so that its storage is kept.
+  std::string line;
+  std::string piece;
   for (;;) {
-    std::string line = in.NextLine(kCopyLineLength);
+    in.NextLineInto(kCopyLineLength, line);
     bool at_end = in.AtTextEnd();
     if (at_end && line.empty()) return;
     bool wrapped = in.LastLineWrapped();
@@ -85,7 +88,7 @@ void CopyText(MsgBase& in, MsgBase& out, IntlZones* intl) {
     if (!continues_line && !line.empty() &&
         static_cast<uint8_t>(line[0]) == msgbase::kKludgeMark) {
       while (wrapped && !at_end) {
-        std::string piece = in.NextLine(kCopyLineLength);
+        in.NextLineInto(kCopyLineLength, piece);
         at_end = in.AtTextEnd();
         wrapped = in.LastLineWrapped();
         size_t room = kMaxControlLine - std::min(line.size(), kMaxControlLine);

@@ -127,20 +127,21 @@ void TakePlainRun(Source& src, uint16_t max_len, std::string& line,
   src.Skip(k);
 }
 
-// Reads one line from `src`; `wrapped` is the last-line-wrapped flag: read
-// on entry (a cut line's continuation drops its first blank), set on exit.
+// Reads one line from `src` into `line` (whatever it held is replaced; its
+// storage is reused); `wrapped` is the last-line-wrapped flag: read on
+// entry (a cut line's continuation drops its first blank), set on exit.
 template <typename Source>
-std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
-                            LineReaderRules rules = LineReaderRules()) {
+void ReadWrappedLineInto(Source& src, uint16_t max_len, bool& wrapped,
+                         std::string& line, LineReaderRules rules = LineReaderRules()) {
+  line.clear();
   if (src.AtEnd()) {
     if (rules.wrapped_at_end) wrapped = true;
-    return std::string();
+    return;
   }
 
   bool continued = wrapped;
   wrapped = true;
 
-  std::string line;
   size_t break_len = 0;    // length up to and including the last blank
   int64_t break_pos = 0;   // position just after that blank
   bool ended = false;      // a carriage return ended the line
@@ -171,7 +172,7 @@ std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
     }
   }
 
-  if (ended || src.AtEnd()) return line;
+  if (ended || src.AtEnd()) return;
 
   // The limit stopped the line with c fetched but not used.
   if (break_len > 0) {
@@ -180,6 +181,14 @@ std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
   } else {
     src.Seek(pending_pos);
   }
+}
+
+// The same, returning the line.
+template <typename Source>
+std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
+                            LineReaderRules rules = LineReaderRules()) {
+  std::string line;
+  ReadWrappedLineInto(src, max_len, wrapped, line, rules);
   return line;
 }
 
