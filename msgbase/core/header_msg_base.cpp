@@ -71,7 +71,7 @@ void HeaderMsgBase::SetTextPosition(int32_t position) {
 }
 
 void HeaderMsgBase::StartNewMessage() {
-  header_ = MsgHeader();
+  header_.Clear();
   text_.Clear();
   last_wrapped_ = false;
 }
