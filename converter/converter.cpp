@@ -35,35 +35,31 @@ int SignalNumber(const volatile std::sig_atomic_t* stop_signal) {
   return stop_signal == nullptr ? 0 : static_cast<int>(*stop_signal);
 }
 
-// Every header value the output can take, read from the header in hand of
-// the input. The deleted and echo-pending marks are the output's defaults;
-// reply numbers are copied as numbers of the input area.
-void CopyHeader(MsgBase& in, MsgBase& out) {
-  msgbase::NetAddr addr;
-  in.GetDestAddr(addr);
-  out.SetDestAddr(addr);
-  addr = msgbase::NetAddr();
-  in.GetOrigAddr(addr);
-  out.SetOrigAddr(addr);
-  out.SetFromName(in.GetFromName());
-  out.SetToName(in.GetToName());
-  out.SetSubject(in.GetSubject());
-  out.SetCost(in.GetCost());
-  out.SetReplyTo(in.GetReplyTo());
-  out.SetNextReply(in.GetNextReply());
-  out.SetDateText(in.GetDateText());
-  out.SetTimeText(in.GetTimeText());
-  out.SetLocalFlag(in.IsLocal());
-  out.SetReceivedFlag(in.IsReceived());
-  out.SetPrivateFlag(in.IsPrivate());
-  out.SetCrashFlag(in.IsCrash());
-  out.SetKillSentFlag(in.IsKillSent());
-  out.SetSentFlag(in.IsSent());
-  out.SetFileAttachFlag(in.IsFileAttach());
-  out.SetReceiptReqFlag(in.IsReceiptReq());
-  out.SetAuditReqFlag(in.IsAuditReq());
-  out.SetIsReceiptFlag(in.IsReceipt());
-  out.SetFileReqFlag(in.IsFileReq());
+// Every header value the output can take, as read from the header in hand
+// of the input. The deleted and echo-pending marks are the output's
+// defaults; reply numbers are copied as numbers of the input area.
+void CopyHeader(const HeaderValues& in, MsgBase& out) {
+  out.SetDestAddr(in.dest);
+  out.SetOrigAddr(in.orig);
+  out.SetFromName(in.from);
+  out.SetToName(in.to);
+  out.SetSubject(in.subject);
+  out.SetCost(in.cost);
+  out.SetReplyTo(in.reply_to);
+  out.SetNextReply(in.next_reply);
+  out.SetDateText(in.date);
+  out.SetTimeText(in.time);
+  out.SetLocalFlag(in.flags[kReportLocal]);
+  out.SetReceivedFlag(in.flags[kReportReceived]);
+  out.SetPrivateFlag(in.flags[kReportPrivate]);
+  out.SetCrashFlag(in.flags[kReportCrash]);
+  out.SetKillSentFlag(in.flags[kReportKillSent]);
+  out.SetSentFlag(in.flags[kReportSent]);
+  out.SetFileAttachFlag(in.flags[kReportFileAttach]);
+  out.SetReceiptReqFlag(in.flags[kReportReceiptReq]);
+  out.SetAuditReqFlag(in.flags[kReportAuditReq]);
+  out.SetIsReceiptFlag(in.flags[kReportIsReceipt]);
+  out.SetFileReqFlag(in.flags[kReportFileReq]);
 }
 
 // Copies the text line by line as the input's reader cuts it: a cut piece
@@ -80,8 +76,11 @@ void CopyHeader(MsgBase& in, MsgBase& out) {
 // The zones of an INTL line that goes across are noted in `intl`.
 void CopyText(MsgBase& in, MsgBase& out, IntlZones* intl) {
   bool continues_line = false;
+  // One string for every line and piece, so that its storage is kept.
+  std::string line;
+  std::string piece;
   for (;;) {
-    std::string line = in.NextLine(kCopyLineLength);
+    in.NextLineInto(kCopyLineLength, line);
     bool at_end = in.AtTextEnd();
     if (at_end && line.empty()) return;
     bool wrapped = in.LastLineWrapped();
@@ -89,7 +88,7 @@ void CopyText(MsgBase& in, MsgBase& out, IntlZones* intl) {
     if (!continues_line && !line.empty() &&
         static_cast<uint8_t>(line[0]) == msgbase::kKludgeMark) {
       while (wrapped && !at_end) {
-        std::string piece = in.NextLine(kCopyLineLength);
+        in.NextLineInto(kCopyLineLength, piece);
         at_end = in.AtTextEnd();
         wrapped = in.LastLineWrapped();
         size_t room = kMaxControlLine - std::min(line.size(), kMaxControlLine);
@@ -119,8 +118,8 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display,
   out.StartNewMessage();
   display.ShowNumber(in.CurrentNumber());
   in.RewindText();
-  CopyHeader(in, out);
   const HeaderValues given = ReadHeaderValues(in);
+  CopyHeader(given, out);
   IntlZones intl;
   CopyText(in, out, &intl);
   losses->Compare(given, ReadHeaderValues(out), intl);

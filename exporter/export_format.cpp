@@ -34,10 +34,11 @@ void AppendMessage(msgbase::MsgBase& area, std::string* out) {
   AppendLine("", out);
 
   area.RewindText();
-  std::string line = area.NextLine(kTextLineLength);
+  std::string line;
+  area.NextLineInto(kTextLineLength, line);
   while (!area.AtTextEnd()) {
     AppendLine(line, out);
-    line = area.NextLine(kTextLineLength);
+    area.NextLineInto(kTextLineLength, line);
   }
   // A text without a final carriage return hands its last line back
   // together with the end of the text.

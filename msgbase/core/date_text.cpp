@@ -1,5 +1,7 @@
 #include "msgbase/core/date_text.h"
 
+#include <string_view>
+
 #include "msgbase/core/text.h"
 
 namespace msgbase {
@@ -9,9 +11,27 @@ namespace {
 // Masks are cut to this many characters; the result keeps the cut length.
 constexpr size_t kMaskWidth = 15;
 
-std::string TwoDigits(uint32_t v) {
-  return PadLeft(LongToText(static_cast<int32_t>(v)), '0', 2);
-}
+// A number as PadLeft(LongToText(v), fill, width) gives it: its decimal
+// digits filled on the left with `fill` up to `width`, or cut to their
+// first `width`. Made in `buf`, without a string per step.
+struct Padded {
+  Padded(uint32_t v, char fill, size_t width) {
+    char digits[10];
+    size_t n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    while (len + n < width) buf[len++] = fill;
+    while (n > 0 && len < width) buf[len++] = digits[--n];
+  }
+  std::string_view view() const { return std::string_view(buf, len); }
+
+  char buf[12];
+  size_t len = 0;
+};
+
+std::string TwoDigits(uint32_t v) { return std::string(Padded(v, '0', 2).view()); }
 
 // Characters [pos, pos + len) of s, or fewer when s is shorter.
 std::string Slice(const std::string& s, size_t pos, size_t len) {
@@ -20,7 +40,7 @@ std::string Slice(const std::string& s, size_t pos, size_t len) {
 
 // Overwrites result from pos onward with value, one for one, never past the
 // end of result.
-void Overwrite(std::string& result, size_t pos, const std::string& value) {
+void Overwrite(std::string& result, size_t pos, std::string_view value) {
   for (size_t i = 0; i < value.size() && pos + i < result.size(); ++i)
     result[pos + i] = value[i];
 }
@@ -53,14 +73,22 @@ DateTimeRec UnpackDateTime(uint32_t packed) {
 
 std::string PackedToDateText(uint32_t packed) {
   DateTimeRec dt = UnpackDateTime(packed);
-  return TwoDigits(dt.month) + "-" + TwoDigits(dt.day) + "-" +
-         TwoDigits(dt.year % 100u);
+  std::string s = TwoDigits(dt.month);
+  s += '-';
+  s += Padded(dt.day, '0', 2).view();
+  s += '-';
+  s += Padded(dt.year % 100u, '0', 2).view();
+  return s;
 }
 
 std::string PackedToTimeText(uint32_t packed) {
   DateTimeRec dt = UnpackDateTime(packed);
-  return TwoDigits(dt.hour) + ":" + TwoDigits(dt.minute) + ":" +
-         TwoDigits(dt.second);
+  std::string s = TwoDigits(dt.hour);
+  s += ':';
+  s += Padded(dt.minute, '0', 2).view();
+  s += ':';
+  s += Padded(dt.second, '0', 2).view();
+  return s;
 }
 
 std::string MonthAbbrev(uint16_t month) {
@@ -77,27 +105,25 @@ std::string FormatDateMask(const DateTimeRec& dt, const std::string& mask) {
   // the result keeps the mask's own case outside the tokens. Positions come
   // from this copy only, so a value already written is never read as a
   // token. Tokens beyond the cut are not looked for.
-  const std::string search = UpperText(result);
-
-  std::string year = PadLeft(LongToText(dt.year), '0', 4);
-  if (search.find("YYYY") == std::string::npos) year = year.substr(2, 2);
-
-  const struct {
-    const char* token;
-    std::string value;
-  } fields[] = {
-      {"DD", PadLeft(LongToText(dt.day), '0', 2)},
-      {"YY", year},
-      {"MM", PadLeft(LongToText(dt.month), '0', 2)},
-      {"HH", PadLeft(LongToText(dt.hour), ' ', 2)},
-      {"SS", PadLeft(LongToText(dt.second), '0', 2)},
-      {"II", PadLeft(LongToText(dt.minute), '0', 2)},
-      {"NNN", MonthAbbrev(dt.month)},
+  char upper[kMaskWidth];
+  for (size_t i = 0; i < result.size(); ++i) upper[i] = UpperChar(result[i]);
+  const std::string_view search(upper, result.size());
+  auto put = [&](std::string_view token, std::string_view value) {
+    size_t pos = search.find(token);
+    if (pos != std::string_view::npos) Overwrite(result, pos, value);
   };
-  for (const auto& f : fields) {
-    size_t pos = search.find(f.token);
-    if (pos != std::string::npos) Overwrite(result, pos, f.value);
-  }
+
+  Padded year(dt.year, '0', 4);
+  std::string_view year_text = year.view();
+  if (search.find("YYYY") == std::string_view::npos) year_text = year_text.substr(2, 2);
+
+  put("DD", Padded(dt.day, '0', 2).view());
+  put("YY", year_text);
+  put("MM", Padded(dt.month, '0', 2).view());
+  put("HH", Padded(dt.hour, ' ', 2).view());
+  put("SS", Padded(dt.second, '0', 2).view());
+  put("II", Padded(dt.minute, '0', 2).view());
+  put("NNN", MonthAbbrev(dt.month));
   return result;
 }
 

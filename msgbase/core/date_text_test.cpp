@@ -97,6 +97,17 @@ TEST(FormatDateMaskTest, Cases) {
     EXPECT_EQ(c.out, FormatDateMask(dt, c.mask)) << '"' << c.mask << '"';
 }
 
+TEST(FormatDateMaskTest, PartsWiderThanTheirPlaceAreCutFromTheLeft) {
+  // Values read from damaged records can have more digits than the mask
+  // gives them: the first digits are kept.
+  const DateTimeRec dt = DateTimeRec{65535, 100, 123, 7, 60, 99};
+  EXPECT_EQ("1210 76099", FormatDateMask(dt, "DDMMHHIISS"));
+  EXPECT_EQ("6553", FormatDateMask(dt, "YYYY"));
+  EXPECT_EQ("53", FormatDateMask(dt, "YY"));
+  EXPECT_EQ("???", FormatDateMask(dt, "NNN"));
+  EXPECT_EQ("0005", FormatDateMask(DateTimeRec{5, 1, 1, 0, 0, 0}, "YYYY"));
+}
+
 TEST(DateTextByMaskTest, Cases) {
   const struct {
     const char* date;

@@ -63,6 +63,19 @@ struct MsgHeader {
   uint32_t flags = 0;  // MsgFlag bits
   bool deleted = false;
   bool echo_pending = false;
+
+  // Back to a new header, keeping the storage of its texts for the next
+  // message's.
+  void Clear() {
+    std::string* const texts[] = {&from, &to, &subject, &date_text, &time_text};
+    std::string kept[5];
+    for (size_t i = 0; i < 5; ++i) kept[i].swap(*texts[i]);
+    *this = MsgHeader();
+    for (size_t i = 0; i < 5; ++i) {
+      kept[i].clear();
+      texts[i]->swap(kept[i]);
+    }
+  }
 };
 
 // One line of a format's attribute table: a MsgFlag and the bit that

@@ -52,6 +52,10 @@ std::string HeaderMsgBase::NextLine(uint16_t max_len) {
   return text_.NextLine(max_len, last_wrapped_, line_rules_);
 }
 
+void HeaderMsgBase::NextLineInto(uint16_t max_len, std::string& line) {
+  text_.NextLineInto(max_len, last_wrapped_, line, line_rules_);
+}
+
 void HeaderMsgBase::RewindText() {
   text_.Rewind();
   last_wrapped_ = false;
@@ -67,7 +71,7 @@ void HeaderMsgBase::SetTextPosition(int32_t position) {
 }
 
 void HeaderMsgBase::StartNewMessage() {
-  header_ = MsgHeader();
+  header_.Clear();
   text_.Clear();
   last_wrapped_ = false;
 }

@@ -64,6 +64,7 @@ class HeaderMsgBase : public MsgBase {
   uint8_t NextChar() override { return text_.Next(); }
   bool AtTextEnd() override { return text_.AtEnd(); }
   std::string NextLine(uint16_t max_len) override;
+  void NextLineInto(uint16_t max_len, std::string& line) override;
   bool LastLineWrapped() override { return last_wrapped_; }
   void RewindText() override;
   int32_t GetTextPosition() override;

@@ -94,6 +94,38 @@ TEST(HeaderMsgBaseTest, TextPositionsCountFromTheFormatsOrigin) {
   EXPECT_EQ('o', base.NextChar());
 }
 
+TEST(MsgHeaderTest, ClearGivesANewHeader) {
+  MsgHeader h;
+  h.from = "A sender whose name is longer than fifteen";
+  h.to = "A recipient whose name is longer than fifteen";
+  h.subject = "A subject that is longer than fifteen characters";
+  h.orig = NetAddr{2, 250, 1, 7};
+  h.dest = NetAddr{3, 40, 5, 0};
+  h.date_text = "12-31-93";
+  h.time_text = "23:59";
+  h.cost = 9;
+  h.reply_to = 4;
+  h.next_reply = 5;
+  h.flags = kAllFlags;
+  h.deleted = true;
+  h.echo_pending = true;
+  h.Clear();
+  const MsgHeader fresh;
+  EXPECT_EQ(fresh.from, h.from);
+  EXPECT_EQ(fresh.to, h.to);
+  EXPECT_EQ(fresh.subject, h.subject);
+  EXPECT_EQ(fresh.orig, h.orig);
+  EXPECT_EQ(fresh.dest, h.dest);
+  EXPECT_EQ(fresh.date_text, h.date_text);
+  EXPECT_EQ(fresh.time_text, h.time_text);
+  EXPECT_EQ(fresh.cost, h.cost);
+  EXPECT_EQ(fresh.reply_to, h.reply_to);
+  EXPECT_EQ(fresh.next_reply, h.next_reply);
+  EXPECT_EQ(fresh.flags, h.flags);
+  EXPECT_EQ(fresh.deleted, h.deleted);
+  EXPECT_EQ(fresh.echo_pending, h.echo_pending);
+}
+
 TEST(FlagTableTest, BitsAndFlagsBothWays) {
   static const FlagBit kTable[] = {
       {kFlagPrivate, 0x0001}, {kFlagCrash, 0x0002}, {kFlagLocal, 0x0100}};

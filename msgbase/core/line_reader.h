@@ -29,9 +29,15 @@
 #ifndef MSGBASE_CORE_LINE_READER_H_
 #define MSGBASE_CORE_LINE_READER_H_
 
+#include <endian.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -53,6 +59,54 @@ template <typename Source>
 struct HasRuns<Source, std::void_t<decltype(std::declval<Source&>().Run(
                            std::declval<const uint8_t**>()))>> : std::true_type {};
 
+// The length of the run of plain characters at the start of p[0, n): up
+// to the first NUL, line feed, soft return or carriage return.
+//
+// Eight bytes are tested at a time: in each test below, the lowest flagged
+// byte is the first byte equal to the one looked for (a false flag can
+// only follow a true one), so the lowest flag of the four is the first stop.
+inline size_t PlainRunLengthByWords(const uint8_t* p, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  auto zero_bytes = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + k, sizeof w);
+    w = le64toh(w);
+    const uint64_t flags = zero_bytes(w) | zero_bytes(w ^ (kOnes * kLf)) |
+                           zero_bytes(w ^ (kOnes * kSoftCr)) | zero_bytes(w ^ (kOnes * kCr));
+    if (flags != 0) return k + static_cast<size_t>(__builtin_ctzll(flags)) / 8;
+  }
+  while (k < n) {
+    const uint8_t b = p[k];
+    if (b == 0 || b == kLf || b == kSoftCr || b == kCr) break;
+    ++k;
+  }
+  return k;
+}
+
+// The same, sixteen bytes at a time where the processor has SSE2 (every
+// x86-64).
+inline size_t PlainRunLength(const uint8_t* p, size_t n) {
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i nul = _mm_setzero_si128();
+  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
+  const __m128i soft_cr = _mm_set1_epi8(static_cast<char>(kSoftCr));
+  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
+  for (; k + 16 <= n; k += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, lf)),
+        _mm_or_si128(_mm_cmpeq_epi8(v, soft_cr), _mm_cmpeq_epi8(v, cr)));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    if (mask != 0) return k + static_cast<size_t>(__builtin_ctz(mask));
+  }
+#endif
+  return k + PlainRunLengthByWords(p + k, n - k);
+}
+
 // Appends to `line` the plain characters that follow in `src`, as many as
 // fit below max_len, noting the last blank among them as the loop below
 // would.
@@ -62,36 +116,32 @@ void TakePlainRun(Source& src, uint16_t max_len, std::string& line,
   const uint8_t* p = nullptr;
   const size_t room = max_len - std::min<size_t>(line.size(), max_len);
   const size_t n = std::min(src.Run(&p), room);
-  size_t k = 0;
-  size_t blank = n;  // none
-  for (; k < n; ++k) {
-    const uint8_t b = p[k];
-    if (b == 0 || b == kLf || b == kSoftCr || b == kCr) break;
-    if (b == ' ') blank = k;
-  }
+  const size_t k = PlainRunLength(p, n);
   if (k == 0) return;
-  if (blank < k) {
-    break_len = line.size() + blank + 1;
-    break_pos = src.Tell() + static_cast<int64_t>(blank) + 1;
+  if (const void* blank = memrchr(p, ' ', k)) {
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(blank) - p);
+    break_len = line.size() + at + 1;
+    break_pos = src.Tell() + static_cast<int64_t>(at) + 1;
   }
   line.append(reinterpret_cast<const char*>(p), k);
   src.Skip(k);
 }
 
-// Reads one line from `src`; `wrapped` is the last-line-wrapped flag: read
-// on entry (a cut line's continuation drops its first blank), set on exit.
+// Reads one line from `src` into `line` (whatever it held is replaced; its
+// storage is reused); `wrapped` is the last-line-wrapped flag: read on
+// entry (a cut line's continuation drops its first blank), set on exit.
 template <typename Source>
-std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
-                            LineReaderRules rules = LineReaderRules()) {
+void ReadWrappedLineInto(Source& src, uint16_t max_len, bool& wrapped,
+                         std::string& line, LineReaderRules rules = LineReaderRules()) {
+  line.clear();
   if (src.AtEnd()) {
     if (rules.wrapped_at_end) wrapped = true;
-    return std::string();
+    return;
   }
 
   bool continued = wrapped;
   wrapped = true;
 
-  std::string line;
   size_t break_len = 0;    // length up to and including the last blank
   int64_t break_pos = 0;   // position just after that blank
   bool ended = false;      // a carriage return ended the line
@@ -122,7 +172,7 @@ std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
     }
   }
 
-  if (ended || src.AtEnd()) return line;
+  if (ended || src.AtEnd()) return;
 
   // The limit stopped the line with c fetched but not used.
   if (break_len > 0) {
@@ -131,6 +181,14 @@ std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
   } else {
     src.Seek(pending_pos);
   }
+}
+
+// The same, returning the line.
+template <typename Source>
+std::string ReadWrappedLine(Source& src, uint16_t max_len, bool& wrapped,
+                            LineReaderRules rules = LineReaderRules()) {
+  std::string line;
+  ReadWrappedLineInto(src, max_len, wrapped, line, rules);
   return line;
 }
 

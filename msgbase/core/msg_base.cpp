@@ -52,4 +52,6 @@ std::string MsgBase::NextLine(uint16_t max_len) {
   return ReadWrappedLine(source, max_len, last_wrapped_);
 }
 
+void MsgBase::NextLineInto(uint16_t max_len, std::string& line) { line = NextLine(max_len); }
+
 }  // namespace msgbase

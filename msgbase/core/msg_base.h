@@ -93,6 +93,9 @@ class MsgBase {
   // is too long; sets or clears the last-line-wrapped flag. Default: the
   // wrapped-line reader below.
   virtual std::string NextLine(uint16_t max_len);
+  // NextLine into `line`, whose storage a caller reading many lines keeps
+  // from line to line. Default: line = NextLine(max_len).
+  virtual void NextLineInto(uint16_t max_len, std::string& line);
   virtual bool LastLineWrapped() = 0;
 
   // --- getters of the header in hand ---

@@ -56,6 +56,8 @@ TEST(NextLineTest, Cases) {
     TextMsgBase base(c.text);
     base.RewindText();
     EXPECT_EQ(c.lines, ReadAll(base, c.max_len)) << c.name;
+    base.RewindText();
+    EXPECT_EQ(c.lines, linetest::ReadAllInto(base, c.max_len)) << c.name << ", into";
   }
 }
 

@@ -1,5 +1,8 @@
 #include "msgbase/core/net_addr.h"
 
+#include <charconv>
+#include <string_view>
+
 #include "msgbase/core/text.h"
 
 namespace msgbase {
@@ -9,9 +12,9 @@ namespace {
 // One part of an address: blanks around it are ignored, the number is kept
 // as its low 16 bits ("-1" is 65535). False, and 0, for a bad number; an
 // empty part is a bad number.
-bool ParsePart(const std::string& text, uint16_t* part) {
+bool ParsePart(std::string_view text, uint16_t* part) {
   int32_t v = 0;
-  bool ok = ParseLong(StripBoth(text, ' '), &v);
+  bool ok = ParseLong(text, &v);
   *part = ok ? static_cast<uint16_t>(static_cast<uint32_t>(v)) : 0;
   return ok;
 }
@@ -19,49 +22,61 @@ bool ParsePart(const std::string& text, uint16_t* part) {
 }  // namespace
 
 std::string FormatNetAddr(const NetAddr& addr) {
-  std::string s = LongToText(addr.Zone) + ":" + LongToText(addr.Net) + "/" +
-                  LongToText(addr.Node);
-  if (addr.Point != 0) s += "." + LongToText(addr.Point);
+  std::string s;
+  s.reserve(23);
+  auto number = [&s](uint16_t v) {
+    char digits[8];
+    s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+  };
+  number(addr.Zone);
+  s += ':';
+  number(addr.Net);
+  s += '/';
+  number(addr.Node);
+  if (addr.Point != 0) {
+    s += '.';
+    number(addr.Point);
+  }
   return s;
 }
 
 bool ParseNetAddr(const std::string& text, const NetAddr& def, NetAddr* addr) {
-  std::string t = UpperText(text);
+  std::string_view t = text;
   // Current mail programs append the network's name ("2:250/12@fidonet");
   // it names no part of the address.
   size_t at = t.find('@');
-  if (at != std::string::npos) t.erase(at);
-  t = StripBoth(t, ' ');
+  if (at != std::string_view::npos) t = t.substr(0, at);
+  t = TrimView(t, ' ');
 
   NetAddr a;
   bool ok = true;
 
   size_t sep = t.find(':');
-  if (sep != std::string::npos) {
+  if (sep != std::string_view::npos) {
     ok &= ParsePart(t.substr(0, sep), &a.Zone);
-    t.erase(0, sep + 1);
+    t.remove_prefix(sep + 1);
   } else {
     a.Zone = def.Zone;
   }
 
   sep = t.find('/');
-  if (sep != std::string::npos) {
+  if (sep != std::string_view::npos) {
     ok &= ParsePart(t.substr(0, sep), &a.Net);
-    t.erase(0, sep + 1);
+    t.remove_prefix(sep + 1);
   } else {
     a.Net = def.Net;
   }
 
   // A bad point is taken as no point; it does not make the address bad.
   sep = t.find('.');
-  if (sep != std::string::npos) {
+  if (sep != std::string_view::npos) {
     ParsePart(t.substr(sep + 1), &a.Point);
-    t.erase(sep);
+    t = t.substr(0, sep);
   } else {
     a.Point = 0;
   }
 
-  t = StripBoth(t, ' ');
+  t = TrimView(t, ' ');
   if (!t.empty()) {
     ok &= ParsePart(t, &a.Node);
   } else {

@@ -77,6 +77,14 @@ std::string StripBoth(const std::string& s, char c) {
   return StripTrailing(StripLeading(s, c), c);
 }
 
+std::string_view TrimView(std::string_view s, char c) {
+  size_t i = 0;
+  while (i < s.size() && s[i] == c) ++i;
+  size_t n = s.size();
+  while (n > i && s[n - 1] == c) --n;
+  return s.substr(i, n - i);
+}
+
 std::string NthWord(const std::string& s, uint16_t n) {
   if (n == 0) return std::string();
   size_t i = 0;
@@ -107,9 +115,9 @@ std::string WithBackslash(const std::string& s) {
 
 std::string LongToText(int32_t n) { return std::to_string(n); }
 
-bool ParseLong(const std::string& s, int32_t* value) {
+bool ParseLong(std::string_view s, int32_t* value) {
   *value = 0;
-  const std::string t = StripBoth(s, ' ');
+  const std::string_view t = TrimView(s, ' ');
   if (t.empty()) return false;
 
   // The magnitude is gathered in 64 bits and checked after every digit, so
@@ -148,7 +156,7 @@ bool ParseLong(const std::string& s, int32_t* value) {
   return true;
 }
 
-int32_t TextToLong(const std::string& s) {
+int32_t TextToLong(std::string_view s) {
   int32_t v = 0;
   ParseLong(s, &v);
   return v;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace msgbase {
 
@@ -20,6 +21,8 @@ std::string PadRight(const std::string& s, char fill, uint16_t width);
 std::string StripLeading(const std::string& s, char c);
 std::string StripTrailing(const std::string& s, char c);
 std::string StripBoth(const std::string& s, char c);
+// The part of `s` without the characters `c` at either end.
+std::string_view TrimView(std::string_view s, char c);
 // The n-th word (from 1); words are separated by blank, tab and ';'. A word
 // directly preceded by ';' comes back with that ';' in front.
 std::string NthWord(const std::string& s, uint16_t n);
@@ -30,9 +33,9 @@ std::string LongToText(int32_t n);
 // Strict conversion: optional sign and decimal digits, or '$' and hex
 // digits, fitting a signed 32-bit number, blanks around allowed. Returns
 // false (and 0) otherwise.
-bool ParseLong(const std::string& s, int32_t* value);
+bool ParseLong(std::string_view s, int32_t* value);
 // ParseLong, with 0 for anything invalid.
-int32_t TextToLong(const std::string& s);
+int32_t TextToLong(std::string_view s);
 
 }  // namespace msgbase
 

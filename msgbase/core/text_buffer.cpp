@@ -95,6 +95,12 @@ std::string TextBuffer::NextLine(uint16_t max_len, bool& wrapped,
   return ReadWrappedLine(source, max_len, wrapped, rules);
 }
 
+void TextBuffer::NextLineInto(uint16_t max_len, bool& wrapped, std::string& line,
+                              LineReaderRules rules) {
+  BufferSource source(*this);
+  ReadWrappedLineInto(source, max_len, wrapped, line, rules);
+}
+
 void TextBuffer::Put(const uint8_t* p, size_t n) {
   if (n == 0) return;
   // Over what is there first, then at the end.

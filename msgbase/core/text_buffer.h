@@ -62,6 +62,8 @@ class TextBuffer {
   // The wrapped-line reader (line_reader.h) on the text in memory.
   std::string NextLine(uint16_t max_len, bool& wrapped,
                        LineReaderRules rules = LineReaderRules());
+  void NextLineInto(uint16_t max_len, bool& wrapped, std::string& line,
+                    LineReaderRules rules = LineReaderRules());
   // Where the readable text ends: its length, or the offset of its first
   // NUL.
   size_t readable_size() const { return limit_; }

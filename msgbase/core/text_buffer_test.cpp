@@ -60,6 +60,31 @@ class CharByCharSource {
   TextBuffer& text_;
 };
 
+// The run scanners test sixteen and eight bytes at a time: every stop byte at every
+// place among neighbours one off from the stop bytes (and high bytes),
+// with runs that end mid-word, at a word's edge and not at all.
+TEST(TextBufferTest, PlainRunLengthStopsAtTheFirstStopByte) {
+  const uint8_t kFillers[] = {0x01, 0x09, 0x0B, 0x0C, 0x0E, 0x80, 0x8C, 0x8E, 0xFF, ' ', 'x'};
+  const uint8_t kStops[] = {0, kLf, kSoftCr, kCr};
+  for (size_t size = 0; size <= 40; ++size) {
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = kFillers[(i * 7 + size) % sizeof kFillers];
+    EXPECT_EQ(size, PlainRunLength(bytes.data(), size)) << "no stop in " << size;
+    EXPECT_EQ(size, PlainRunLengthByWords(bytes.data(), size)) << "no stop in " << size;
+    for (uint8_t stop : kStops) {
+      for (size_t at = 0; at < size; ++at) {
+        std::vector<uint8_t> with = bytes;
+        with[at] = stop;
+        if (at + 3 < size) with[at + 3] = kStops[(at + stop) % 4];  // a later stop too
+        EXPECT_EQ(at, PlainRunLength(with.data(), size))
+            << "stop " << int{stop} << " at " << at << " of " << size;
+        EXPECT_EQ(at, PlainRunLengthByWords(with.data(), size))
+            << "stop " << int{stop} << " at " << at << " of " << size << ", by words";
+      }
+    }
+  }
+}
+
 // Texts of blanks, letters, line ends, soft returns and NULs at random,
 // read at random widths: the buffer's reader, which takes runs of plain
 // characters in one piece, cuts every line where the character-by-

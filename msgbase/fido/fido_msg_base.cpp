@@ -340,6 +340,10 @@ std::string FidoMsgBase::NextLine(uint16_t max_len) {
   return text_.NextLine(max_len, last_wrapped_, LineReaderRules{true});
 }
 
+void FidoMsgBase::NextLineInto(uint16_t max_len, std::string& line) {
+  text_.NextLineInto(max_len, last_wrapped_, line, LineReaderRules{true});
+}
+
 bool FidoMsgBase::LastLineWrapped() { return last_wrapped_; }
 
 // --- getters ---
@@ -473,8 +477,9 @@ void FidoMsgBase::LoadHeader() {
 void FidoMsgBase::ScanAddressLines() {
   text_.Rewind();
   last_wrapped_ = false;
+  std::string line;
   while (!text_.AtEnd()) {
-    std::string line = NextLine(kScanLineLimit);
+    NextLineInto(kScanLineLimit, line);
     fido::ApplyAddressLine(line, &dest_, &orig_);
     if (last_wrapped_ && !text_.AtEnd()) {
       // Only the start of a line can hold an address; skip the rest.

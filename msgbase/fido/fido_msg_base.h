@@ -99,6 +99,7 @@ class FidoMsgBase : public MsgBase {
   // The wrapped-line reader on the text in memory; called at the end of
   // the text it returns the empty line and sets the wrapped flag.
   std::string NextLine(uint16_t max_len) override;
+  void NextLineInto(uint16_t max_len, std::string& line) override;
   bool LastLineWrapped() override;
 
   // --- getters of the header in hand ---

@@ -308,6 +308,8 @@ TYPED_TEST_P(ConformanceTest, TextsReadBackLineForLine) {
     base->LoadHeader();
     base->RewindText();
     EXPECT_EQ(c->lines, linetest::ReadAll(*base, c->max_len)) << c->name;
+    base->RewindText();
+    EXPECT_EQ(c->lines, linetest::ReadAllInto(*base, c->max_len)) << c->name << ", into";
     base->SeekNext();
   }
   // A long text comes back whole.

@@ -49,6 +49,19 @@ inline std::vector<Line> ReadAll(MsgBase& base, uint16_t max_len) {
   return lines;
 }
 
+// The same through NextLineInto, with one string kept from call to call
+// (it starts out holding text that must not show).
+inline std::vector<Line> ReadAllInto(MsgBase& base, uint16_t max_len) {
+  std::vector<Line> lines;
+  std::string text = "left over from before";
+  for (int guard = 0; guard < 1000; ++guard) {
+    base.NextLineInto(max_len, text);
+    lines.push_back({text, base.LastLineWrapped(), base.AtTextEnd()});
+    if (base.AtTextEnd()) break;
+  }
+  return lines;
+}
+
 constexpr bool W = true;   // LastLineWrapped
 constexpr bool E = true;   // AtTextEnd
 
