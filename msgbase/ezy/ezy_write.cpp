@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "msgbase/ezy/ezy_address_lines.h"
 #include "msgbase/ezy/ezy_msg_base.h"
@@ -81,7 +82,7 @@ Status EzyMsgBase::WriteMessage() {
   current_ = number;
   // What was stored is the current message's record; reading its text
   // again loads it from the file.
-  record_ = header;
+  record_ = std::move(header);
   loaded_ = number;
   text_loaded_ = false;
   load_status_ = kOk;
