@@ -191,6 +191,10 @@ TEST_F(EzyControlLinesTest, LinesAfterTheTextsEndDoNotCount) {
   EXPECT_EQ("a\r", ReadText(*base, 1));
   base->SetKludgesInText(true);
   EXPECT_EQ(k1 + "TOPT 7\ra\r", ReadText(*base, 1));
+  // Given with the lines, the text is held up to its NUL: a position set
+  // past it goes to that end.
+  base->SetTextPosition(1000);
+  EXPECT_EQ(10, base->GetTextPosition());
 }
 
 TEST_F(EzyControlLinesTest, ThePositionsAndLinesSeeOneText) {

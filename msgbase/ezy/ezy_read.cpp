@@ -199,11 +199,13 @@ size_t EzyMsgBase::PrependAddressLines(uint8_t* buf, size_t room, size_t got,
   }
   if (any_held) *lines = ezy::MadeAddressLines(header_.dest, header_.orig, held);
   // The lines end just before the text; whatever room they leave is
-  // closed up.
+  // closed up. With lines before it the text is held up to its first NUL;
+  // without, whole, as when no lines are asked for.
+  const size_t kept = lines->empty() ? got : readable;
   const size_t gap = room - lines->size();
   std::memcpy(buf + gap, lines->data(), lines->size());
-  if (gap > 0) std::memmove(buf, buf + gap, lines->size() + got);
-  return lines->size() + got;
+  if (gap > 0) std::memmove(buf, buf + gap, lines->size() + kept);
+  return lines->size() + kept;
 }
 
 bool EzyMsgBase::ReadRecord(int32_t index, uint8_t* bytes) {
