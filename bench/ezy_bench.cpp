@@ -1,8 +1,8 @@
 // Ezy areas of 12,500 to 50,000 messages of about 1 KB: writing into an
 // empty area, walking it, and ferrit converting one area into an empty
-// area of another base, beside cp of the same files in the same run. The
-// cost per message should stay flat as the area grows, and converting
-// should cost at most about twice the cp.
+// area of another base, beside cp and cat of the same files in the same
+// run. The cost per message should stay flat as the area grows, and
+// converting should cost at most about twice the cp.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -141,6 +141,29 @@ void BM_EzyCp(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
+// cat of the same files, each into a file of its name: the copy through
+// user space that ferrit's cost is best weighed against (cp copies in the
+// kernel).
+void BM_EzyCat(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string& src = AreaOf(count);
+  const std::string script =
+      "for f in area1/msgh001.bbs area1/msgt001.bbs msgfast.bbs msgcount.bbs "
+      "spoolard.bbs; do cat \"$1/$f\" > \"$2/area1/${f##*/}\" || exit 1; done";
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto dst = NewBase();
+    state.ResumeTiming();
+    e2e::ProgramResult r =
+        e2e::RunProgram("/bin/sh", {"-c", script, "sh", src, dst->path()}, dst->path());
+    if (r.exit_code != 0) state.SkipWithError("cat failed");
+    state.PauseTiming();
+    dst.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
 #define SIZES ->Arg(12500)->Arg(25000)->Arg(50000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_EzyWrite)
     ->ArgsProduct({{12500, 25000, 50000}, {0, 1}})
@@ -148,6 +171,7 @@ BENCHMARK(BM_EzyWrite)
 BENCHMARK(BM_EzyWalk) SIZES;
 BENCHMARK(BM_EzyFerrit) SIZES;
 BENCHMARK(BM_EzyCp) SIZES;
+BENCHMARK(BM_EzyCat) SIZES;
 
 }  // namespace
 

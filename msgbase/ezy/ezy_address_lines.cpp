@@ -26,16 +26,22 @@ uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The words after the keyword, split at blanks.
-std::vector<std::string> Words(const std::string& line) {
+std::vector<std::string> Words(const char* line, size_t n) {
   std::vector<std::string> words;
   size_t i = 1 + kKeywordSize;
-  while (i < line.size()) {
-    while (i < line.size() && IsBlank(line[i])) ++i;
+  while (i < n) {
+    while (i < n && IsBlank(line[i])) ++i;
     size_t start = i;
-    while (i < line.size() && !IsBlank(line[i])) ++i;
-    if (i > start) words.push_back(line.substr(start, i - start));
+    while (i < n && !IsBlank(line[i])) ++i;
+    if (i > start) words.emplace_back(line + start, i - start);
   }
   return words;
+}
+
+// Whether an INTL address could still give `addr` a part: its zone is 0,
+// or its net and node both are.
+bool LacksNode(const NetAddr& addr) {
+  return addr.Zone == 0 || (addr.Net == 0 && addr.Node == 0);
 }
 
 // A point number: decimal digits worth at most 65535.
@@ -76,10 +82,24 @@ AddressLine KindOfAddressLine(const std::string& line) {
   return KindOfAddressLine(reinterpret_cast<const uint8_t*>(line.data()), line.size());
 }
 
-void FillFromAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig) {
-  AddressLine kind = KindOfAddressLine(line);
-  if (kind == AddressLine::kNone) return;
-  std::vector<std::string> words = Words(line);
+void FillFromAddressLine(const uint8_t* p, size_t n, NetAddr* dest, NetAddr* orig) {
+  // A line only fills parts that are 0: when the addresses lack none that
+  // its kind gives, it is not read further.
+  const AddressLine kind = KindOfAddressLine(p, n);
+  switch (kind) {
+    case AddressLine::kIntl:
+      if (!LacksNode(*dest) && !LacksNode(*orig)) return;
+      break;
+    case AddressLine::kFmpt:
+      if (orig->Point != 0) return;
+      break;
+    case AddressLine::kTopt:
+      if (dest->Point != 0) return;
+      break;
+    case AddressLine::kNone:
+      return;
+  }
+  std::vector<std::string> words = Words(reinterpret_cast<const char*>(p), n);
   if (words.empty()) return;
   uint16_t point = 0;
   switch (kind) {
@@ -88,14 +108,19 @@ void FillFromAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig) 
       if (words.size() > 1) FillFromIntlWord(words[1], orig);
       break;
     case AddressLine::kFmpt:
-      if (orig->Point == 0 && ParsePoint(words[0], &point)) orig->Point = point;
+      if (ParsePoint(words[0], &point)) orig->Point = point;
       break;
     case AddressLine::kTopt:
-      if (dest->Point == 0 && ParsePoint(words[0], &point)) dest->Point = point;
+      if (ParsePoint(words[0], &point)) dest->Point = point;
       break;
     case AddressLine::kNone:
       break;
   }
+}
+
+void FillFromAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig) {
+  FillFromAddressLine(reinterpret_cast<const uint8_t*>(line.data()), line.size(), dest,
+                      orig);
 }
 
 std::string MadeAddressLine(AddressLine kind, const NetAddr& dest, const NetAddr& orig) {
@@ -129,30 +154,31 @@ std::string MadeAddressLines(const NetAddr& dest, const NetAddr& orig,
 }
 
 std::vector<AddressLineSpan> FindAddressLines(const uint8_t* p, size_t n) {
+  // Every address line starts with the control byte, which plain text
+  // seldom holds: the text is searched for that byte, and only where it
+  // starts a line is the line looked at.
   std::vector<AddressLineSpan> spans;
-  size_t start = 0;
-  while (start < n) {
-    const void* cr = std::memchr(p + start, kCr, n - start);
-    size_t line_end = cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - p) : n;
-    // Line feeds inside start lines of their own.
-    size_t piece = start;
-    while (piece <= line_end) {
-      const void* lf = std::memchr(p + piece, kLf, line_end - piece);
-      size_t piece_end =
-          lf ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - p) : line_end;
-      AddressLine kind = KindOfAddressLine(p + piece, piece_end - piece);
-      if (kind != AddressLine::kNone) {
-        AddressLineSpan span;
-        span.start = piece;
-        span.kind = kind;
-        span.ended = lf == nullptr && cr != nullptr;
-        span.end = lf ? piece_end : (cr ? line_end + 1 : n);
-        spans.push_back(span);
-      }
-      if (lf == nullptr) break;
-      piece = piece_end + 1;
-    }
-    start = line_end + 1;
+  size_t at = 0;
+  while (at < n) {
+    const void* mark = std::memchr(p + at, kKludgeMark, n - at);
+    if (mark == nullptr) break;
+    const size_t start = static_cast<size_t>(static_cast<const uint8_t*>(mark) - p);
+    at = start + 1;
+    if (start > 0 && p[start - 1] != kCr && p[start - 1] != kLf) continue;
+    // The keyword and blank hold no carriage return or line feed, so the
+    // kind is the same whether the rest of the text is given or the line.
+    AddressLine kind = KindOfAddressLine(p + start, n - start);
+    if (kind == AddressLine::kNone) continue;
+    // The line runs to the first carriage return or line feed.
+    size_t end = start;
+    while (end < n && p[end] != kCr && p[end] != kLf) ++end;
+    AddressLineSpan span;
+    span.start = start;
+    span.kind = kind;
+    span.ended = end < n && p[end] == kCr;
+    span.end = span.ended ? end + 1 : end;
+    spans.push_back(span);
+    at = end;
   }
   return spans;
 }

@@ -37,6 +37,8 @@ AddressLine KindOfAddressLine(const std::string& line);
 // TOPT a destination point that is 0. A part the line does not spell as a
 // number fills nothing; other lines change nothing.
 void FillFromAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig);
+// The same for the `n` bytes at `p`.
+void FillFromAddressLine(const uint8_t* p, size_t n, NetAddr* dest, NetAddr* orig);
 
 // The line of each kind that the addresses stand for, without its carriage
 // return, empty when there is none: INTL when either zone is not 0, FMPT

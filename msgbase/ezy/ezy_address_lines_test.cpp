@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,49 @@ TEST(EzyAddressLinesTest, FindsAddressLinesAtLineStarts) {
   ASSERT_EQ(1u, spans.size());
   EXPECT_FALSE(spans[0].ended);
   EXPECT_TRUE(FindAddressLines(nullptr, 0).empty());
+}
+
+// Random texts of address lines, other control lines, plain text, line
+// breaks and NULs: the spans found are those of a plain walk that splits
+// the text at every carriage return and line feed.
+TEST(EzyAddressLinesTest, FindsTheLinesOfASplitWalkInRandomTexts) {
+  const std::string pieces[] = {
+      k1 + "INTL 2:250/1 2:250/2", k1 + "fmpt 3", k1 + "TOPT\t4", k1 + "TOPT",
+      k1 + "MSGID: 1:2/3 4", k1, "text " + k1 + "FMPT 1", "plain words",
+      "\r", "\n", "\r\n", std::string(1, '\0'), "INTL 1:1/1 1:1/2"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 2000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+
+    std::vector<AddressLineSpan> want;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      const bool at_break = i < text.size() && (text[i] == '\r' || text[i] == '\n');
+      if (i < text.size() && !at_break) continue;
+      AddressLine kind = KindOfAddressLine(p + start, i - start);
+      if (kind != AddressLine::kNone) {
+        AddressLineSpan span;
+        span.start = start;
+        span.kind = kind;
+        span.ended = i < text.size() && text[i] == '\r';
+        span.end = span.ended ? i + 1 : i;
+        want.push_back(span);
+      }
+      start = i + 1;
+    }
+
+    std::vector<AddressLineSpan> got = FindAddressLines(p, text.size());
+    ASSERT_EQ(want.size(), got.size()) << round;
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(want[i].start, got[i].start) << round;
+      EXPECT_EQ(want[i].end, got[i].end) << round;
+      EXPECT_EQ(want[i].ended, got[i].ended) << round;
+      EXPECT_EQ(want[i].kind, got[i].kind) << round;
+    }
+  }
 }
 
 }  // namespace

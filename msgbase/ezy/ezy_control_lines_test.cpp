@@ -178,6 +178,25 @@ TEST_F(EzyControlLinesTest, LinesThatSayMoreThanTheHeaderStayInTheText) {
   }
 }
 
+TEST_F(EzyControlLinesTest, LinesAfterTheTextsEndDoNotCount) {
+  // The text ends at its NUL: a line stored after it is not read, so the
+  // line the header stands for is still given.
+  auto base = Open();
+  ASSERT_TRUE(base);
+  Start(*base);
+  base->SetDestAddr({0, 0, 0, 7});
+  base->PutText("a\r" + std::string(1, '\0') + "\r" + k1 + "TOPT 9\r");
+  ASSERT_EQ(0, base->WriteMessage());
+  base->SetKludgesInText(false);
+  EXPECT_EQ("a\r", ReadText(*base, 1));
+  base->SetKludgesInText(true);
+  EXPECT_EQ(k1 + "TOPT 7\ra\r", ReadText(*base, 1));
+  // Given with the lines, the text is held up to its NUL: a position set
+  // past it goes to that end.
+  base->SetTextPosition(1000);
+  EXPECT_EQ(10, base->GetTextPosition());
+}
+
 TEST_F(EzyControlLinesTest, ThePositionsAndLinesSeeOneText) {
   auto base = Open();
   ASSERT_TRUE(base);

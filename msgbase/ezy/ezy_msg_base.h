@@ -134,7 +134,7 @@ class EzyMsgBase : public HeaderMsgBase {
   void DropWindows();
   // The shared-file updates gathered under LockBase.
   void FlushShared();
-  // Fills header_ from record_.
+  // Fills header_ from record_, moving its texts there.
   void ShowRecord();
   // record_ with the header in hand's fields put in.
   ezy::EzyHeader RecordFromHeader() const;
@@ -146,14 +146,19 @@ class EzyMsgBase : public HeaderMsgBase {
   void UpdateSharedFiles(const ezy::EzyHeader& header, int32_t number);
   // The loaded header's text, whole.
   void LoadText();
-  // Puts the address lines the header stands for before the loaded text.
-  void PrependAddressLines();
+  // `buf` holds `room` bytes for all the address lines the header stands
+  // for (`lines`), then the `got` bytes of text read: puts the lines the
+  // text lacks right before the text and moves both to the start of
+  // `buf`; the count of bytes then held.
+  size_t PrependAddressLines(uint8_t* buf, size_t room, size_t got, std::string* lines);
   void ForgetLoaded();
 
   ezy::AreaNames names_;
   FileRec header_file_;  // read and write, deny none
   FileRec text_file_;    // read only, deny none
-  ezy::EzyHeader record_;  // the record behind the header in hand
+  // The record behind the header in hand; once loaded, its texts live in
+  // header_ alone.
+  ezy::EzyHeader record_;
   int32_t current_ = 0;    // current message number, 0 before the first
   int32_t loaded_ = 0;     // number whose record is in record_, 0 none
   bool text_loaded_ = false;

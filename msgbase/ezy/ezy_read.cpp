@@ -1,6 +1,8 @@
 // The reading half of EzyMsgBase: seeks, loading headers and texts, and
 // the recipient search.
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
@@ -25,6 +27,8 @@ const FlagBit kNetAttrFlags[] = {
     {kFlagReceiptReq, ezy::kNetAttrReceiptReq},
     {kFlagIsReceipt, ezy::kNetAttrIsReceipt},
 };
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr uint8_t kPendingBits =
     ezy::kMsgAttrNetPending | ezy::kMsgAttrEchoPending;
@@ -78,15 +82,20 @@ void EzyMsgBase::LoadHeader() {
     load_status_ = kStatusMessageDamaged;
     return;
   }
-  record_ = h;
+  record_ = std::move(h);
   loaded_ = current_;
   ShowRecord();
 }
 
 void EzyMsgBase::ShowRecord() {
-  header_.from = record_.FromName;
-  header_.to = record_.ToName;
-  header_.subject = record_.Subject;
+  // The texts move to the header in hand: a record made from it takes them
+  // from there (RecordFromHeader), never from record_.
+  header_.from = std::move(record_.FromName);
+  header_.to = std::move(record_.ToName);
+  header_.subject = std::move(record_.Subject);
+  record_.FromName.clear();
+  record_.ToName.clear();
+  record_.Subject.clear();
   header_.orig = record_.OrigAddr;
   header_.dest = record_.DestAddr;
   header_.cost = record_.Cost;
@@ -122,8 +131,12 @@ ezy::EzyHeader EzyMsgBase::RecordFromHeader() const {
       BitsFromFlags(header_.flags, kNetAttrFlags, record_.NetAttr));
   if (loaded_ == 0 || header_.date_text != loaded_date_text_ ||
       header_.time_text != loaded_time_text_) {
-    // Two-digit pieces; a year up to 79 is in 2000 to 2079.
+    // Two-digit pieces; a year up to 79 is in 2000 to 2079. Two decimal
+    // digits, the usual case, are read here; anything else as a number
+    // text.
     auto piece = [](const std::string& s, size_t at) {
+      if (at + 1 < s.size() && IsDigit(s[at]) && IsDigit(s[at + 1]))
+        return static_cast<uint16_t>((s[at] - '0') * 10 + (s[at + 1] - '0'));
       return static_cast<uint16_t>(
           TextToLong(at < s.size() ? s.substr(at, 2) : std::string()));
     };
@@ -151,29 +164,48 @@ void EzyMsgBase::LoadText() {
   if (loaded_ == 0 || loaded_ != current_) return;
   // LoadHeader checked that the text lies inside the text file.
   size_t length = static_cast<size_t>(record_.TextLength);
-  uint8_t* buf = text_.Reserve(length);
+  // With the control lines asked for, the lines the header stands for go
+  // before the text: room is left for all of them, and the text is read
+  // in after it.
+  std::string lines;
+  if (kludges_in_text_) {
+    const bool none[ezy::kAddressLineKinds] = {};
+    lines = ezy::MadeAddressLines(header_.dest, header_.orig, none);
+  }
+  const size_t room = lines.size();
+  uint8_t* buf = text_.Reserve(room + length);
   if (buf == nullptr) {
     status_ = kNoMemory;
     return;
   }
-  size_t got = length == 0 ? 0 : ReadText(record_.TextStart, length, buf);
+  size_t got = length == 0 ? 0 : ReadText(record_.TextStart, length, buf + room);
+  if (room > 0) got = PrependAddressLines(buf, room, got, &lines);
   text_.Loaded(got, TextBuffer::End::kAtNul);
-  if (kludges_in_text_) PrependAddressLines();
 }
 
-void EzyMsgBase::PrependAddressLines() {
-  // The lines the header stands for, unless the text holds one of the kind
-  // already: every line is given once.
-  const size_t readable = text_.readable_size();
+size_t EzyMsgBase::PrependAddressLines(uint8_t* buf, size_t room, size_t got,
+                                      std::string* lines) {
+  // Every line is given once: a kind the text holds already is left out.
+  // The text is read up to its first NUL, as it will be.
+  const uint8_t* text = buf + room;
+  const void* nul = std::memchr(text, 0, got);
+  const size_t readable =
+      nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - text) : got;
   bool held[ezy::kAddressLineKinds] = {};
-  for (const ezy::AddressLineSpan& span : ezy::FindAddressLines(text_.data(), readable))
+  bool any_held = false;
+  for (const ezy::AddressLineSpan& span : ezy::FindAddressLines(text, readable)) {
     held[static_cast<size_t>(span.kind)] = true;
-  std::string lines = ezy::MadeAddressLines(header_.dest, header_.orig, held);
-  if (lines.empty()) return;
-  std::vector<uint8_t> joined(lines.begin(), lines.end());
-  joined.insert(joined.end(), text_.data(), text_.data() + readable);
-  if (!text_.Load(joined.data(), joined.size(), TextBuffer::End::kAtNul))
-    status_ = kNoMemory;
+    any_held = true;
+  }
+  if (any_held) *lines = ezy::MadeAddressLines(header_.dest, header_.orig, held);
+  // The lines end just before the text; whatever room they leave is
+  // closed up. With lines before it the text is held up to its first NUL;
+  // without, whole, as when no lines are asked for.
+  const size_t kept = lines->empty() ? got : readable;
+  const size_t gap = room - lines->size();
+  std::memcpy(buf + gap, lines->data(), lines->size());
+  if (gap > 0) std::memmove(buf, buf + gap, lines->size() + kept);
+  return lines->size() + kept;
 }
 
 bool EzyMsgBase::ReadRecord(int32_t index, uint8_t* bytes) {

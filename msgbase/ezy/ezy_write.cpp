@@ -1,7 +1,9 @@
 // The writing half of EzyMsgBase: storing a new message, rewriting a
 // header, deleting.
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <utility>
 
 #include "msgbase/ezy/ezy_address_lines.h"
 #include "msgbase/ezy/ezy_msg_base.h"
@@ -13,10 +15,15 @@ namespace {
 // Messages whose shared-file updates LockBase gathers before making them.
 constexpr uint32_t kSharedBatch = 1000;
 
-// The line of a span, without its carriage return.
-std::string SpanText(const uint8_t* p, const ezy::AddressLineSpan& span) {
-  return std::string(reinterpret_cast<const char*>(p) + span.start,
-                     span.end - span.start - (span.ended ? 1 : 0));
+// The length of a span's line, without its carriage return.
+size_t SpanLength(const ezy::AddressLineSpan& span) {
+  return span.end - span.start - (span.ended ? 1 : 0);
+}
+
+// Whether a span's line is `line`, byte for byte.
+bool SpanIs(const uint8_t* p, const ezy::AddressLineSpan& span, const std::string& line) {
+  return SpanLength(span) == line.size() &&
+         std::memcmp(p + span.start, line.data(), line.size()) == 0;
 }
 
 }  // namespace
@@ -36,14 +43,15 @@ void EzyMsgBase::BuildStoredText() {
   size_t of_kind[ezy::kAddressLineKinds] = {};
   for (const ezy::AddressLineSpan& span : spans) {
     ++of_kind[static_cast<size_t>(span.kind)];
-    ezy::FillFromAddressLine(SpanText(p, span), &header_.dest, &header_.orig);
+    ezy::FillFromAddressLine(p + span.start, SpanLength(span), &header_.dest,
+                             &header_.orig);
   }
   stored_text_.clear();
   stored_text_.reserve(n + 2);
   size_t from = 0;
   for (const ezy::AddressLineSpan& span : spans) {
     if (!span.ended || of_kind[static_cast<size_t>(span.kind)] != 1) continue;
-    if (SpanText(p, span) != ezy::MadeAddressLine(span.kind, header_.dest, header_.orig))
+    if (!SpanIs(p, span, ezy::MadeAddressLine(span.kind, header_.dest, header_.orig)))
       continue;
     stored_text_.insert(stored_text_.end(), p + from, p + span.start);
     from = span.end;
@@ -74,7 +82,7 @@ Status EzyMsgBase::WriteMessage() {
   current_ = number;
   // What was stored is the current message's record; reading its text
   // again loads it from the file.
-  record_ = header;
+  record_ = std::move(header);
   loaded_ = number;
   text_loaded_ = false;
   load_status_ = kOk;
@@ -95,7 +103,7 @@ Status EzyMsgBase::StoreMessage(ezy::EzyHeader& header, int32_t* number) {
   }
 
   // Under LockBase nobody else appends: after a successful write the
-  // sizes are known and the text file stands at its end.
+  // sizes are known.
   const bool sizes_known = locked_ && locked_sizes_known_;
   Status s = kOk;
   const int64_t text_size = sizes_known ? locked_text_size_ : FileSizeRecords(writer);
@@ -111,18 +119,17 @@ Status EzyMsgBase::StoreMessage(ezy::EzyHeader& header, int32_t* number) {
   if (s == kOk) {
     header.TextStart = static_cast<int32_t>(text_size);
     header.TextLength = static_cast<int32_t>(stored_text_.size());
-    // Text first: a header never points at a text that is not there.
-    if (!sizes_known) s = SeekRecord(writer, text_size);
-    if (s == kOk && !WriteBlockRetry(writer, stored_text_.data(),
-                                     static_cast<uint32_t>(stored_text_.size())))
+    // Text first: a header never points at a text that is not there. Each
+    // goes to its place in one call, whatever the files' positions.
+    if (!WriteBlockAtRetry(writer, text_size, stored_text_.data(),
+                           static_cast<uint32_t>(stored_text_.size())))
       s = writer.status;
     if (s == kOk) {
       uint8_t bytes[ezy::kHeaderSize];
       ezy::EncodeHeader(header, bytes);
       // After the last whole record: a torn record left at the end by a
       // failed writer is overwritten.
-      s = SeekRecord(header_file_, records);
-      if (s == kOk && !WriteBlockRetry(header_file_, bytes, 1)) {
+      if (!WriteBlockAtRetry(header_file_, records, bytes, 1)) {
         s = header_file_.status;
         // Nothing of the failed header stays, nor the text it was for.
         if (SeekRecord(header_file_, records) == kOk) TruncateHere(header_file_);
