@@ -79,6 +79,10 @@ TEST(FillAddressesFromLineTest, OnlyMissingPartsAreFilled) {
       {"\x01" "FMPT 70000", {}, {}, {}, {}},
       {"\x01" "FMPT nine", {}, {}, {}, {}},
       {"\x01MSGID: 2:250/1 1", {}, {}, {}, {}},
+      {"\x01intl 2:250/12 1:100/5", {}, {}, {1, 100, 5, 0}, {2, 250, 12, 0}},  // any case
+      {"\x01  TOPT   7", {}, {2, 1, 1, 0}, {}, {2, 1, 1, 7}},  // blanks around the words
+      {"\x01TOPTS 7", {}, {2, 1, 1, 0}, {}, {2, 1, 1, 0}},  // a longer word is no key
+      {"\x01TOPT", {}, {2, 1, 1, 0}, {}, {2, 1, 1, 0}},
       {"INTL 2:250/12 1:100/5", {}, {}, {}, {}},  // not a control line
   };
   for (const Case& c : cases) {
