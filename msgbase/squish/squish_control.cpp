@@ -41,6 +41,13 @@ bool IsKey(const std::string& line, const Word& w, const char* key) {
   return true;
 }
 
+// Whether an INTL address could give `addr` anything (FillMissingNode):
+// a zone, or net and node. A copied header has them all, and its INTL line
+// is then not parsed.
+bool LacksNode(const NetAddr& addr) {
+  return addr.Zone == 0 || (addr.Net == 0 && addr.Node == 0);
+}
+
 void FillPoint(const std::string& line, const Word& w, uint16_t* point) {
   int32_t n = 0;
   if (*point == 0 && ParseLong(line.substr(w.start, w.size), &n) && n > 0 && n <= 0xFFFF) {
@@ -96,10 +103,12 @@ void FillAddressesFromLine(const std::string& line, NetAddr* orig, NetAddr* dest
   if (IsKey(line, words[0], "INTL")) {
     if (n < 3) return;
     NetAddr to, from;
-    if (ParseNetAddr(line.substr(words[1].start, words[1].size), NetAddr(), &to)) {
+    if (LacksNode(*dest) &&
+        ParseNetAddr(line.substr(words[1].start, words[1].size), NetAddr(), &to)) {
       FillMissingNode(to, dest);
     }
-    if (ParseNetAddr(line.substr(words[2].start, words[2].size), NetAddr(), &from)) {
+    if (LacksNode(*orig) &&
+        ParseNetAddr(line.substr(words[2].start, words[2].size), NetAddr(), &from)) {
       FillMissingNode(from, orig);
     }
   } else if (IsKey(line, words[0], "TOPT")) {
