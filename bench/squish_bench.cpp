@@ -67,10 +67,11 @@ const std::string& BaseOf(int count) {
 
 // Runs a program to its end; its exit code, and in *cpu the processor
 // seconds (user and system) it took: on a machine shared with other work
-// the wall time says more about the others than about the program.
-// Its standard output goes to `out` (created), or to /dev/null.
+// the wall time says more about the others than about the program. The
+// user seconds alone go to *user when asked for. Its standard output goes
+// to `out` (created), or to /dev/null.
 int Run(const std::vector<std::string>& args, const std::string& cwd, double* cpu,
-        const std::string& out = "/dev/null") {
+        const std::string& out = "/dev/null", double* user = nullptr) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -87,6 +88,10 @@ int Run(const std::vector<std::string>& args, const std::string& cwd, double* cp
   wait4(pid, &status, 0, &ru);
   *cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  if (user != nullptr) {
+    *user = static_cast<double>(ru.ru_utime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -135,6 +140,7 @@ void BM_SquishWalk(benchmark::State& state) {
 struct Timing {
   double wall = 0;
   double cpu = 0;
+  double user = 0;
 };
 
 // ferrit S<base> S<copy>, timed by hand; beside it, in the same
@@ -145,7 +151,8 @@ struct Timing {
 // Counters: "ratio" is ferrit's wall time over cp's, "cpu_ratio" the same
 // for processor time (user and system); "cat_ratio" and "cat_cpu_ratio"
 // the same over cat's; "before_ratio" and "before_cpu_ratio" the earlier
-// ferrit's over cp's; and the times in milliseconds.
+// ferrit's over cp's; and the times in milliseconds ("user" ones without
+// the system's part).
 void BM_FerritVsCp(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string& path = BaseOf(count);
@@ -153,25 +160,35 @@ void BM_FerritVsCp(benchmark::State& state) {
   Timing cp, cat, ferrit, before;
   auto timed = [&state](Timing* into, const std::vector<std::string>& args,
                         const std::string& cwd, const std::string& out) {
-    double cpu = 0;
+    double cpu = 0, user = 0;
     Clock::time_point t = Clock::now();
-    if (Run(args, cwd, &cpu, out) != 0) state.SkipWithError((args[0] + " failed").c_str());
+    if (Run(args, cwd, &cpu, out, &user) != 0) {
+      state.SkipWithError((args[0] + " failed").c_str());
+    }
     const double wall = Seconds(t);
     into->wall += wall;
     into->cpu += cpu;
+    into->user += user;
     return wall;
   };
+  // The two ferrits take turns at going first: the one that runs second
+  // pays for writing back what the first one wrote.
+  static int turn = 0;
   for (auto _ : state) {
     testsupport::TempDir out;
     const std::string& o = out.path();
     timed(&cp, {"/bin/cp", path + ".sqd", path + ".sqi", o}, o, "/dev/null");
     timed(&cat, {"/bin/cat", path + ".sqd"}, o, o + "/cat.sqd");
     timed(&cat, {"/bin/cat", path + ".sqi"}, o, o + "/cat.sqi");
-    if (before_bin != nullptr) {
+    const bool before_first = ++turn % 2 == 1;
+    if (before_bin != nullptr && before_first) {
       timed(&before, {before_bin, "S" + path, "S" + o + "/before"}, o, "/dev/null");
     }
     state.SetIterationTime(timed(&ferrit, {FERRIT_BIN, "S" + path, "S" + o + "/copy"}, o,
                                  "/dev/null"));
+    if (before_bin != nullptr && !before_first) {
+      timed(&before, {before_bin, "S" + path, "S" + o + "/before"}, o, "/dev/null");
+    }
   }
   const double n = static_cast<double>(state.iterations());
   auto over = [](double a, double b) { return b > 0 ? a / b : 0; };
@@ -179,6 +196,7 @@ void BM_FerritVsCp(benchmark::State& state) {
   state.counters["cp_cpu_ms"] = 1000 * cp.cpu / n;
   state.counters["cat_ms"] = 1000 * cat.wall / n;
   state.counters["ferrit_cpu_ms"] = 1000 * ferrit.cpu / n;
+  state.counters["ferrit_user_ms"] = 1000 * ferrit.user / n;
   state.counters["ratio"] = over(ferrit.wall, cp.wall);
   state.counters["cpu_ratio"] = over(ferrit.cpu, cp.cpu);
   state.counters["cat_ratio"] = over(ferrit.wall, cat.wall);
@@ -186,6 +204,8 @@ void BM_FerritVsCp(benchmark::State& state) {
   if (before_bin != nullptr) {
     state.counters["before_ratio"] = over(before.wall, cp.wall);
     state.counters["before_cpu_ratio"] = over(before.cpu, cp.cpu);
+    state.counters["before_cpu_ms"] = 1000 * before.cpu / n;
+    state.counters["before_user_ms"] = 1000 * before.user / n;
   }
   state.SetItemsProcessed(state.iterations() * count);
 }
