@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "msgbase/squish/squish_msg_base.h"
 #include "testsupport/temp_dir.h"
@@ -65,13 +67,15 @@ const std::string& BaseOf(int count) {
 
 // Runs a program to its end; its exit code, and in *cpu the processor
 // seconds (user and system) it took: on a machine shared with other work
-// the wall time says more about the others than about the program.
-int Run(const std::vector<std::string>& args, const std::string& cwd, double* cpu) {
+// the wall time says more about the others than about the program. The
+// user seconds alone go to *user when asked for. Its standard output goes
+// to `out` (created), or to /dev/null.
+int Run(const std::vector<std::string>& args, const std::string& cwd, double* cpu,
+        const std::string& out = "/dev/null", double* user = nullptr) {
   pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
-    FILE* null_out = std::freopen("/dev/null", "w", stdout);
-    (void)null_out;
+    if (std::freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
     if (chdir(cwd.c_str()) != 0) _exit(127);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -84,6 +88,10 @@ int Run(const std::vector<std::string>& args, const std::string& cwd, double* cp
   wait4(pid, &status, 0, &ru);
   *cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
          static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  if (user != nullptr) {
+    *user = static_cast<double>(ru.ru_utime.tv_sec) +
+            static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -128,38 +136,77 @@ void BM_SquishWalk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
+// Wall and processor seconds of the runs of one program, added up.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+  double user = 0;
+};
+
 // ferrit S<base> S<copy>, timed by hand; beside it, in the same
-// iteration, cp of the base's files. Counters: "ratio" is ferrit's wall
-// time over cp's, "cpu_ratio" the same for processor time (user and
-// system), with cp's times in "cp_ms" and "cp_cpu_ms".
+// iteration, cp of the base's files, and cat of each of them into a file
+// of its own (a copy in user space, where cp copies inside the kernel).
+// With FERRIT_BEFORE naming another ferrit (an earlier build), it copies
+// the base too, in the same iteration, for a before-and-after in one run.
+// Counters: "ratio" is ferrit's wall time over cp's, "cpu_ratio" the same
+// for processor time (user and system); "cat_ratio" and "cat_cpu_ratio"
+// the same over cat's; "before_ratio" and "before_cpu_ratio" the earlier
+// ferrit's over cp's; and the times in milliseconds ("user" ones without
+// the system's part).
 void BM_FerritVsCp(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string& path = BaseOf(count);
-  double cp_total = 0, ferrit_total = 0, cp_cpu = 0, ferrit_cpu = 0;
+  const char* before_bin = std::getenv("FERRIT_BEFORE");
+  Timing cp, cat, ferrit, before;
+  auto timed = [&state](Timing* into, const std::vector<std::string>& args,
+                        const std::string& cwd, const std::string& out) {
+    double cpu = 0, user = 0;
+    Clock::time_point t = Clock::now();
+    if (Run(args, cwd, &cpu, out, &user) != 0) {
+      state.SkipWithError((args[0] + " failed").c_str());
+    }
+    const double wall = Seconds(t);
+    into->wall += wall;
+    into->cpu += cpu;
+    into->user += user;
+    return wall;
+  };
+  // The two ferrits take turns at going first: the one that runs second
+  // pays for writing back what the first one wrote.
+  static int turn = 0;
   for (auto _ : state) {
     testsupport::TempDir out;
-    double cpu = 0;
-    Clock::time_point t = Clock::now();
-    if (Run({"/bin/cp", path + ".sqd", path + ".sqi", out.path()}, out.path(), &cpu) != 0) {
-      state.SkipWithError("cp failed");
+    const std::string& o = out.path();
+    timed(&cp, {"/bin/cp", path + ".sqd", path + ".sqi", o}, o, "/dev/null");
+    timed(&cat, {"/bin/cat", path + ".sqd"}, o, o + "/cat.sqd");
+    timed(&cat, {"/bin/cat", path + ".sqi"}, o, o + "/cat.sqi");
+    const bool before_first = ++turn % 2 == 1;
+    if (before_bin != nullptr && before_first) {
+      timed(&before, {before_bin, "S" + path, "S" + o + "/before"}, o, "/dev/null");
     }
-    cp_total += Seconds(t);
-    cp_cpu += cpu;
-    t = Clock::now();
-    if (Run({FERRIT_BIN, "S" + path, "S" + out.path() + "/copy"}, out.path(), &cpu) != 0) {
-      state.SkipWithError("ferrit failed");
+    state.SetIterationTime(timed(&ferrit, {FERRIT_BIN, "S" + path, "S" + o + "/copy"}, o,
+                                 "/dev/null"));
+    if (before_bin != nullptr && !before_first) {
+      timed(&before, {before_bin, "S" + path, "S" + o + "/before"}, o, "/dev/null");
     }
-    double ferrit = Seconds(t);
-    state.SetIterationTime(ferrit);
-    ferrit_total += ferrit;
-    ferrit_cpu += cpu;
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["cp_ms"] = 1000 * cp_total / n;
-  state.counters["ratio"] = cp_total > 0 ? ferrit_total / cp_total : 0;
-  state.counters["ferrit_cpu_ms"] = 1000 * ferrit_cpu / n;
-  state.counters["cp_cpu_ms"] = 1000 * cp_cpu / n;
-  state.counters["cpu_ratio"] = cp_cpu > 0 ? ferrit_cpu / cp_cpu : 0;
+  auto over = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters["cp_ms"] = 1000 * cp.wall / n;
+  state.counters["cp_cpu_ms"] = 1000 * cp.cpu / n;
+  state.counters["cat_ms"] = 1000 * cat.wall / n;
+  state.counters["ferrit_cpu_ms"] = 1000 * ferrit.cpu / n;
+  state.counters["ferrit_user_ms"] = 1000 * ferrit.user / n;
+  state.counters["ratio"] = over(ferrit.wall, cp.wall);
+  state.counters["cpu_ratio"] = over(ferrit.cpu, cp.cpu);
+  state.counters["cat_ratio"] = over(ferrit.wall, cat.wall);
+  state.counters["cat_cpu_ratio"] = over(ferrit.cpu, cat.cpu);
+  if (before_bin != nullptr) {
+    state.counters["before_ratio"] = over(before.wall, cp.wall);
+    state.counters["before_cpu_ratio"] = over(before.cpu, cp.cpu);
+    state.counters["before_cpu_ms"] = 1000 * before.cpu / n;
+    state.counters["before_user_ms"] = 1000 * before.user / n;
+  }
   state.SetItemsProcessed(state.iterations() * count);
 }
 

@@ -1,7 +1,6 @@
 #include "msgbase/squish/squish_control.h"
 
 #include <cstring>
-#include <vector>
 
 #include "msgbase/core/address_lines.h"
 #include "msgbase/core/msg_base.h"
@@ -12,69 +11,110 @@ namespace squish {
 
 namespace {
 
-// The words of a line, split at blanks.
-std::vector<std::string> Words(const std::string& line) {
-  std::vector<std::string> words;
-  size_t at = 0;
-  while (at < line.size()) {
+// A word of a line: where it starts and how long it is.
+struct Word {
+  size_t start = 0;
+  size_t size = 0;
+};
+
+// Up to `max` words of `line` from `at` on, split at blanks; how many
+// were found.
+size_t SplitWords(const std::string& line, size_t at, Word* words, size_t max) {
+  size_t n = 0;
+  while (n < max && at < line.size()) {
     size_t start = line.find_first_not_of(' ', at);
     if (start == std::string::npos) break;
     size_t end = line.find(' ', start);
     if (end == std::string::npos) end = line.size();
-    words.push_back(line.substr(start, end - start));
+    words[n++] = {start, end - start};
     at = end;
   }
-  return words;
+  return n;
 }
 
-void FillPoint(const std::string& word, uint16_t* point) {
+// Whether a word is `key` (four upper-case letters) in any case.
+bool IsKey(const std::string& line, const Word& w, const char* key) {
+  if (w.size != 4) return false;
+  for (size_t i = 0; i < 4; ++i) {
+    if (UpperChar(line[w.start + i]) != key[i]) return false;
+  }
+  return true;
+}
+
+// Whether an INTL address could give `addr` anything (FillMissingNode):
+// a zone, or net and node. A copied header has them all, and its INTL line
+// is then not parsed.
+bool LacksNode(const NetAddr& addr) {
+  return addr.Zone == 0 || (addr.Net == 0 && addr.Node == 0);
+}
+
+void FillPoint(const std::string& line, const Word& w, uint16_t* point) {
   int32_t n = 0;
-  if (*point == 0 && ParseLong(word, &n) && n > 0 && n <= 0xFFFF) {
+  if (*point == 0 && ParseLong(line.substr(w.start, w.size), &n) && n > 0 && n <= 0xFFFF) {
     *point = static_cast<uint16_t>(n);
   }
 }
 
 }  // namespace
 
-std::string ControlAreaLines(const uint8_t* area, size_t size) {
+size_t PutControlAreaLines(const uint8_t* area, size_t size, uint8_t* out) {
   const void* nul = std::memchr(area, 0, size);
   const uint8_t* end = nul != nullptr ? static_cast<const uint8_t*>(nul) : area + size;
-  std::string lines;
+  uint8_t* o = out;
   const uint8_t* p = area;
   while (p < end) {
     const uint8_t* piece = *p == kKludgeMark ? p + 1 : p;
     const void* next = std::memchr(piece, kKludgeMark, static_cast<size_t>(end - piece));
     const uint8_t* stop = next != nullptr ? static_cast<const uint8_t*>(next) : end;
     if (stop > piece) {
-      lines.push_back(static_cast<char>(kKludgeMark));
-      lines.append(reinterpret_cast<const char*>(piece), static_cast<size_t>(stop - piece));
-      lines.push_back(static_cast<char>(kCr));
+      const size_t n = static_cast<size_t>(stop - piece);
+      *o++ = kKludgeMark;
+      std::memcpy(o, piece, n);
+      o += n;
+      *o++ = kCr;
     }
     p = stop;
   }
+  return static_cast<size_t>(o - out);
+}
+
+std::string ControlAreaLines(const uint8_t* area, size_t size) {
+  std::string lines(ControlAreaLinesBound(size), '\0');
+  lines.resize(PutControlAreaLines(area, size, reinterpret_cast<uint8_t*>(&lines[0])));
   return lines;
 }
 
 bool FitsControlArea(const std::string& line) {
   if (line.size() < 2 || static_cast<uint8_t>(line[0]) != kKludgeMark) return false;
-  static const char kNotInside[] = {static_cast<char>(kKludgeMark), '\0', '\r', '\n'};
-  if (line.find_first_of(kNotInside, 1, sizeof kNotInside) != std::string::npos) return false;
+  for (size_t i = 1; i < line.size(); ++i) {
+    const uint8_t c = static_cast<uint8_t>(line[i]);
+    if (c == kKludgeMark || c == 0 || c == '\r' || c == '\n') return false;
+  }
   return line.compare(0, 6, "\x01PATH:") != 0;
 }
 
+// Most control lines are none of the three: the first word is looked at
+// in place, and only an address line is taken apart.
 void FillAddressesFromLine(const std::string& line, NetAddr* orig, NetAddr* dest) {
   if (line.empty() || static_cast<uint8_t>(line[0]) != kKludgeMark) return;
-  std::vector<std::string> words = Words(line.substr(1));
-  if (words.size() < 2) return;
-  const std::string key = UpperText(words[0]);
-  if (key == "INTL" && words.size() >= 3) {
+  Word words[3];
+  const size_t n = SplitWords(line, 1, words, 3);
+  if (n < 2) return;
+  if (IsKey(line, words[0], "INTL")) {
+    if (n < 3) return;
     NetAddr to, from;
-    if (ParseNetAddr(words[1], NetAddr(), &to)) FillMissingNode(to, dest);
-    if (ParseNetAddr(words[2], NetAddr(), &from)) FillMissingNode(from, orig);
-  } else if (key == "TOPT") {
-    FillPoint(words[1], &dest->Point);
-  } else if (key == "FMPT") {
-    FillPoint(words[1], &orig->Point);
+    if (LacksNode(*dest) &&
+        ParseNetAddr(line.substr(words[1].start, words[1].size), NetAddr(), &to)) {
+      FillMissingNode(to, dest);
+    }
+    if (LacksNode(*orig) &&
+        ParseNetAddr(line.substr(words[2].start, words[2].size), NetAddr(), &from)) {
+      FillMissingNode(from, orig);
+    }
+  } else if (IsKey(line, words[0], "TOPT")) {
+    FillPoint(line, words[1], &dest->Point);
+  } else if (IsKey(line, words[0], "FMPT")) {
+    FillPoint(line, words[1], &orig->Point);
   }
 }
 

@@ -25,6 +25,12 @@ namespace squish {
 // Reading stops at the first NUL; empty pieces give no line; bytes before
 // the first byte 1 make a line of their own.
 std::string ControlAreaLines(const uint8_t* area, size_t size);
+// The same lines put at `out`, which has room for ControlAreaLinesBound
+// bytes; how many were put.
+size_t PutControlAreaLines(const uint8_t* area, size_t size, uint8_t* out);
+// The most bytes the lines of an area of `size` bytes can take: every
+// piece adds at most its byte 1 and a carriage return.
+inline size_t ControlAreaLinesBound(size_t size) { return 2 * size + 2; }
 
 // Whether a control line (byte 1 first, no line end) can be kept in the
 // control information and read back as the same line: something after the

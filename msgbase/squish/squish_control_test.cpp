@@ -70,6 +70,10 @@ TEST(FillAddressesFromLineTest, OnlyMissingPartsAreFilled) {
        {1, 100, 5, 3}, {2, 250, 12, 0}},
       {"\x01INTL 2:250/12 1:100/5", {3, 7, 7, 0}, {4, 8, 8, 0},
        {3, 7, 7, 0}, {4, 8, 8, 0}},  // zones already there
+      {"\x01INTL 2:250/12 1:100/5", {0, 7, 7, 0}, {4, 8, 8, 0},
+       {1, 7, 7, 0}, {4, 8, 8, 0}},  // one whole, the other without its zone
+      {"\x01INTL 2:250/12 1:100/5", {3, 0, 0, 0}, {4, 0, 0, 0},
+       {3, 100, 5, 0}, {4, 250, 12, 0}},  // zones there, net and node not
       {"\x01INTL 2:250/12@fidonet 1:100/5@fidonet", {}, {}, {1, 100, 5, 0}, {2, 250, 12, 0}},
       {"\x01INTL 2:250/12", {}, {}, {}, {}},               // one address only
       {"\x01INTL x:y/z 1:100/5", {}, {}, {1, 100, 5, 0}, {}},  // a bad one is ignored
@@ -79,6 +83,10 @@ TEST(FillAddressesFromLineTest, OnlyMissingPartsAreFilled) {
       {"\x01" "FMPT 70000", {}, {}, {}, {}},
       {"\x01" "FMPT nine", {}, {}, {}, {}},
       {"\x01MSGID: 2:250/1 1", {}, {}, {}, {}},
+      {"\x01intl 2:250/12 1:100/5", {}, {}, {1, 100, 5, 0}, {2, 250, 12, 0}},  // any case
+      {"\x01  TOPT   7", {}, {2, 1, 1, 0}, {}, {2, 1, 1, 7}},  // blanks around the words
+      {"\x01TOPTS 7", {}, {2, 1, 1, 0}, {}, {2, 1, 1, 0}},  // a longer word is no key
+      {"\x01TOPT", {}, {2, 1, 1, 0}, {}, {2, 1, 1, 0}},
       {"INTL 2:250/12 1:100/5", {}, {}, {}, {}},  // not a control line
   };
   for (const Case& c : cases) {

@@ -64,14 +64,20 @@ Status SquishMsgBase::Persist() {
   Status result = 0;
   if (index_dirty_from_ != SIZE_MAX && index_open_) {
     size_t from = std::min(index_dirty_from_, index_.size());
-    std::vector<uint8_t> bytes((index_.size() - from) * kIndexEntrySize);
+    // A few entries (one, after a message is added) are encoded on the
+    // stack.
+    const size_t size = (index_.size() - from) * kIndexEntrySize;
+    uint8_t few[8 * kIndexEntrySize];
+    std::vector<uint8_t> many;
+    if (size > sizeof few) many.resize(size);
+    uint8_t* bytes = size > sizeof few ? many.data() : few;
     for (size_t i = from; i < index_.size(); ++i) {
-      squish::EncodeIndexEntry(index_[i], bytes.data() + (i - from) * kIndexEntrySize);
+      squish::EncodeIndexEntry(index_[i], bytes + (i - from) * kIndexEntrySize);
     }
     Status s = 0;
-    if (!bytes.empty() &&
+    if (size > 0 &&
         !WriteBlockAtRetry(index_file_, static_cast<int64_t>(from * kIndexEntrySize),
-                           bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+                           bytes, static_cast<uint32_t>(size))) {
       s = index_file_.status;
     }
     if (s == 0 && index_file_entries_ > index_.size()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "msgbase/core/coding.h"
 
@@ -125,6 +126,7 @@ bool SquishMsgBase::UnlockBase() {
   if (s != 0) last_status_ = s;
   lock_.Release();
   locked_ = false;
+  kept_valid_ = false;
   return true;
 }
 
@@ -150,6 +152,7 @@ Status SquishMsgBase::OpenIndexFile() {
 void SquishMsgBase::CloseFiles() {
   lock_.Release();
   locked_ = false;
+  kept_valid_ = false;
   if (data_open_) CloseFileRec(data_);
   if (index_open_) CloseFileRec(index_file_);
   data_open_ = index_open_ = false;
@@ -161,6 +164,7 @@ void SquishMsgBase::CloseFiles() {
 Status SquishMsgBase::ReadBaseHeader() {
   if (!data_open_) return kInvalidHandle;
   window_.clear();
+  kept_valid_ = false;
   uint8_t raw[squish::kMaxBaseHeaderLength] = {};
   uint32_t got = 0;
   if (!ReadBlockAtRetry(data_, 0, raw, sizeof raw, &got)) return last_status_ = data_.status;
@@ -204,7 +208,18 @@ bool SquishMsgBase::FrameInFile(uint32_t offset) {
 }
 
 Status SquishMsgBase::ReadAt(uint64_t offset, void* buf, size_t n) {
-  if (!data_open_) return kInvalidHandle;
+  Status s = 0;
+  const uint8_t* bytes = ViewAt(offset, n, &s);
+  if (bytes != nullptr && n > 0) std::memcpy(buf, bytes, n);
+  return s;
+}
+
+const uint8_t* SquishMsgBase::ViewAt(uint64_t offset, size_t n, Status* status) {
+  *status = 0;
+  if (!data_open_) {
+    *status = kInvalidHandle;
+    return nullptr;
+  }
   auto in_window = [&] {
     return offset >= window_start_ && offset + n <= window_start_ + window_.size();
   };
@@ -218,20 +233,28 @@ Status SquishMsgBase::ReadAt(uint64_t offset, void* buf, size_t n) {
     window_.resize(got);
     window_start_ = offset;
   }
-  if (in_window()) {
-    std::memcpy(buf, window_.data() + (offset - window_start_), n);
-    return 0;
+  if (in_window()) return window_.data() + (offset - window_start_);
+  try {
+    frame_buffer_.resize(n);
+  } catch (const std::bad_alloc&) {
+    *status = kNoMemory;
+    return nullptr;
   }
-  Status s = 0;
-  if (!ReadBlockAtRetry(data_, static_cast<int64_t>(offset), buf, static_cast<uint32_t>(n))) {
-    s = last_status_ = data_.status;
+  if (!ReadBlockAtRetry(data_, static_cast<int64_t>(offset), frame_buffer_.data(),
+                        static_cast<uint32_t>(n))) {
+    *status = last_status_ = data_.status;
+    return nullptr;
   }
-  return s;
+  return frame_buffer_.data();
 }
 
 Status SquishMsgBase::WriteAt(uint64_t offset, const void* buf, size_t n) {
   if (!data_open_) return kInvalidHandle;
   window_.clear();
+  if (kept_valid_ && offset < uint64_t{kept_offset_} + kept_frame_.size() &&
+      offset + n > kept_offset_) {
+    kept_valid_ = false;
+  }
   if (!WriteBlockAtRetry(data_, static_cast<int64_t>(offset), buf, static_cast<uint32_t>(n))) {
     return last_status_ = data_.status;
   }

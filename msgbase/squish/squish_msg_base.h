@@ -138,6 +138,10 @@ class SquishMsgBase : public HeaderMsgBase {
   // the base header.
   bool FrameInFile(uint32_t offset);
   Status ReadAt(uint64_t offset, void* buf, size_t n);
+  // The `n` bytes of the data file at `offset` in place: in the read-ahead
+  // window when they fit in it, else in frame_buffer_. Valid until the next
+  // read or write; nullptr when they cannot be read (*status says why).
+  const uint8_t* ViewAt(uint64_t offset, size_t n, Status* status);
   Status WriteAt(uint64_t offset, const void* buf, size_t n);
   Status WriteU32At(uint64_t offset, uint32_t value);
   Status ReadFrameHeader(uint32_t offset, squish::FrameHeader* frame);
@@ -160,19 +164,27 @@ class SquishMsgBase : public HeaderMsgBase {
   // Re-reads the base header and the index unless this object holds the
   // lock (then its own copy is the current one).
   void Refresh();
-  Status ReadMessageFrame(uint32_t offset, std::vector<uint8_t>* bytes,
+  // *bytes points at the frame read whole (see ViewAt).
+  Status ReadMessageFrame(uint32_t offset, const uint8_t** bytes,
                           squish::FrameHeader* frame);
   // Loads the text of a frame read whole (`msg` is its message header);
   // false when memory runs out.
   bool LoadText(const uint8_t* msg, const squish::FrameHeader& frame);
 
   // --- writing (squish_write.cpp) ---
-  squish::SquishMsgHeader ComposeHeader();
+  // The message header of the message composed, into composed_.
+  void ComposeHeader();
   Placement PlaceFrame(uint32_t needed);
   void LoadFreeFrameCache();
   void UnlinkFreeFrame(const squish::FrameHeader& frame);
   // Puts a frame at the tail of the free chain (marked free, written).
   void ReleaseFrame(uint32_t offset, squish::FrameHeader frame);
+  // Whether a frame appended at `offset` after the last frame `prev`
+  // directly follows the kept frame (see kept_frame_).
+  bool FollowsKeptFrame(uint32_t prev, uint32_t offset) const;
+  // Keeps the frame just written at `offset` for the next append, when it
+  // was appended and the lock stays held.
+  void KeepFrame(uint32_t offset, const uint8_t* frame, size_t size, bool appended);
   // Deletes the message of `id` under the lock held; false when no
   // index entry has it.
   bool DeleteByUniqueId(uint32_t id);
@@ -192,6 +204,8 @@ class SquishMsgBase : public HeaderMsgBase {
   // and whenever the base header is read afresh.
   std::vector<uint8_t> window_;
   uint64_t window_start_ = 0;
+  // A frame larger than the window, read whole.
+  std::vector<uint8_t> frame_buffer_;
 
   std::vector<squish::IndexEntry> index_;
   uint64_t index_file_entries_ = 0;  // entries the index file holds
@@ -215,6 +229,15 @@ class SquishMsgBase : public HeaderMsgBase {
   bool kludges_in_text_ = false;
   // The control lines of the message being composed, as stored (no NUL).
   std::string control_;
+  squish::SquishMsgHeader composed_;
+  // The frame of a new message as it is written.
+  std::vector<uint8_t> frame_out_;
+  // The frame this object appended last, its bytes as they are in the file
+  // while kept_valid_: any write of this object over them, the base header
+  // read afresh, or the lock let go forgets it.
+  std::vector<uint8_t> kept_frame_;
+  uint32_t kept_offset_ = 0;
+  bool kept_valid_ = false;
   Status load_status_ = 0;
   Status last_status_ = 0;
 

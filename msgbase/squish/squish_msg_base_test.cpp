@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -537,6 +538,78 @@ TEST_F(SquishMsgBaseTest, EveryMessageIsOnDiskWhileTheLockIsHeld) {
   EXPECT_FALSE(writer->UnlockBase());
   EXPECT_EQ(0, WritePlain(*reader, "All", "now\r"));
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 4}), WalkArea(*writer).loaded);
+}
+
+// The same changes made with the lock held throughout (a new frame then
+// goes out in one write with the link to it) and with a lock taken for
+// each change leave the same files, but for the arrival stamps; a header
+// rewritten, a frame freed or a message too large to be kept in between
+// are all in the files as they should be.
+TEST_F(SquishMsgBaseTest, HoldingTheLockWritesTheSameFiles) {
+  auto run = [](SquishMsgBase& area, bool hold) {
+    if (hold) {
+      ASSERT_TRUE(area.LockBase());
+    }
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(0, WritePlain(area, "All", "first " + std::to_string(i) + "\r"));
+    // The last one's header rewritten, then more appended after it.
+    area.SeekFirst(3);
+    area.LoadHeader();
+    area.SetSubject("Rewritten");
+    area.RewriteHeader();
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(0, WritePlain(area, "Bob", std::string(100 + i, 'b')));
+    // The last one deleted: its frame is free, and the next fits in it.
+    area.SeekFirst(5);
+    area.LoadHeader();
+    area.DeleteCurrent();
+    ASSERT_EQ(0, WritePlain(area, "Carl", "reuses\r"));
+    ASSERT_EQ(0, WritePlain(area, "Dora", "after the reused one\r"));
+    // A frame larger than those kept, and small ones after it.
+    ASSERT_EQ(0, WritePlain(area, "Eve", std::string(70000, 'e')));
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(0, WritePlain(area, "Fay", "last\r"));
+    if (hold) {
+      ASSERT_TRUE(area.UnlockBase());
+    }
+  };
+  // The files, every frame's arrival stamp (the time of writing) zeroed.
+  auto files = [](const std::string& base) {
+    std::string sqd = ReadWholeFile(base + ".sqd");
+    const uint32_t end = U32At(sqd, 120);
+    for (uint32_t at = 256; at + 28 + 172 <= end;) {
+      PutU32At(sqd, at + 28 + 168, 0);
+      at += 28 + U32At(sqd, at + 12);
+    }
+    return sqd + "|" + ReadWholeFile(base + ".sqi");
+  };
+  const std::string held = dir_ / "held", each = dir_ / "each";
+  auto a = OpenSquish(held);
+  auto b = OpenSquish(each);
+  ASSERT_TRUE(a && b);
+  run(*a, true);
+  run(*b, false);
+  // The base names differ in the header: the rest is compared.
+  const std::string x = files(held).substr(104), y = files(each).substr(104);
+  const auto diff = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
+  EXPECT_TRUE(diff.first == x.end() && diff.second == y.end())
+      << "sizes " << x.size() << " and " << y.size() << ", first difference at byte "
+      << 104 + (diff.first - x.begin());
+
+  // Walked by the chain from the first frame, the frames are the index's.
+  const std::string sqd = ReadWholeFile(held + ".sqd");
+  const std::string sqi = ReadWholeFile(held + ".sqi");
+  std::vector<uint32_t> chain, indexed;
+  uint32_t prev = 0;
+  for (uint32_t at = U32At(sqd, 104); at != 0 && chain.size() < 20; at = U32At(sqd, at + 4)) {
+    EXPECT_EQ(prev, U32At(sqd, at + 8)) << at;
+    chain.push_back(at);
+    prev = at;
+  }
+  for (size_t i = 0; i < sqi.size(); i += 12) indexed.push_back(U32At(sqi, i));
+  EXPECT_EQ(indexed, chain);
+  EXPECT_EQ(prev, U32At(sqd, 108));
+  a->SeekFirst(3);
+  a->LoadHeader();
+  EXPECT_EQ("Rewritten", a->GetSubject());
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 4, 6, 7, 8, 9, 10, 11}), WalkArea(*a).loaded);
 }
 
 TEST_F(SquishMsgBaseTest, AFailedFrameWriteStoresNothing) {

@@ -1,12 +1,14 @@
 // The reading half of SquishMsgBase: walking the index, loading a frame,
 // searching by recipient, counting.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
 #include "msgbase/squish/squish_control.h"
+#include "msgbase/squish/squish_dates.h"
 #include "msgbase/squish/squish_flags.h"
 #include "msgbase/squish/squish_hash.h"
 #include "msgbase/squish/squish_msg_base.h"
@@ -69,7 +71,7 @@ void SquishMsgBase::SetTextPosition(int32_t position) {
 // Reads the frame at `offset` whole: frame header, message header, control
 // information and text. 202 when the frame lies outside the data file, is
 // not a message frame, or its lengths do not fit.
-Status SquishMsgBase::ReadMessageFrame(uint32_t offset, std::vector<uint8_t>* bytes,
+Status SquishMsgBase::ReadMessageFrame(uint32_t offset, const uint8_t** bytes,
                                        FrameHeader* frame) {
   const uint64_t headers = uint64_t{frame_header_length_} + squish::kMsgHeaderSize;
   if (offset < base_header_length_) return kStatusMessageDamaged;
@@ -77,9 +79,9 @@ Status SquishMsgBase::ReadMessageFrame(uint32_t offset, std::vector<uint8_t>* by
   if (offset + headers > size) size = static_cast<uint64_t>(DataSize(true));
   if (offset + headers > size) return kStatusMessageDamaged;
 
-  uint8_t head[squish::kFrameHeaderSize];
-  Status s = ReadAt(offset, head, sizeof head);
-  if (s != 0) return s;
+  Status s = 0;
+  const uint8_t* head = ViewAt(offset, squish::kFrameHeaderSize, &s);
+  if (head == nullptr) return s;
   *frame = squish::DecodeFrameHeader(head);
   const FrameHeader& f = *frame;
   if (f.FrameId != squish::kFrameId || f.FrameType != squish::kFrameMessage ||
@@ -90,12 +92,8 @@ Status SquishMsgBase::ReadMessageFrame(uint32_t offset, std::vector<uint8_t>* by
   uint64_t total = uint64_t{frame_header_length_} + f.MessageLength;
   if (offset + total > size) size = static_cast<uint64_t>(DataSize(true));
   if (offset + total > size) return kStatusMessageDamaged;
-  try {
-    bytes->resize(static_cast<size_t>(total));
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
-  return ReadAt(offset, bytes->data(), bytes->size());
+  *bytes = ViewAt(offset, static_cast<size_t>(total), &s);
+  return s;
 }
 
 void SquishMsgBase::LoadHeader() {
@@ -110,20 +108,21 @@ void SquishMsgBase::LoadHeader() {
   current_frame_ = e.FrameOffset;
   current_id_ = e.UniqueId;
 
-  std::vector<uint8_t> bytes;
+  const uint8_t* bytes = nullptr;
   FrameHeader frame;
   load_status_ = ReadMessageFrame(e.FrameOffset, &bytes, &frame);
   if (load_status_ != 0) return;
 
-  const uint8_t* msg = bytes.data() + frame_header_length_;
-  squish::SquishMsgHeader h = squish::DecodeMsgHeader(msg);
-  header_.from = h.MsgFrom.substr(0, kNameReadLimit);
-  header_.to = h.MsgTo.substr(0, kNameReadLimit);
-  header_.subject = h.MsgSubject.substr(0, kSubjectReadLimit);
+  const uint8_t* msg = bytes + frame_header_length_;
+  squish::SquishMsgHeader& h = loaded_msg_;
+  squish::DecodeMsgHeader(msg, &h);
+  header_.from.assign(h.MsgFrom, 0, kNameReadLimit);
+  header_.to.assign(h.MsgTo, 0, kNameReadLimit);
+  header_.subject.assign(h.MsgSubject, 0, kSubjectReadLimit);
   header_.orig = h.OrigAddress;
   header_.dest = h.DestAddress;
-  header_.date_text = PackedToDateText(h.WrittenStamp);
-  header_.time_text = PackedToTimeText(h.WrittenStamp);
+  squish::PackedDateText(h.WrittenStamp, &header_.date_text);
+  squish::PackedTimeText(h.WrittenStamp, &header_.time_text);
   header_.reply_to = static_cast<int32_t>(h.ReplyToId);
   header_.next_reply = static_cast<int32_t>(h.FirstReplyId);
   header_.flags = FlagsFromBits(h.MsgAttributes, squish::kFlagBits);
@@ -136,12 +135,12 @@ void SquishMsgBase::LoadHeader() {
   }
   last_wrapped_ = false;
   loaded_frame_ = frame;
-  loaded_msg_ = h;
   loaded_ = true;
 }
 
 // The text ends at its first NUL. The control information before it is
-// skipped, or handed out as lines ahead of the text when asked for.
+// skipped, or handed out as lines ahead of the text when asked for; then
+// the lines and the text are put in the text buffer in place.
 bool SquishMsgBase::LoadText(const uint8_t* msg, const FrameHeader& frame) {
   const uint8_t* control = msg + squish::kMsgHeaderSize;
   const uint8_t* text = control + frame.ControlLength;
@@ -151,14 +150,12 @@ bool SquishMsgBase::LoadText(const uint8_t* msg, const FrameHeader& frame) {
     return text_.Load(text, text_len, TextBuffer::End::kAtNul);
   }
   control_length_ = 0;
-  try {
-    std::string lines = squish::ControlAreaLines(control, frame.ControlLength);
-    std::vector<uint8_t> whole(lines.begin(), lines.end());
-    whole.insert(whole.end(), text, text + text_len);
-    return text_.Load(whole.data(), whole.size(), TextBuffer::End::kAtNul);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  uint8_t* room = text_.Reserve(squish::ControlAreaLinesBound(frame.ControlLength) + text_len);
+  if (room == nullptr) return false;
+  const size_t lines = squish::PutControlAreaLines(control, frame.ControlLength, room);
+  if (text_len > 0) std::memcpy(room + lines, text, text_len);
+  text_.Loaded(lines + text_len, TextBuffer::End::kAtNul);
+  return true;
 }
 
 void SquishMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {

@@ -34,6 +34,14 @@ void PutField(const std::string& s, size_t limit, size_t size, uint8_t* field) {
   std::memcpy(field, s.data(), std::min(s.size(), limit));
 }
 
+// A text field read up to its first NUL, into `out`.
+void AssignField(const uint8_t* field, size_t size, std::string* out) {
+  const void* nul = std::memchr(field, 0, size);
+  const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field)
+                                  : size;
+  out->assign(reinterpret_cast<const char*>(field), n);
+}
+
 }  // namespace
 
 BaseHeader DecodeBaseHeader(const uint8_t* bytes, size_t size) {
@@ -112,11 +120,17 @@ void EncodeFrameHeader(const FrameHeader& f, uint8_t* p) {
 
 SquishMsgHeader DecodeMsgHeader(const uint8_t* p) {
   SquishMsgHeader h;
+  DecodeMsgHeader(p, &h);
+  return h;
+}
+
+void DecodeMsgHeader(const uint8_t* p, SquishMsgHeader* out) {
+  SquishMsgHeader& h = *out;
   std::memcpy(h.raw.data(), p, kMsgHeaderSize);
   h.MsgAttributes = DecodeU32(p + kAttributesOffset);
-  h.MsgFrom = FieldToText(p + kFromOffset, kNameFieldSize);
-  h.MsgTo = FieldToText(p + kToOffset, kNameFieldSize);
-  h.MsgSubject = FieldToText(p + kSubjectOffset, kSubjectFieldSize);
+  AssignField(p + kFromOffset, kNameFieldSize, &h.MsgFrom);
+  AssignField(p + kToOffset, kNameFieldSize, &h.MsgTo);
+  AssignField(p + kSubjectOffset, kSubjectFieldSize, &h.MsgSubject);
   h.OrigAddress = DecodeAddr(p + kOrigAddressOffset);
   h.DestAddress = DecodeAddr(p + kDestAddressOffset);
   // Each stamp keeps its date word first.
@@ -126,7 +140,6 @@ SquishMsgHeader DecodeMsgHeader(const uint8_t* p) {
                    DecodeU16(p + kArrivedStampOffset + 2);
   h.ReplyToId = DecodeU32(p + kReplyToIdOffset);
   h.FirstReplyId = DecodeU32(p + kFirstReplyIdOffset);
-  return h;
 }
 
 const std::array<uint8_t, kMsgHeaderSize>& EncodeMsgHeader(SquishMsgHeader& h) {

@@ -233,6 +233,8 @@ struct SquishMsgHeader {
 };
 
 SquishMsgHeader DecodeMsgHeader(const uint8_t* bytes);
+// The same into a header in hand, whose strings keep their storage.
+void DecodeMsgHeader(const uint8_t* bytes, SquishMsgHeader* header);
 // Encodes the fields into header.raw (names cut to 34 characters, the
 // subject to 71, the rest of each field zeroed) and returns it.
 const std::array<uint8_t, kMsgHeaderSize>& EncodeMsgHeader(SquishMsgHeader& header);

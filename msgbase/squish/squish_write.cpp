@@ -3,12 +3,15 @@
 // keeping the maximum number of messages, rewriting a header.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 
+#include "msgbase/core/coding.h"
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
 #include "msgbase/core/time_conv.h"
 #include "msgbase/squish/squish_control.h"
+#include "msgbase/squish/squish_dates.h"
 #include "msgbase/squish/squish_flags.h"
 #include "msgbase/squish/squish_hash.h"
 #include "msgbase/squish/squish_msg_base.h"
@@ -20,27 +23,6 @@ using squish::IndexEntry;
 
 namespace {
 
-// Two characters of a text from `pos` (0-based) as a number; 0 when they
-// are missing or not digits.
-uint16_t TwoDigits(const std::string& s, size_t pos) {
-  if (pos >= s.size()) return 0;
-  int32_t v = TextToLong(s.substr(pos, 2));
-  return v < 0 ? 0 : static_cast<uint16_t>(v);
-}
-
-// The date and time texts of the interface ("MM-DD-YY", "HH:MM") as a
-// date-time record; years 80-99 are 19yy, the others 20yy.
-DateTimeRec DateTimeOfTexts(const std::string& date, const std::string& time) {
-  DateTimeRec dt;
-  dt.month = TwoDigits(date, 0);
-  dt.day = TwoDigits(date, 3);
-  uint16_t yy = TwoDigits(date, 6);
-  dt.year = static_cast<uint16_t>(yy > 79 ? 1900 + yy : 2000 + yy);
-  dt.hour = TwoDigits(time, 0);
-  dt.minute = TwoDigits(time, 3);
-  return dt;
-}
-
 // Whether EndFrame can be trusted: not inside the header, nor at or
 // before a frame the chains know of (a damaged header).
 bool EndFrameSound(const squish::BaseHeader& b, uint32_t base_len) {
@@ -51,6 +33,11 @@ bool EndFrameSound(const squish::BaseHeader& b, uint32_t base_len) {
 
 // Frame offsets are 32-bit: a text must leave room for them.
 constexpr size_t kMaxTextLength = 0x7FFF0000u;
+
+// The largest frame buffer kept between messages.
+constexpr size_t kKeptFrameBuffer = 256 * 1024;
+// The largest frame kept to be written again with the next one.
+constexpr size_t kKeptFrameLimit = 64 * 1024;
 
 }  // namespace
 
@@ -64,8 +51,12 @@ void SquishMsgBase::StartNewMessage() {
 }
 
 void SquishMsgBase::PutKludgeLine(const std::string& line) {
-  std::string bare = line;
-  if (!bare.empty() && bare.back() == '\r') bare.pop_back();
+  // The line without a carriage return at its end; copied only when it
+  // has one.
+  const bool has_cr = !line.empty() && line.back() == '\r';
+  std::string trimmed;
+  if (has_cr) trimmed.assign(line, 0, line.size() - 1);
+  const std::string& bare = has_cr ? trimmed : line;
   squish::FillAddressesFromLine(bare, &header_.orig, &header_.dest);
   if (text_.position() == 0 && squish::FitsControlArea(bare)) {
     control_ += bare;
@@ -74,25 +65,27 @@ void SquishMsgBase::PutKludgeLine(const std::string& line) {
   }
 }
 
-squish::SquishMsgHeader SquishMsgBase::ComposeHeader() {
-  squish::SquishMsgHeader h;
+// Into composed_, whose strings keep their storage from one message to
+// the next; every byte of the header is set afresh.
+void SquishMsgBase::ComposeHeader() {
+  squish::SquishMsgHeader& h = composed_;
+  h.raw.fill(0);
   h.MsgAttributes = BitsFromFlags(header_.flags, squish::kFlagBits) |
                     (header_.echo_pending ? 0 : squish::kAttrScanned);
-  h.MsgFrom = header_.from;
-  h.MsgTo = header_.to;
-  h.MsgSubject = header_.subject;
+  h.MsgFrom.assign(header_.from);
+  h.MsgTo.assign(header_.to);
+  h.MsgSubject.assign(header_.subject);
   h.OrigAddress = header_.orig;
   h.DestAddress = header_.dest;
-  DateTimeRec dt = DateTimeOfTexts(header_.date_text, header_.time_text);
+  DateTimeRec dt = squish::DateTimeOfTexts(header_.date_text, header_.time_text);
   h.WrittenStamp = PackDateTime(dt);
   h.ArrivedStamp = NowPacked();
   h.ReplyToId = static_cast<uint32_t>(header_.reply_to);
   h.FirstReplyId = static_cast<uint32_t>(header_.next_reply);
-  std::string fts = FormatDateMask(dt, "DD NNN YY  ") + header_.time_text.substr(0, 5) + ":00";
-  fts.resize(std::min(fts.size(), squish::kFtsDateFieldSize - 1));
-  std::memcpy(h.raw.data() + squish::kFtsDateOffset, fts.data(), fts.size());
+  squish::PutFtsDate(dt, header_.time_text,
+                     reinterpret_cast<char*>(h.raw.data() + squish::kFtsDateOffset),
+                     squish::kFtsDateFieldSize - 1);
   squish::EncodeMsgHeader(h);
-  return h;
 }
 
 // Walks the free chain from its head into the cache: up to its capacity,
@@ -168,7 +161,7 @@ void SquishMsgBase::ReleaseFrame(uint32_t offset, FrameHeader f) {
 
 Status SquishMsgBase::WriteMessage() {
   if (!data_open_ || !index_open_) return kInvalidHandle;
-  squish::SquishMsgHeader msg = ComposeHeader();
+  ComposeHeader();
   const size_t text_len = text_.position();
   // The control information ends with a NUL of its own.
   const size_t control_len = control_.empty() ? 0 : control_.size() + 1;
@@ -200,19 +193,50 @@ Status SquishMsgBase::WriteMessage() {
   frame.ControlLength = static_cast<uint32_t>(control_len);
   frame.FrameType = squish::kFrameMessage;
 
-  // The frame whole, in one write, before anything points to it.
-  std::vector<uint8_t> bytes(frame_header_length_ + size_t{needed}, 0);
-  squish::EncodeFrameHeader(frame, bytes.data());
-  uint8_t* area = bytes.data() + frame_header_length_ + squish::kMsgHeaderSize;
-  std::memcpy(bytes.data() + frame_header_length_, msg.raw.data(), squish::kMsgHeaderSize);
-  if (!control_.empty()) std::memcpy(area, control_.data(), control_.size());
+  // The frame whole, in one write, before anything points to it. When it
+  // follows right after the frame this object appended last, kept as
+  // written (kept_frame_), that frame goes in the same write, the same
+  // bytes but for its link to the new one: one write instead of two, and
+  // the link still never points to a frame not yet written.
+  const bool joined = !place.reused && prev != 0 && FollowsKeptFrame(prev, offset);
+  const size_t lead = joined ? kept_frame_.size() - squish::kNextFrameOffset : 0;
+  const uint32_t prev_next = joined ? DecodeU32(kept_frame_.data() + squish::kNextFrameOffset) : 0;
+  // The buffer is kept for the next message unless it grew large.
+  std::vector<uint8_t>& bytes = frame_out_;
+  // Every byte is set below: the buffer is not cleared first.
+  try {
+    bytes.resize(lead + frame_header_length_ + size_t{needed});
+  } catch (const std::bad_alloc&) {
+    if (took_lock) UnlockBase();
+    return kNoMemory;
+  }
+  if (joined) {
+    std::memcpy(bytes.data(), kept_frame_.data() + squish::kNextFrameOffset, lead);
+    EncodeU32(bytes.data(), offset);
+  }
+  uint8_t* const out = bytes.data() + lead;
+  squish::EncodeFrameHeader(frame, out);
+  std::memset(out + squish::kFrameHeaderSize, 0, frame_header_length_ - squish::kFrameHeaderSize);
+  uint8_t* area = out + frame_header_length_ + squish::kMsgHeaderSize;
+  std::memcpy(out + frame_header_length_, composed_.raw.data(), squish::kMsgHeaderSize);
+  if (!control_.empty()) {
+    std::memcpy(area, control_.data(), control_.size());
+    area[control_.size()] = 0;
+  }
   if (text_len > 0) std::memcpy(area + control_len, text_.data(), text_len);
-  Status s = WriteAt(offset, bytes.data(), bytes.size());
+  area[control_len + text_len] = 0;
+  const uint64_t write_at = joined ? uint64_t{prev} + squish::kNextFrameOffset : offset;
+  Status s = WriteAt(write_at, bytes.data(), bytes.size());
   if (s != 0) {
+    kept_valid_ = false;
+    // A short write may have changed the link: back as it was.
+    if (joined) WriteU32At(uint64_t{prev} + squish::kNextFrameOffset, prev_next);
     if (place.reused) WriteFrameHeader(offset, place.free_frame);  // back as it was
     if (took_lock) UnlockBase();
     return s;
   }
+  KeepFrame(offset, out, bytes.size() - lead, !place.reused);
+  if (bytes.capacity() > kKeptFrameBuffer) std::vector<uint8_t>().swap(bytes);
 
   // Then the links: out of the free chain, into the message chain.
   if (place.reused) {
@@ -220,7 +244,7 @@ Status SquishMsgBase::WriteMessage() {
     UnlinkFreeFrame(place.free_frame);
   }
   if (prev != 0) {
-    s = WriteU32At(uint64_t{prev} + squish::kNextFrameOffset, offset);
+    if (!joined) s = WriteU32At(uint64_t{prev} + squish::kNextFrameOffset, offset);
   } else {
     base_.FirstFrame = offset;
   }
@@ -243,6 +267,7 @@ Status SquishMsgBase::WriteMessage() {
     }
   }
   if (s != 0) {
+    kept_valid_ = false;
     FrameHeader unlinked = place.free_frame;
     base_ = saved;
     if (place.reused) {
@@ -261,6 +286,25 @@ Status SquishMsgBase::WriteMessage() {
   current_pos_ = index_.size();
   if (took_lock) UnlockBase();
   return 0;
+}
+
+bool SquishMsgBase::FollowsKeptFrame(uint32_t prev, uint32_t offset) const {
+  return kept_valid_ && locked_ && kept_offset_ == prev &&
+         uint64_t{offset} == uint64_t{kept_offset_} + kept_frame_.size();
+}
+
+void SquishMsgBase::KeepFrame(uint32_t offset, const uint8_t* frame, size_t size, bool appended) {
+  kept_valid_ = false;
+  // Only a frame appended under a lock held on (its room is all written)
+  // and small enough to be written again at little cost.
+  if (!appended || !locked_ || size > kKeptFrameLimit) return;
+  try {
+    kept_frame_.assign(frame, frame + size);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  kept_offset_ = offset;
+  kept_valid_ = true;
 }
 
 bool SquishMsgBase::DeleteByUniqueId(uint32_t id) {

@@ -1,0 +1,91 @@
+#include "msgbase/squish/squish_dates.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "msgbase/core/text.h"
+
+namespace msgbase {
+namespace squish {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Two decimal digits of a value below 100.
+void PutTwo(uint32_t v, char* out) {
+  out[0] = static_cast<char>('0' + v / 10 % 10);
+  out[1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+uint16_t TwoDigitsAt(const std::string& s, size_t pos) {
+  if (pos >= s.size()) return 0;
+  // Two decimal digits are read in place; anything else (one character,
+  // blanks, a sign, a hex number) by the general number reader.
+  if (pos + 1 < s.size() && IsDigit(s[pos]) && IsDigit(s[pos + 1])) {
+    return static_cast<uint16_t>((s[pos] - '0') * 10 + (s[pos + 1] - '0'));
+  }
+  int32_t v = TextToLong(s.substr(pos, 2));
+  return v < 0 ? 0 : static_cast<uint16_t>(v);
+}
+
+DateTimeRec DateTimeOfTexts(const std::string& date, const std::string& time) {
+  DateTimeRec dt;
+  dt.month = TwoDigitsAt(date, 0);
+  dt.day = TwoDigitsAt(date, 3);
+  uint16_t yy = TwoDigitsAt(date, 6);
+  dt.year = static_cast<uint16_t>(yy > 79 ? 1900 + yy : 2000 + yy);
+  dt.hour = TwoDigitsAt(time, 0);
+  dt.minute = TwoDigitsAt(time, 3);
+  return dt;
+}
+
+// Every part of an unpacked stamp is below 100: month 0-15, day 0-31,
+// hour 0-31, minute 0-63, second 0-62.
+void PackedDateText(uint32_t packed, std::string* text) {
+  const DateTimeRec dt = UnpackDateTime(packed);
+  char b[8] = {0, 0, '-', 0, 0, '-', 0, 0};
+  PutTwo(dt.month, b);
+  PutTwo(dt.day, b + 3);
+  PutTwo(dt.year % 100u, b + 6);
+  text->assign(b, sizeof b);
+}
+
+void PackedTimeText(uint32_t packed, std::string* text) {
+  const DateTimeRec dt = UnpackDateTime(packed);
+  char b[8] = {0, 0, ':', 0, 0, ':', 0, 0};
+  PutTwo(dt.hour, b);
+  PutTwo(dt.minute, b + 3);
+  PutTwo(dt.second, b + 6);
+  text->assign(b, sizeof b);
+}
+
+size_t PutFtsDate(const DateTimeRec& dt, const std::string& time, char* out, size_t room) {
+  static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  // Day and two-digit year are below 100 in a record of DateTimeOfTexts.
+  char b[11 + 5 + 3];
+  PutTwo(dt.day, b);
+  b[2] = ' ';
+  if (dt.month >= 1 && dt.month <= 12) {
+    std::memcpy(b + 3, kMonths + 3 * (dt.month - 1), 3);
+  } else {
+    std::memcpy(b + 3, "???", 3);
+  }
+  b[6] = ' ';
+  PutTwo(dt.year % 100u, b + 7);
+  b[9] = b[10] = ' ';
+  size_t n = 11;
+  const size_t t = std::min<size_t>(time.size(), 5);
+  std::memcpy(b + n, time.data(), t);
+  n += t;
+  std::memcpy(b + n, ":00", 3);
+  n += 3;
+  n = std::min(n, room);
+  std::memcpy(out, b, n);
+  return n;
+}
+
+}  // namespace squish
+}  // namespace msgbase
