@@ -42,6 +42,69 @@ PointLine KindOf(const uint8_t* p, size_t n) {
   return PointLine::kNone;
 }
 
+// One part of a plain address: 1 to 9 digits at p[*i] (so that the value
+// cannot overflow), kept as its low 16 bits as the general reader keeps it.
+bool PlainPart(const uint8_t* p, size_t n, size_t* i, uint16_t* part) {
+  const size_t start = *i;
+  uint32_t value = 0;
+  while (*i < n && p[*i] >= '0' && p[*i] <= '9') {
+    if (*i - start == 9) return false;
+    value = value * 10 + static_cast<uint32_t>(p[*i] - '0');
+    ++*i;
+  }
+  *part = static_cast<uint16_t>(value);
+  return *i > start;
+}
+
+bool EndsWord(const uint8_t* p, size_t n, size_t i) {
+  return i == n || p[i] == ' ' || p[i] == kLf || p[i] == kSoftCr;
+}
+
+// The address as nearly every INTL line writes it, "zone:net/node", then
+// ".point" and "@domain" when present, read without building strings;
+// *len receives the word's length. False for any other spelling, which the
+// general reader then judges.
+bool PlainAddress(const uint8_t* p, size_t n, size_t* len, NetAddr* addr) {
+  size_t i = 0;
+  NetAddr a;
+  if (!PlainPart(p, n, &i, &a.Zone) || i == n || p[i++] != ':') return false;
+  if (!PlainPart(p, n, &i, &a.Net) || i == n || p[i++] != '/') return false;
+  if (!PlainPart(p, n, &i, &a.Node)) return false;
+  if (i < n && p[i] == '.') {
+    ++i;
+    if (!PlainPart(p, n, &i, &a.Point)) return false;
+  }
+  if (i < n && p[i] == '@') {
+    while (!EndsWord(p, n, i)) ++i;
+  }
+  if (!EndsWord(p, n, i)) return false;
+  *len = i;
+  *addr = a;
+  return true;
+}
+
+// The two words after the tag, each read by the general address reader.
+bool ParseIntlWords(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) {
+  std::string words[2];
+  size_t i = kTagSize;
+  for (std::string& word : words) {
+    while (i < n && line[i] == ' ') ++i;
+    size_t start = i;
+    while (i < n && line[i] != ' ' && line[i] != kLf && line[i] != kSoftCr) ++i;
+    word.assign(reinterpret_cast<const char*>(line + start), i - start);
+    if (word.find(':') == std::string::npos || word.find('/') == std::string::npos) {
+      return false;
+    }
+  }
+  NetAddr d, o;
+  if (!ParseNetAddr(words[0], NetAddr(), &d) || !ParseNetAddr(words[1], NetAddr(), &o)) {
+    return false;
+  }
+  *dest = d;
+  *orig = o;
+  return true;
+}
+
 }  // namespace
 
 bool NeedsClosingCr(const uint8_t* text, size_t n) {
@@ -83,24 +146,16 @@ bool ParseIntlLine(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) 
   if (n < kTagSize + 1 || std::memcmp(line, kIntl, kTagSize) != 0 || line[kTagSize] != ' ') {
     return false;
   }
-  // Two words after the tag.
-  std::string words[2];
+  NetAddr addrs[2];
   size_t i = kTagSize;
-  for (std::string& word : words) {
+  for (NetAddr& a : addrs) {
     while (i < n && line[i] == ' ') ++i;
-    size_t start = i;
-    while (i < n && line[i] != ' ' && line[i] != kLf && line[i] != kSoftCr) ++i;
-    word.assign(reinterpret_cast<const char*>(line + start), i - start);
-    if (word.find(':') == std::string::npos || word.find('/') == std::string::npos) {
-      return false;
-    }
+    size_t len = 0;
+    if (!PlainAddress(line + i, n - i, &len, &a)) return ParseIntlWords(line, n, dest, orig);
+    i += len;
   }
-  NetAddr d, o;
-  if (!ParseNetAddr(words[0], NetAddr(), &d) || !ParseNetAddr(words[1], NetAddr(), &o)) {
-    return false;
-  }
-  *dest = d;
-  *orig = o;
+  *dest = addrs[0];
+  *orig = addrs[1];
   return true;
 }
 
