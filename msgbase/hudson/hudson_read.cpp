@@ -92,7 +92,7 @@ Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
   s = header_cache_.Read(files_[kHdr], offset, bytes, sizeof bytes, &got);
   if (s != 0) return s;
   if (got != sizeof bytes) return kStatusMessageDamaged;
-  *rec = hudson::DecodeHeader(bytes);
+  hudson::DecodeHeaderInto(bytes, rec);
   return 0;
 }
 
@@ -122,7 +122,7 @@ Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
 void HudsonMsgBase::LoadHeader() {
   last_wrapped_ = false;
   wrote_topt_ = wrote_fmpt_ = false;
-  HudsonHeader rec;
+  HudsonHeader& rec = loaded_rec_;
   text_.Clear();
   load_status_ = ReadHeaderAt(current_, &rec);
   if (load_status_ == 0) load_status_ = ReadTextOf(rec);

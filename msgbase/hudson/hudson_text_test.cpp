@@ -40,14 +40,31 @@ TEST(HudsonTextTest, BlocksHold255CharactersEach) {
   for (const Case& c : cases) {
     std::string text;
     for (size_t i = 0; i < c.n; ++i) text.push_back(static_cast<char>('a' + i % 26));
-    std::vector<uint8_t> blocks;
-    TextToBlocks(Bytes(text), text.size(), &blocks);
+    std::vector<uint8_t> blocks(70000, 'x');  // room left from a longer text
+    TextToBlocks(Bytes(text), text.size(), false, &blocks);
     ASSERT_EQ(c.blocks * 256, blocks.size()) << c.n;
     EXPECT_EQ(c.blocks, BlocksFor(c.n));
     for (size_t b = 0; b + 1 < c.blocks; ++b) EXPECT_EQ(255, blocks[b * 256]) << c.n;
     EXPECT_EQ(c.last_used, blocks[(c.blocks - 1) * 256]) << c.n;
+    const size_t last = (c.blocks - 1) * 256;
+    for (size_t i = last + 1 + c.last_used; i < blocks.size(); ++i) {
+      ASSERT_EQ(0, blocks[i]) << c.n << " byte " << i;
+    }
     size_t n = CompactBlocks(blocks.data(), c.blocks);
     EXPECT_EQ(text, std::string(blocks.begin(), blocks.begin() + static_cast<long>(n)));
+  }
+}
+
+TEST(HudsonTextTest, AClosingReturnIsLaidOutAfterTheText) {
+  for (size_t n : {0u, 1u, 254u, 255u, 256u, 509u, 510u}) {
+    std::string text(n, 'a');
+    std::vector<uint8_t> blocks;
+    TextToBlocks(Bytes(text), text.size(), true, &blocks);
+    std::vector<uint8_t> want;
+    std::string closed = text + "\r";
+    TextToBlocks(Bytes(closed), closed.size(), false, &want);
+    EXPECT_EQ(want, blocks) << n;
+    EXPECT_EQ(BlocksFor(n + 1) * 256, blocks.size()) << n;
   }
 }
 
