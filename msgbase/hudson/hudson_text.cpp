@@ -175,30 +175,31 @@ void TakeIntlAddress(const NetAddr& intl, NetAddr* addr) {
 }
 
 void ScanAddressLines(const uint8_t* text, size_t n, NetAddr* orig, NetAddr* dest) {
-  size_t start = 0;
-  while (start < n) {
+  // Only lines that start with byte 1, after the line feeds and soft
+  // returns that may follow the previous line's carriage return, are
+  // looked at: the search goes from one byte 1 to the next.
+  size_t from = 0;
+  while (from < n) {
+    const void* mark = std::memchr(text + from, kKludgeMark, n - from);
+    if (mark == nullptr) return;
+    const size_t start = static_cast<size_t>(static_cast<const uint8_t*>(mark) - text);
     const void* cr = std::memchr(text + start, kCr, n - start);
-    size_t end = cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) : n;
+    const size_t end = cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) : n;
+    from = end + 1;
+    size_t before = start;
+    while (before > 0 && (text[before - 1] == kLf || text[before - 1] == kSoftCr)) --before;
+    if (before > 0 && text[before - 1] != kCr) continue;  // inside a line
     const uint8_t* line = text + start;
-    size_t len = end - start;
-    // Line feeds that follow the previous line's carriage return.
-    while (len > 0 && (*line == kLf || *line == kSoftCr)) {
-      ++line;
-      --len;
+    const size_t len = end - start;
+    PointLine kind = KindOf(line, len);
+    uint16_t point = 0;
+    NetAddr intl_dest, intl_orig;
+    if (kind != PointLine::kNone && ParsePoint(line + kTagSize + 1, len - kTagSize - 1, &point)) {
+      (kind == PointLine::kTopt ? dest : orig)->Point = point;
+    } else if (ParseIntlLine(line, len, &intl_dest, &intl_orig)) {
+      TakeIntlAddress(intl_dest, dest);
+      TakeIntlAddress(intl_orig, orig);
     }
-    if (len > 0 && line[0] == kKludgeMark) {
-      PointLine kind = KindOf(line, len);
-      uint16_t point = 0;
-      NetAddr intl_dest, intl_orig;
-      if (kind != PointLine::kNone &&
-          ParsePoint(line + kTagSize + 1, len - kTagSize - 1, &point)) {
-        (kind == PointLine::kTopt ? dest : orig)->Point = point;
-      } else if (ParseIntlLine(line, len, &intl_dest, &intl_orig)) {
-        TakeIntlAddress(intl_dest, dest);
-        TakeIntlAddress(intl_orig, orig);
-      }
-    }
-    start = end + 1;
   }
 }
 

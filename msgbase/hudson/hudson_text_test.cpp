@@ -1,5 +1,6 @@
 #include "msgbase/hudson/hudson_text.h"
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -194,6 +195,33 @@ TEST(HudsonTextTest, IntlLinesReadAsTheGeneralAddressReaderReadsThem) {
     if (!want) continue;
     ASSERT_EQ(want_dest, dest) << line;
     ASSERT_EQ(want_orig, orig) << line;
+  }
+}
+
+TEST(HudsonTextTest, AddressLinesOfATextAreTheAddressLinesOfItsLines) {
+  // Random texts of address lines, returns, line feeds and other bytes:
+  // scanning the text whole finds what scanning line after line finds.
+  const std::string pieces[] = {"\r", "\r", "\n", "\x8d", "\x01", "x", " ",
+                                "\x01TOPT 5", "\x01" "FMPT 7", "\x01TOPT 9\n",
+                                "\x01INTL 300:251/2 2:250/1", "\x01INTL 258:5/6 2:251/3",
+                                "\x01INTL 2:250/1 3:7/8"};
+  std::mt19937 random(11);
+  for (int n = 0; n < 5000; ++n) {
+    std::string text;
+    for (size_t i = random() % 16; i > 0; --i) text += pieces[random() % std::size(pieces)];
+    NetAddr orig{2, 250, 1, 0}, dest{44, 251, 2, 0};
+    NetAddr want_orig = orig, want_dest = dest;
+    size_t start = 0;
+    for (;;) {
+      size_t cr = text.find('\r', start);
+      std::string line = text.substr(start, cr == std::string::npos ? cr : cr - start);
+      ScanAddressLines(Bytes(line), line.size(), &want_orig, &want_dest);
+      if (cr == std::string::npos) break;
+      start = cr + 1;
+    }
+    ScanAddressLines(Bytes(text), text.size(), &orig, &dest);
+    ASSERT_EQ(want_orig, orig) << text;
+    ASSERT_EQ(want_dest, dest) << text;
   }
 }
 
