@@ -130,13 +130,15 @@ void TextToBlocks(const uint8_t* text, size_t n, bool closing_cr, std::vector<ui
   }
 }
 
-size_t CompactBlocks(uint8_t* blocks, size_t count) {
+size_t CompactBlocks(uint8_t* blocks, size_t count) { return GatherBlocks(blocks, count, blocks); }
+
+size_t GatherBlocks(const uint8_t* blocks, size_t count, uint8_t* out) {
   size_t n = 0;
   for (size_t b = 0; b < count; ++b) {
-    uint8_t* block = blocks + b * kBlockSize;
+    const uint8_t* block = blocks + b * kBlockSize;
     size_t used = std::min<size_t>(block[0], kBlockChars);
-    // The destination never runs ahead of the block being read.
-    std::memmove(blocks + n, block + 1, used);
+    // In place, the destination never runs ahead of the block being read.
+    std::memmove(out + n, block + 1, used);
     n += used;
   }
   return n;

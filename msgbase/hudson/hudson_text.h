@@ -35,6 +35,8 @@ void TextToBlocks(const uint8_t* text, size_t n, bool closing_cr, std::vector<ui
 // the front of the same buffer; the number of text bytes. A block that is
 // empty or not full in the middle of a text is taken as it stands.
 size_t CompactBlocks(uint8_t* blocks, size_t count);
+// The same into `out`, room for count * 255 bytes (or `blocks` itself).
+size_t GatherBlocks(const uint8_t* blocks, size_t count, uint8_t* out);
 
 enum class PointLine { kNone, kTopt, kFmpt };
 // Which point line `line` (byte 1 first, no carriage return) is.
