@@ -1,8 +1,9 @@
 // Hudson boards of 12,500 to 50,000 messages: storing them
 // into one board of an empty base, walking the board, and ferrit copying
 // the board into another base, beside `cp` of the same files in the same
-// run. The cost per message should stay flat as the board grows, and the
-// copy should cost at most twice the `cp` of its files.
+// run and `cat` of them (a copy through user space). The cost per message
+// should stay flat as the board grows, and the copy should cost at most
+// twice the `cp` of its files.
 //
 // The text file of a base holds at most 65,280 blocks of 255 characters
 // (16.6 MB for all boards together), so 50,000 messages of 1 KB do not fit
@@ -126,8 +127,8 @@ void BM_WalkBoard(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-// ferrit of board 1 into board 1 of an empty base.
-void BM_FerritBoard(benchmark::State& state) {
+// `ferrit` copying board 1 into board 1 of an empty base.
+void FerritBoard(benchmark::State& state, const std::string& ferrit) {
   const int count = static_cast<int>(state.range(0));
   const int lines = static_cast<int>(state.range(1));
   const std::string& dir = BoardOf(count, lines);
@@ -135,7 +136,7 @@ void BM_FerritBoard(benchmark::State& state) {
     state.PauseTiming();
     auto out = std::make_unique<testsupport::TempDir>();
     state.ResumeTiming();
-    if (Run({FERRIT_BIN, "H001" + dir, "H001" + out->path()}) != 0) {
+    if (Run({ferrit, "H001" + dir, "H001" + out->path()}) != 0) {
       state.SkipWithError("ferrit failed");
     }
     state.PauseTiming();
@@ -143,6 +144,21 @@ void BM_FerritBoard(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_FerritBoard(benchmark::State& state) { FerritBoard(state, FERRIT_BIN); }
+
+// Another build of ferrit, named by HUDSON_BENCH_OTHER_FERRIT (an older one,
+// say), measured in the same run; skipped when the variable is not set.
+void BM_OtherFerritBoard(benchmark::State& state) {
+  const char* other = std::getenv("HUDSON_BENCH_OTHER_FERRIT");
+  if (other == nullptr || *other == '\0') {
+    state.SkipWithError("HUDSON_BENCH_OTHER_FERRIT not set");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  FerritBoard(state, other);
 }
 
 const char* const kBaseFiles[] = {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs",
@@ -176,6 +192,30 @@ void BM_CpBoardFiles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
+// `cat` of each of the same five files into an empty directory: a copy
+// through user space, as ferrit's is, unlike cp's copy in the kernel.
+void BM_CatBoardFiles(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int lines = static_cast<int>(state.range(1));
+  const std::string& dir = BoardOf(count, lines);
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto out = std::make_unique<testsupport::TempDir>();
+    state.ResumeTiming();
+    std::vector<std::string> args = {"/bin/sh", "-c",
+                                     "for f in " + std::string(kBaseFiles[0]) + " " +
+                                         kBaseFiles[1] + " " + kBaseFiles[2] + " " +
+                                         kBaseFiles[3] + " " + kBaseFiles[4] +
+                                         "; do cat \"$1/$f\" > \"$2/$f\" || exit 1; done",
+                                     "cat", dir, out->path()};
+    if (Run(args) != 0) state.SkipWithError("cat failed");
+    state.PauseTiming();
+    out.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
 BENCHMARK(BM_WriteBoard)
     ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
     ->Unit(benchmark::kMillisecond);
@@ -183,6 +223,12 @@ BENCHMARK(BM_WalkBoard)
     ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FerritBoard)
+    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OtherFerritBoard)
+    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatBoardFiles)
     ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpBoardFiles)

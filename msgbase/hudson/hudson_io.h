@@ -36,23 +36,41 @@ class ReadAhead {
 
   void Reset() { count_ = 0; }
 
+  size_t size() const { return buf_.size(); }
+
   // Like ReadAt. A read larger than the block goes to the file directly;
   // a smaller one is served from the block, read anew from `offset` when
   // it does not hold the whole range.
   Status Read(FileRec& f, int64_t offset, void* out, size_t n, size_t* got) {
     if (n > buf_.size()) return ReadAt(f, offset, out, n, got);
+    Status s = 0;
+    const uint8_t* in = View(f, offset, n, got, &s);
+    if (in != nullptr && *got > 0) std::memcpy(out, in, *got);
+    return s;
+  }
+
+  // The bytes at `offset` where they lie in the block, without copying;
+  // *got receives how many of the n there are (fewer at the end of the
+  // file). nullptr when the read failed (its status in *status) or when n
+  // is larger than the block.
+  const uint8_t* View(FileRec& f, int64_t offset, size_t n, size_t* got, Status* status) {
+    *status = 0;
+    *got = 0;
+    if (n > buf_.size()) return nullptr;
     if (offset < base_ || offset + static_cast<int64_t>(n) > base_ + count_) {
       size_t have = 0;
       count_ = 0;
       Status s = ReadAt(f, offset, buf_.data(), buf_.size(), &have);
-      if (s != 0) return s;
+      if (s != 0) {
+        *status = s;
+        return nullptr;
+      }
       base_ = offset;
       count_ = static_cast<int64_t>(have);
     }
-    int64_t left = base_ + count_ - offset;
+    const int64_t left = base_ + count_ - offset;
     *got = left <= 0 ? 0 : std::min(n, static_cast<size_t>(left));
-    if (*got > 0) std::memcpy(out, buf_.data() + (offset - base_), *got);
-    return 0;
+    return buf_.data() + (offset - base_);
   }
 
  private:

@@ -215,6 +215,12 @@ class HudsonMsgBase : public HeaderMsgBase {
   hudson::IndexWindow window_;
   hudson::ReadAhead header_cache_{64 * 1024};
   hudson::ReadAhead text_cache_{64 * 1024};
+  // The record of the message loaded last and of the message stored last,
+  // kept so that their texts keep their room from message to message.
+  hudson::HudsonHeader loaded_rec_;
+  hudson::HudsonHeader stored_rec_;
+  // The text blocks of the message being stored.
+  std::vector<uint8_t> blocks_;
   int64_t current_ = 0;     // current index position
   int64_t walk_ = -1;       // index position the walk stands on
   int64_t last_found_ = 0;  // number of the message the walk found last

@@ -87,12 +87,11 @@ Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
   Status s = KnownSize(kHdr, offset + static_cast<int64_t>(hudson::kHeaderSize), &size);
   if (s != 0) return s;
   if (offset + static_cast<int64_t>(hudson::kHeaderSize) > size) return kStatusMessageMissing;
-  uint8_t bytes[hudson::kHeaderSize];
   size_t got = 0;
-  s = header_cache_.Read(files_[kHdr], offset, bytes, sizeof bytes, &got);
+  const uint8_t* bytes = header_cache_.View(files_[kHdr], offset, hudson::kHeaderSize, &got, &s);
   if (s != 0) return s;
-  if (got != sizeof bytes) return kStatusMessageDamaged;
-  *rec = hudson::DecodeHeader(bytes);
+  if (got != hudson::kHeaderSize) return kStatusMessageDamaged;
+  hudson::DecodeHeaderInto(bytes, rec);
   return 0;
 }
 
@@ -105,6 +104,18 @@ Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
   if (s != 0) return s;
   if (start + bytes > size) return kStatusMessageDamaged;
   if (bytes == 0) return text_.Load(nullptr, 0, TextBuffer::End::kAtLength) ? 0 : kNoMemory;
+  if (static_cast<size_t>(bytes) <= text_cache_.size()) {
+    // The characters are gathered straight from the blocks read ahead.
+    size_t got = 0;
+    const uint8_t* blocks =
+        text_cache_.View(files_[kTxt], start, static_cast<size_t>(bytes), &got, &s);
+    if (s != 0) return s;
+    if (got != static_cast<size_t>(bytes)) return kStatusMessageDamaged;
+    uint8_t* buf = text_.Reserve(rec.block_count * hudson::kBlockChars);
+    if (buf == nullptr) return kNoMemory;
+    text_.Loaded(hudson::GatherBlocks(blocks, rec.block_count, buf), TextBuffer::End::kAtLength);
+    return 0;
+  }
   uint8_t* buf = text_.Reserve(static_cast<size_t>(bytes));
   if (buf == nullptr) return kNoMemory;
   size_t got = 0;
@@ -122,7 +133,7 @@ Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
 void HudsonMsgBase::LoadHeader() {
   last_wrapped_ = false;
   wrote_topt_ = wrote_fmpt_ = false;
-  HudsonHeader rec;
+  HudsonHeader& rec = loaded_rec_;
   text_.Clear();
   load_status_ = ReadHeaderAt(current_, &rec);
   if (load_status_ == 0) load_status_ = ReadTextOf(rec);

@@ -1,5 +1,6 @@
 #include "msgbase/hudson/hudson_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "msgbase/core/coding.h"
@@ -71,30 +72,42 @@ void EncodeHeader(const HudsonHeader& h, uint8_t* p) {
   EncodeLengthText(p + kHdrSubjectOffset, kSubjectLimit, h.subject);
 }
 
+namespace {
+
+void DecodeTextInto(const uint8_t* field, size_t capacity, std::string* s) {
+  s->assign(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], capacity));
+}
+
+}  // namespace
+
 HudsonHeader DecodeHeader(const uint8_t* p) {
   HudsonHeader h;
-  h.number = DecodeU16(p + kHdrNumberOffset);
-  h.reply_to = DecodeU16(p + kHdrReplyToOffset);
-  h.next_reply = DecodeU16(p + kHdrNextReplyOffset);
-  h.times_read = DecodeU16(p + kHdrTimesReadOffset);
-  h.first_block = DecodeU16(p + kHdrFirstBlockOffset);
-  h.block_count = DecodeU16(p + kHdrBlockCountOffset);
-  h.dest_net = DecodeU16(p + kHdrDestNetOffset);
-  h.dest_node = DecodeU16(p + kHdrDestNodeOffset);
-  h.orig_net = DecodeU16(p + kHdrOrigNetOffset);
-  h.orig_node = DecodeU16(p + kHdrOrigNodeOffset);
-  h.dest_zone = p[kHdrDestZoneOffset];
-  h.orig_zone = p[kHdrOrigZoneOffset];
-  h.cost = DecodeU16(p + kHdrCostOffset);
-  h.msg_attr = p[kHdrMsgAttrOffset];
-  h.net_attr = p[kHdrNetAttrOffset];
-  h.board = p[kHdrBoardOffset];
-  h.time = DecodeLengthText(p + kHdrTimeOffset, kTimeLimit);
-  h.date = DecodeLengthText(p + kHdrDateOffset, kDateLimit);
-  h.to = DecodeLengthText(p + kHdrToOffset, kNameLimit);
-  h.from = DecodeLengthText(p + kHdrFromOffset, kNameLimit);
-  h.subject = DecodeLengthText(p + kHdrSubjectOffset, kSubjectLimit);
+  DecodeHeaderInto(p, &h);
   return h;
+}
+
+void DecodeHeaderInto(const uint8_t* p, HudsonHeader* h) {
+  h->number = DecodeU16(p + kHdrNumberOffset);
+  h->reply_to = DecodeU16(p + kHdrReplyToOffset);
+  h->next_reply = DecodeU16(p + kHdrNextReplyOffset);
+  h->times_read = DecodeU16(p + kHdrTimesReadOffset);
+  h->first_block = DecodeU16(p + kHdrFirstBlockOffset);
+  h->block_count = DecodeU16(p + kHdrBlockCountOffset);
+  h->dest_net = DecodeU16(p + kHdrDestNetOffset);
+  h->dest_node = DecodeU16(p + kHdrDestNodeOffset);
+  h->orig_net = DecodeU16(p + kHdrOrigNetOffset);
+  h->orig_node = DecodeU16(p + kHdrOrigNodeOffset);
+  h->dest_zone = p[kHdrDestZoneOffset];
+  h->orig_zone = p[kHdrOrigZoneOffset];
+  h->cost = DecodeU16(p + kHdrCostOffset);
+  h->msg_attr = p[kHdrMsgAttrOffset];
+  h->net_attr = p[kHdrNetAttrOffset];
+  h->board = p[kHdrBoardOffset];
+  DecodeTextInto(p + kHdrTimeOffset, kTimeLimit, &h->time);
+  DecodeTextInto(p + kHdrDateOffset, kDateLimit, &h->date);
+  DecodeTextInto(p + kHdrToOffset, kNameLimit, &h->to);
+  DecodeTextInto(p + kHdrFromOffset, kNameLimit, &h->from);
+  DecodeTextInto(p + kHdrSubjectOffset, kSubjectLimit, &h->subject);
 }
 
 }  // namespace hudson

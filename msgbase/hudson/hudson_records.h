@@ -188,6 +188,8 @@ struct HudsonHeader {
 // Writes all 187 bytes; the bytes after each text are zero.
 void EncodeHeader(const HudsonHeader& h, uint8_t* p);
 HudsonHeader DecodeHeader(const uint8_t* p);
+// The same into a record in hand, whose texts keep the room they have.
+void DecodeHeaderInto(const uint8_t* p, HudsonHeader* h);
 
 // --- text block ---
 constexpr size_t kBlockSize = 256;

@@ -42,48 +42,49 @@ PointLine KindOf(const uint8_t* p, size_t n) {
   return PointLine::kNone;
 }
 
-}  // namespace
-
-bool NeedsClosingCr(const uint8_t* text, size_t n) {
-  while (n > 0 && (text[n - 1] == kLf || text[n - 1] == kSoftCr)) --n;
-  return n > 0 && text[n - 1] != kCr;
-}
-
-size_t BlocksFor(size_t n) { return n == 0 ? 1 : (n + kBlockChars - 1) / kBlockChars; }
-
-void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out) {
-  size_t count = BlocksFor(n);
-  out->assign(count * kBlockSize, 0);
-  for (size_t b = 0; b < count; ++b) {
-    uint8_t* block = out->data() + b * kBlockSize;
-    size_t done = b * kBlockChars;
-    size_t take = std::min(kBlockChars, n - done);
-    block[0] = static_cast<uint8_t>(take);
-    if (take > 0) std::memcpy(block + 1, text + done, take);
+// One part of a plain address: 1 to 9 digits at p[*i] (so that the value
+// cannot overflow), kept as its low 16 bits as the general reader keeps it.
+bool PlainPart(const uint8_t* p, size_t n, size_t* i, uint16_t* part) {
+  const size_t start = *i;
+  uint32_t value = 0;
+  while (*i < n && p[*i] >= '0' && p[*i] <= '9') {
+    if (*i - start == 9) return false;
+    value = value * 10 + static_cast<uint32_t>(p[*i] - '0');
+    ++*i;
   }
+  *part = static_cast<uint16_t>(value);
+  return *i > start;
 }
 
-size_t CompactBlocks(uint8_t* blocks, size_t count) {
-  size_t n = 0;
-  for (size_t b = 0; b < count; ++b) {
-    uint8_t* block = blocks + b * kBlockSize;
-    size_t used = std::min<size_t>(block[0], kBlockChars);
-    // The destination never runs ahead of the block being read.
-    std::memmove(blocks + n, block + 1, used);
-    n += used;
+bool EndsWord(const uint8_t* p, size_t n, size_t i) {
+  return i == n || p[i] == ' ' || p[i] == kLf || p[i] == kSoftCr;
+}
+
+// The address as nearly every INTL line writes it, "zone:net/node", then
+// ".point" and "@domain" when present, read without building strings;
+// *len receives the word's length. False for any other spelling, which the
+// general reader then judges.
+bool PlainAddress(const uint8_t* p, size_t n, size_t* len, NetAddr* addr) {
+  size_t i = 0;
+  NetAddr a;
+  if (!PlainPart(p, n, &i, &a.Zone) || i == n || p[i++] != ':') return false;
+  if (!PlainPart(p, n, &i, &a.Net) || i == n || p[i++] != '/') return false;
+  if (!PlainPart(p, n, &i, &a.Node)) return false;
+  if (i < n && p[i] == '.') {
+    ++i;
+    if (!PlainPart(p, n, &i, &a.Point)) return false;
   }
-  return n;
-}
-
-PointLine KindOfPointLine(const std::string& line) {
-  return KindOf(reinterpret_cast<const uint8_t*>(line.data()), line.size());
-}
-
-bool ParseIntlLine(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) {
-  if (n < kTagSize + 1 || std::memcmp(line, kIntl, kTagSize) != 0 || line[kTagSize] != ' ') {
-    return false;
+  if (i < n && p[i] == '@') {
+    while (!EndsWord(p, n, i)) ++i;
   }
-  // Two words after the tag.
+  if (!EndsWord(p, n, i)) return false;
+  *len = i;
+  *addr = a;
+  return true;
+}
+
+// The two words after the tag, each read by the general address reader.
+bool ParseIntlWords(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) {
   std::string words[2];
   size_t i = kTagSize;
   for (std::string& word : words) {
@@ -104,6 +105,66 @@ bool ParseIntlLine(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) 
   return true;
 }
 
+}  // namespace
+
+bool NeedsClosingCr(const uint8_t* text, size_t n) {
+  while (n > 0 && (text[n - 1] == kLf || text[n - 1] == kSoftCr)) --n;
+  return n > 0 && text[n - 1] != kCr;
+}
+
+size_t BlocksFor(size_t n) { return n == 0 ? 1 : (n + kBlockChars - 1) / kBlockChars; }
+
+void TextToBlocks(const uint8_t* text, size_t n, bool closing_cr, std::vector<uint8_t>* out) {
+  const size_t length = n + (closing_cr ? 1 : 0);
+  const size_t count = BlocksFor(length);
+  out->resize(count * kBlockSize);
+  for (size_t b = 0; b < count; ++b) {
+    uint8_t* block = out->data() + b * kBlockSize;
+    const size_t done = b * kBlockChars;
+    const size_t take = std::min(kBlockChars, length - done);
+    block[0] = static_cast<uint8_t>(take);
+    const size_t copy = std::min(take, n - std::min(n, done));
+    if (copy > 0) std::memcpy(block + 1, text + done, copy);
+    if (copy < take) block[1 + copy] = kCr;  // the closing return
+    std::memset(block + 1 + take, 0, kBlockChars - take);
+  }
+}
+
+size_t CompactBlocks(uint8_t* blocks, size_t count) { return GatherBlocks(blocks, count, blocks); }
+
+size_t GatherBlocks(const uint8_t* blocks, size_t count, uint8_t* out) {
+  size_t n = 0;
+  for (size_t b = 0; b < count; ++b) {
+    const uint8_t* block = blocks + b * kBlockSize;
+    size_t used = std::min<size_t>(block[0], kBlockChars);
+    // In place, the destination never runs ahead of the block being read.
+    std::memmove(out + n, block + 1, used);
+    n += used;
+  }
+  return n;
+}
+
+PointLine KindOfPointLine(const std::string& line) {
+  return KindOf(reinterpret_cast<const uint8_t*>(line.data()), line.size());
+}
+
+bool ParseIntlLine(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) {
+  if (n < kTagSize + 1 || std::memcmp(line, kIntl, kTagSize) != 0 || line[kTagSize] != ' ') {
+    return false;
+  }
+  NetAddr addrs[2];
+  size_t i = kTagSize;
+  for (NetAddr& a : addrs) {
+    while (i < n && line[i] == ' ') ++i;
+    size_t len = 0;
+    if (!PlainAddress(line + i, n - i, &len, &a)) return ParseIntlWords(line, n, dest, orig);
+    i += len;
+  }
+  *dest = addrs[0];
+  *orig = addrs[1];
+  return true;
+}
+
 void TakeIntlAddress(const NetAddr& intl, NetAddr* addr) {
   if (addr->Net == 0 && addr->Node == 0) {
     addr->Net = intl.Net;
@@ -116,30 +177,31 @@ void TakeIntlAddress(const NetAddr& intl, NetAddr* addr) {
 }
 
 void ScanAddressLines(const uint8_t* text, size_t n, NetAddr* orig, NetAddr* dest) {
-  size_t start = 0;
-  while (start < n) {
+  // Only lines that start with byte 1, after the line feeds and soft
+  // returns that may follow the previous line's carriage return, are
+  // looked at: the search goes from one byte 1 to the next.
+  size_t from = 0;
+  while (from < n) {
+    const void* mark = std::memchr(text + from, kKludgeMark, n - from);
+    if (mark == nullptr) return;
+    const size_t start = static_cast<size_t>(static_cast<const uint8_t*>(mark) - text);
     const void* cr = std::memchr(text + start, kCr, n - start);
-    size_t end = cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) : n;
+    const size_t end = cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) : n;
+    from = end + 1;
+    size_t before = start;
+    while (before > 0 && (text[before - 1] == kLf || text[before - 1] == kSoftCr)) --before;
+    if (before > 0 && text[before - 1] != kCr) continue;  // inside a line
     const uint8_t* line = text + start;
-    size_t len = end - start;
-    // Line feeds that follow the previous line's carriage return.
-    while (len > 0 && (*line == kLf || *line == kSoftCr)) {
-      ++line;
-      --len;
+    const size_t len = end - start;
+    PointLine kind = KindOf(line, len);
+    uint16_t point = 0;
+    NetAddr intl_dest, intl_orig;
+    if (kind != PointLine::kNone && ParsePoint(line + kTagSize + 1, len - kTagSize - 1, &point)) {
+      (kind == PointLine::kTopt ? dest : orig)->Point = point;
+    } else if (ParseIntlLine(line, len, &intl_dest, &intl_orig)) {
+      TakeIntlAddress(intl_dest, dest);
+      TakeIntlAddress(intl_orig, orig);
     }
-    if (len > 0 && line[0] == kKludgeMark) {
-      PointLine kind = KindOf(line, len);
-      uint16_t point = 0;
-      NetAddr intl_dest, intl_orig;
-      if (kind != PointLine::kNone &&
-          ParsePoint(line + kTagSize + 1, len - kTagSize - 1, &point)) {
-        (kind == PointLine::kTopt ? dest : orig)->Point = point;
-      } else if (ParseIntlLine(line, len, &intl_dest, &intl_orig)) {
-        TakeIntlAddress(intl_dest, dest);
-        TakeIntlAddress(intl_orig, orig);
-      }
-    }
-    start = end + 1;
   }
 }
 

@@ -23,16 +23,20 @@ bool NeedsClosingCr(const uint8_t* text, size_t n);
 // block, at least one block (an empty text is one block with count 0).
 size_t BlocksFor(size_t n);
 
-// Lays out a text in blocks: every block but the last full, the last with
-// the rest; the unused bytes of the last block are zero. `out` receives
-// BlocksFor(n) * 256 bytes.
-void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out);
+// Lays out a text of n characters, followed by a carriage return when
+// `closing_cr` is set, in blocks: every block but the last full, the last
+// with the rest; the unused bytes of the last block are zero. `out` is
+// resized to BlocksFor(length) * 256 bytes (its room is kept for the next
+// text).
+void TextToBlocks(const uint8_t* text, size_t n, bool closing_cr, std::vector<uint8_t>* out);
 
 // Gathers the characters of `count` blocks (count * 256 bytes at
 // `blocks`), each block contributing its used count of characters, into
 // the front of the same buffer; the number of text bytes. A block that is
 // empty or not full in the middle of a text is taken as it stands.
 size_t CompactBlocks(uint8_t* blocks, size_t count);
+// The same into `out`, room for count * 255 bytes (or `blocks` itself).
+size_t GatherBlocks(const uint8_t* blocks, size_t count, uint8_t* out);
 
 enum class PointLine { kNone, kTopt, kFmpt };
 // Which point line `line` (byte 1 first, no carriage return) is.

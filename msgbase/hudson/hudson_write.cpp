@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "msgbase/core/address_lines.h"
 #include "msgbase/core/coding.h"
@@ -32,6 +34,17 @@ const FlagBit kNetAttrBits[] = {
     {kFlagReceiptReq, hudson::kNetReceiptReq}, {kFlagAuditReq, hudson::kNetAuditReq},
     {kFlagIsReceipt, hudson::kNetIsReceipt}, {kFlagFileReq, hudson::kNetFileReq},
 };
+
+// Makes `rec` a blank record whose texts keep the room they have.
+void BlankRecord(HudsonHeader* rec) {
+  HudsonHeader blank;
+  for (std::string HudsonHeader::*text :
+       {&HudsonHeader::time, &HudsonHeader::date, &HudsonHeader::to, &HudsonHeader::from,
+        &HudsonHeader::subject}) {
+    blank.*text = std::move(rec->*text);
+  }
+  *rec = std::move(blank);
+}
 
 // The size of an open file in bytes, or the failing status.
 Status SizeOf(const FileRec& f, int64_t* size) {
@@ -108,17 +121,31 @@ void HudsonMsgBase::PutKludgeLine(const std::string& line) {
   PutLine(line);
 }
 
+namespace {
+
+// `text` cut or zero-filled on the left to `width` characters, into `out`.
+void ZeroFilled(const std::string& text, size_t width, std::string* out) {
+  if (text.size() >= width) {
+    out->assign(text, 0, width);
+  } else {
+    out->assign(width - text.size(), '0');
+    out->append(text);
+  }
+}
+
+}  // namespace
+
 void HudsonMsgBase::SetDateText(const std::string& date) {
-  std::string t = PadLeft(date, '0', 8);
+  std::string& t = header_.date_text;
+  ZeroFilled(date, 8, &t);
   t[2] = '-';
   t[5] = '-';
-  header_.date_text = t;
 }
 
 void HudsonMsgBase::SetTimeText(const std::string& time) {
-  std::string t = PadLeft(time, '0', 5);
+  std::string& t = header_.time_text;
+  ZeroFilled(time, 5, &t);
   t[2] = ':';
-  header_.time_text = t;
 }
 
 // --- the header record ---
@@ -167,15 +194,14 @@ void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
 
 Status HudsonMsgBase::WriteMessage() {
   if (!open_ || closed_) return kInvalidHandle;
-  std::vector<uint8_t> blocks;
-  HudsonHeader rec;
   try {
-    std::vector<uint8_t> text(text_.data(), text_.data() + text_.position());
-    if (hudson::NeedsClosingCr(text.data(), text.size())) text.push_back(kCr);
-    hudson::TextToBlocks(text.data(), text.size(), &blocks);
+    const size_t n = text_.position();
+    hudson::TextToBlocks(text_.data(), n, hudson::NeedsClosingCr(text_.data(), n), &blocks_);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   }
+  HudsonHeader& rec = stored_rec_;
+  BlankRecord(&rec);
   RecordFromHeader(&rec);
   rec.msg_attr &= static_cast<uint8_t>(~(hudson::kMsgDeleted | hudson::kMsgNetPending |
                                          hudson::kMsgNetMail | hudson::kMsgEchoPending));
@@ -193,7 +219,7 @@ Status HudsonMsgBase::WriteMessage() {
   }
   int64_t position = 0;
   bool commit_now = g_hudson_commit_writes && took_lock;
-  Status status = StoreLocked(&rec, blocks, commit_now, &position);
+  Status status = StoreLocked(&rec, blocks_, commit_now, &position);
   if (status == 0 && g_hudson_commit_writes && !took_lock) commit_pending_ = true;
   if (took_lock) {
     // The counters were written with the message; release the byte.
