@@ -171,7 +171,7 @@ void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
 
 void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
   bool echo_pending = header_.echo_pending;  // a setting, not a stored mark
-  header_ = MsgHeader();
+  header_.Clear();
   header_.echo_pending = echo_pending;
   header_.from = rec.from;
   header_.to = rec.to;
