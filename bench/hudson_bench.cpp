@@ -148,12 +148,12 @@ void FerritBoard(benchmark::State& state, const std::string& ferrit) {
 
 void BM_FerritBoard(benchmark::State& state) { FerritBoard(state, FERRIT_BIN); }
 
-// Another build of ferrit, named by HUDSON_BENCH_OTHER_FERRIT (an older one,
+// Another build of ferrit, named by FERRIT_BEFORE (an older one,
 // say), measured in the same run; skipped when the variable is not set.
 void BM_OtherFerritBoard(benchmark::State& state) {
-  const char* other = std::getenv("HUDSON_BENCH_OTHER_FERRIT");
+  const char* other = std::getenv("FERRIT_BEFORE");
   if (other == nullptr || *other == '\0') {
-    state.SkipWithError("HUDSON_BENCH_OTHER_FERRIT not set");
+    state.SkipWithError("FERRIT_BEFORE not set");
     for (auto _ : state) {
     }
     return;

@@ -63,11 +63,11 @@ const std::string& AreaOf(int count) {
   return bases[count];
 }
 
-// The ferrit measured: the one built beside the benchmark, or the one
-// FERRIT names (another build of it, to compare two in the same way).
-std::string FerritBinary() {
-  const char* other = std::getenv("FERRIT");
-  return other != nullptr && *other != '\0' ? other : FERRIT_BIN;
+// Another build of ferrit that FERRIT_BEFORE names (an earlier one), to be
+// timed beside this one in the same iterations; empty when it is not set.
+std::string FerritBefore() {
+  const char* before = std::getenv("FERRIT_BEFORE");
+  return before != nullptr ? before : "";
 }
 
 void Run(const std::string& cmd) {
@@ -123,11 +123,13 @@ void BM_WalkArea(benchmark::State& state) {
 // ferrit J<area> J<copy>, timed; cp of the same four files beside it, in
 // the same run, and the ratio of the two. cat of the same files, each into
 // a file of its own, is the measure of a copy through user space (cp asks
-// the kernel to copy).
+// the kernel to copy). With FERRIT_BEFORE set, that ferrit copies too.
 void BM_FerritVersusCp(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string& path = AreaOf(count);
-  double cp_seconds = 0, cat_seconds = 0, ferrit_seconds = 0;
+  const std::string before = FerritBefore();
+  double cp_seconds = 0, cat_seconds = 0, ferrit_seconds = 0, before_seconds = 0;
+  int turn = 0;
   for (auto _ : state) {
     state.PauseTiming();
     testsupport::TempDir out;
@@ -141,10 +143,21 @@ void BM_FerritVersusCp(benchmark::State& state) {
     }
     cat_seconds += SecondsOf(cat);
     Run("rm -f " + out.path() + "/*");
+    // The two ferrits take turns at going first, so that neither always
+    // pays for writing back the other's files.
+    auto time_before = [&] {
+      if (!before.empty()) {
+        before_seconds +=
+            SecondsOf(before + " J" + path + " J" + out.path() + "/before >/dev/null 2>&1");
+      }
+    };
+    const bool before_first = (++turn % 2) == 0;
+    if (before_first) time_before();
     state.ResumeTiming();
-    ferrit_seconds += SecondsOf(FerritBinary() + " J" + path + " J" + out.path() +
+    ferrit_seconds += SecondsOf(std::string(FERRIT_BIN) + " J" + path + " J" + out.path() +
                                 "/copy >/dev/null 2>&1");
     state.PauseTiming();
+    if (!before_first) time_before();
     if (testsupport::ReadWholeFile(out.path() + "/copy.jdx").size() != 8u * count) {
       state.SkipWithError("the copy is incomplete");
     }
@@ -156,6 +169,10 @@ void BM_FerritVersusCp(benchmark::State& state) {
   state.counters["cat_s"] = cat_seconds / static_cast<double>(state.iterations());
   state.counters["ratio_to_cp"] = ferrit_seconds / cp_seconds;
   state.counters["ratio_to_cat"] = ferrit_seconds / cat_seconds;
+  if (!before.empty()) {
+    state.counters["before_s"] = before_seconds / static_cast<double>(state.iterations());
+    state.counters["before_ratio_to_cp"] = before_seconds / cp_seconds;
+  }
 }
 
 BENCHMARK(BM_WriteArea)->Arg(25000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
