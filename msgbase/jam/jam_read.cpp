@@ -1,7 +1,6 @@
 // Reading: navigation by number, loading a message, the recipient search.
 #include <algorithm>
 #include <limits>
-#include <utility>
 
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
@@ -174,24 +173,10 @@ Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
   return s;
 }
 
-namespace {
-// Every field as a fresh header has it; the strings keep their room for
-// the next message's texts.
-void ResetHeader(MsgHeader* h) {
-  MsgHeader fresh;
-  for (std::string MsgHeader::*text : {&MsgHeader::from, &MsgHeader::to, &MsgHeader::subject,
-                                       &MsgHeader::date_text, &MsgHeader::time_text}) {
-    fresh.*text = std::move(h->*text);
-    (fresh.*text).clear();
-  }
-  *h = std::move(fresh);
-}
-}  // namespace
-
 void JamMsgBase::LoadHeader() {
   // Every field starts empty: a message without address subfields shows
   // no address, not the previous message's.
-  ResetHeader(&header_);
+  header_.Clear();
   text_.Clear();
   last_wrapped_ = false;
   loaded_number_ = current_;
