@@ -23,7 +23,6 @@ bool ParsePart(std::string_view text, uint16_t* part) {
 
 std::string FormatNetAddr(const NetAddr& addr) {
   std::string s;
-  s.reserve(23);
   auto number = [&s](uint16_t v) {
     char digits[8];
     s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
