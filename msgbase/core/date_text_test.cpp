@@ -3,6 +3,7 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "msgbase/core/text.h"
 
 namespace msgbase {
 namespace {
@@ -95,6 +96,25 @@ TEST(FormatDateMaskTest, Cases) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.out, FormatDateMask(dt, c.mask)) << '"' << c.mask << '"';
+}
+
+// The stamp texts are made in place; for every date word and every time
+// word they are the parts of the stamp padded as the text helpers pad them.
+TEST(PackedTextTest, EveryWordGivesThePaddedParts) {
+  auto two = [](uint32_t v) { return PadLeft(LongToText(static_cast<int32_t>(v)), '0', 2); };
+  for (uint32_t word = 0; word <= 0xFFFF; ++word) {
+    // The date word with an odd time word beside it, and the other way.
+    const uint32_t as_date = (word << 16) | 0xBEEF;
+    const uint32_t as_time = (0x1234u << 16) | word;
+    const DateTimeRec d = UnpackDateTime(as_date);
+    const DateTimeRec t = UnpackDateTime(as_time);
+    ASSERT_EQ(two(d.month) + "-" + two(d.day) + "-" + two(d.year % 100u),
+              PackedToDateText(as_date))
+        << word;
+    ASSERT_EQ(two(t.hour) + ":" + two(t.minute) + ":" + two(t.second),
+              PackedToTimeText(as_time))
+        << word;
+  }
 }
 
 TEST(FormatDateMaskTest, PartsWiderThanTheirPlaceAreCutFromTheLeft) {

@@ -2,6 +2,7 @@
 // the recipient search.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "msgbase/core/date_text.h"
@@ -27,8 +28,6 @@ const FlagBit kNetAttrFlags[] = {
     {kFlagReceiptReq, ezy::kNetAttrReceiptReq},
     {kFlagIsReceipt, ezy::kNetAttrIsReceipt},
 };
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr uint8_t kPendingBits =
     ezy::kMsgAttrNetPending | ezy::kMsgAttrEchoPending;
@@ -131,14 +130,10 @@ ezy::EzyHeader EzyMsgBase::RecordFromHeader() const {
       BitsFromFlags(header_.flags, kNetAttrFlags, record_.NetAttr));
   if (loaded_ == 0 || header_.date_text != loaded_date_text_ ||
       header_.time_text != loaded_time_text_) {
-    // Two-digit pieces; a year up to 79 is in 2000 to 2079. Two decimal
-    // digits, the usual case, are read here; anything else as a number
-    // text.
+    // Two-digit pieces; a year up to 79 is in 2000 to 2079.
     auto piece = [](const std::string& s, size_t at) {
-      if (at + 1 < s.size() && IsDigit(s[at]) && IsDigit(s[at + 1]))
-        return static_cast<uint16_t>((s[at] - '0') * 10 + (s[at + 1] - '0'));
       return static_cast<uint16_t>(
-          TextToLong(at < s.size() ? s.substr(at, 2) : std::string()));
+          at < s.size() ? TextToLong(std::string_view(s).substr(at, 2)) : 0);
     };
     DateTimeRec dt;
     uint16_t yy = piece(header_.date_text, 6);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "msgbase/core/text.h"
 
@@ -9,8 +10,6 @@ namespace msgbase {
 namespace squish {
 
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Two decimal digits of a value below 100.
 void PutTwo(uint32_t v, char* out) {
@@ -22,12 +21,7 @@ void PutTwo(uint32_t v, char* out) {
 
 uint16_t TwoDigitsAt(const std::string& s, size_t pos) {
   if (pos >= s.size()) return 0;
-  // Two decimal digits are read in place; anything else (one character,
-  // blanks, a sign, a hex number) by the general number reader.
-  if (pos + 1 < s.size() && IsDigit(s[pos]) && IsDigit(s[pos + 1])) {
-    return static_cast<uint16_t>((s[pos] - '0') * 10 + (s[pos + 1] - '0'));
-  }
-  int32_t v = TextToLong(s.substr(pos, 2));
+  int32_t v = TextToLong(std::string_view(s).substr(pos, 2));
   return v < 0 ? 0 : static_cast<uint16_t>(v);
 }
 
@@ -40,26 +34,6 @@ DateTimeRec DateTimeOfTexts(const std::string& date, const std::string& time) {
   dt.hour = TwoDigitsAt(time, 0);
   dt.minute = TwoDigitsAt(time, 3);
   return dt;
-}
-
-// Every part of an unpacked stamp is below 100: month 0-15, day 0-31,
-// hour 0-31, minute 0-63, second 0-62.
-void PackedDateText(uint32_t packed, std::string* text) {
-  const DateTimeRec dt = UnpackDateTime(packed);
-  char b[8] = {0, 0, '-', 0, 0, '-', 0, 0};
-  PutTwo(dt.month, b);
-  PutTwo(dt.day, b + 3);
-  PutTwo(dt.year % 100u, b + 6);
-  text->assign(b, sizeof b);
-}
-
-void PackedTimeText(uint32_t packed, std::string* text) {
-  const DateTimeRec dt = UnpackDateTime(packed);
-  char b[8] = {0, 0, ':', 0, 0, ':', 0, 0};
-  PutTwo(dt.hour, b);
-  PutTwo(dt.minute, b + 3);
-  PutTwo(dt.second, b + 6);
-  text->assign(b, sizeof b);
 }
 
 size_t PutFtsDate(const DateTimeRec& dt, const std::string& time, char* out, size_t room) {

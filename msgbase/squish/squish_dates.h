@@ -1,9 +1,8 @@
-// The date texts of a Squish message header, made without going through
-// the general text helpers: the interface's "MM-DD-YY" and "HH:MM" texts
-// read into a date-time record, a packed stamp given back as texts, and the
-// FtsDate field. Each gives what the general date helpers give for the
-// same values (squish_dates_test.cpp holds them side by side); they exist
-// because they run for every message written or loaded.
+// The date texts of a new Squish message header: the interface's
+// "MM-DD-YY" and "HH:MM" texts read into a date-time record, and the
+// FtsDate field made from it without going through the general mask
+// helper, since it runs for every message written (squish_dates_test.cpp
+// holds the two side by side).
 #ifndef MSGBASE_SQUISH_SQUISH_DATES_H_
 #define MSGBASE_SQUISH_SQUISH_DATES_H_
 
@@ -23,10 +22,6 @@ uint16_t TwoDigitsAt(const std::string& s, size_t pos);
 // The date and time texts of the interface ("MM-DD-YY", "HH:MM") as a
 // date-time record; years 80-99 are 19yy, the others 20yy.
 DateTimeRec DateTimeOfTexts(const std::string& date, const std::string& time);
-
-// "MM-DD-YY" and "HH:MM:SS" of a packed stamp (date in the high word).
-void PackedDateText(uint32_t packed, std::string* text);
-void PackedTimeText(uint32_t packed, std::string* text);
 
 // The FtsDate text, "DD Mon YY  " with the first five characters of
 // `time` and ":00" after them, cut to `room` characters; put at `out`,

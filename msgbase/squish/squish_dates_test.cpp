@@ -1,4 +1,4 @@
-// The header's date texts beside the general date helpers: the same
+// The new header's date texts beside the general date helpers: the same
 // results for every value they can meet.
 #include "msgbase/squish/squish_dates.h"
 
@@ -11,19 +11,6 @@
 namespace msgbase {
 namespace squish {
 namespace {
-
-TEST(SquishDatesTest, StampTextsAreTheGeneralOnesForEveryWord) {
-  std::string date, time;
-  for (uint32_t word = 0; word <= 0xFFFF; ++word) {
-    // The date word with an odd time word beside it, and the other way.
-    const uint32_t as_date = (word << 16) | 0xBEEF;
-    const uint32_t as_time = (0x1234u << 16) | word;
-    PackedDateText(as_date, &date);
-    PackedTimeText(as_time, &time);
-    ASSERT_EQ(PackedToDateText(as_date), date) << word;
-    ASSERT_EQ(PackedToTimeText(as_time), time) << word;
-  }
-}
 
 TEST(SquishDatesTest, TwoCharactersReadAsTheNumberReaderReadsThem) {
   auto general = [](const std::string& s, size_t pos) -> uint16_t {

@@ -121,8 +121,8 @@ void SquishMsgBase::LoadHeader() {
   header_.subject.assign(h.MsgSubject, 0, kSubjectReadLimit);
   header_.orig = h.OrigAddress;
   header_.dest = h.DestAddress;
-  squish::PackedDateText(h.WrittenStamp, &header_.date_text);
-  squish::PackedTimeText(h.WrittenStamp, &header_.time_text);
+  header_.date_text = PackedToDateText(h.WrittenStamp);
+  header_.time_text = PackedToTimeText(h.WrittenStamp);
   header_.reply_to = static_cast<int32_t>(h.ReplyToId);
   header_.next_reply = static_cast<int32_t>(h.FirstReplyId);
   header_.flags = FlagsFromBits(h.MsgAttributes, squish::kFlagBits);
