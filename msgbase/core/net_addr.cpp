@@ -39,7 +39,7 @@ std::string FormatNetAddr(const NetAddr& addr) {
   return s;
 }
 
-bool ParseNetAddr(const std::string& text, const NetAddr& def, NetAddr* addr) {
+bool ParseNetAddr(std::string_view text, const NetAddr& def, NetAddr* addr) {
   std::string_view t = text;
   // Current mail programs append the network's name ("2:250/12@fidonet");
   // it names no part of the address.

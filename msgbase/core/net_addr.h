@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace msgbase {
 
@@ -26,7 +27,7 @@ std::string FormatNetAddr(const NetAddr& addr);
 // 0 unless given). A trailing "@domain" is ignored. Returns false when a
 // zone, net or node part is present but not a valid number; *addr is
 // written in every case.
-bool ParseNetAddr(const std::string& text, const NetAddr& def, NetAddr* addr);
+bool ParseNetAddr(std::string_view text, const NetAddr& def, NetAddr* addr);
 
 }  // namespace msgbase
 

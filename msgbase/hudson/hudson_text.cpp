@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
@@ -42,57 +43,16 @@ PointLine KindOf(const uint8_t* p, size_t n) {
   return PointLine::kNone;
 }
 
-// One part of a plain address: 1 to 9 digits at p[*i] (so that the value
-// cannot overflow), kept as its low 16 bits as the general reader keeps it.
-bool PlainPart(const uint8_t* p, size_t n, size_t* i, uint16_t* part) {
-  const size_t start = *i;
-  uint32_t value = 0;
-  while (*i < n && p[*i] >= '0' && p[*i] <= '9') {
-    if (*i - start == 9) return false;
-    value = value * 10 + static_cast<uint32_t>(p[*i] - '0');
-    ++*i;
-  }
-  *part = static_cast<uint16_t>(value);
-  return *i > start;
-}
-
-bool EndsWord(const uint8_t* p, size_t n, size_t i) {
-  return i == n || p[i] == ' ' || p[i] == kLf || p[i] == kSoftCr;
-}
-
-// The address as nearly every INTL line writes it, "zone:net/node", then
-// ".point" and "@domain" when present, read without building strings;
-// *len receives the word's length. False for any other spelling, which the
-// general reader then judges.
-bool PlainAddress(const uint8_t* p, size_t n, size_t* len, NetAddr* addr) {
-  size_t i = 0;
-  NetAddr a;
-  if (!PlainPart(p, n, &i, &a.Zone) || i == n || p[i++] != ':') return false;
-  if (!PlainPart(p, n, &i, &a.Net) || i == n || p[i++] != '/') return false;
-  if (!PlainPart(p, n, &i, &a.Node)) return false;
-  if (i < n && p[i] == '.') {
-    ++i;
-    if (!PlainPart(p, n, &i, &a.Point)) return false;
-  }
-  if (i < n && p[i] == '@') {
-    while (!EndsWord(p, n, i)) ++i;
-  }
-  if (!EndsWord(p, n, i)) return false;
-  *len = i;
-  *addr = a;
-  return true;
-}
-
 // The two words after the tag, each read by the general address reader.
 bool ParseIntlWords(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) {
-  std::string words[2];
+  std::string_view words[2];
   size_t i = kTagSize;
-  for (std::string& word : words) {
+  for (std::string_view& word : words) {
     while (i < n && line[i] == ' ') ++i;
     size_t start = i;
     while (i < n && line[i] != ' ' && line[i] != kLf && line[i] != kSoftCr) ++i;
-    word.assign(reinterpret_cast<const char*>(line + start), i - start);
-    if (word.find(':') == std::string::npos || word.find('/') == std::string::npos) {
+    word = std::string_view(reinterpret_cast<const char*>(line + start), i - start);
+    if (word.find(':') == std::string_view::npos || word.find('/') == std::string_view::npos) {
       return false;
     }
   }
@@ -152,17 +112,7 @@ bool ParseIntlLine(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) 
   if (n < kTagSize + 1 || std::memcmp(line, kIntl, kTagSize) != 0 || line[kTagSize] != ' ') {
     return false;
   }
-  NetAddr addrs[2];
-  size_t i = kTagSize;
-  for (NetAddr& a : addrs) {
-    while (i < n && line[i] == ' ') ++i;
-    size_t len = 0;
-    if (!PlainAddress(line + i, n - i, &len, &a)) return ParseIntlWords(line, n, dest, orig);
-    i += len;
-  }
-  *dest = addrs[0];
-  *orig = addrs[1];
-  return true;
+  return ParseIntlWords(line, n, dest, orig);
 }
 
 void TakeIntlAddress(const NetAddr& intl, NetAddr* addr) {
