@@ -19,8 +19,13 @@ void TextToField(const std::string& s, size_t size, uint8_t* field) {
 }
 
 std::string DecodeLengthText(const uint8_t* field, size_t capacity) {
-  size_t n = std::min<size_t>(field[0], capacity);
-  return std::string(reinterpret_cast<const char*>(field + 1), n);
+  std::string s;
+  DecodeLengthTextInto(field, capacity, &s);
+  return s;
+}
+
+void DecodeLengthTextInto(const uint8_t* field, size_t capacity, std::string* s) {
+  s->assign(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], capacity));
 }
 
 void EncodeLengthText(uint8_t* field, size_t capacity, const std::string& s) {

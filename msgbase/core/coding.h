@@ -71,6 +71,8 @@ void TextToField(const std::string& s, size_t size, uint8_t* field);
 // `capacity` characters (the field is capacity + 1 bytes). A length byte
 // above the capacity reads as the capacity.
 std::string DecodeLengthText(const uint8_t* field, size_t capacity);
+// The same into `s`, whose storage is kept.
+void DecodeLengthTextInto(const uint8_t* field, size_t capacity, std::string* s);
 // Writes the length byte and the characters, cut to the capacity (at most
 // 255); the bytes after them are left as they were.
 void EncodeLengthText(uint8_t* field, size_t capacity, const std::string& s);

@@ -72,14 +72,6 @@ void EncodeHeader(const HudsonHeader& h, uint8_t* p) {
   EncodeLengthText(p + kHdrSubjectOffset, kSubjectLimit, h.subject);
 }
 
-namespace {
-
-void DecodeTextInto(const uint8_t* field, size_t capacity, std::string* s) {
-  s->assign(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], capacity));
-}
-
-}  // namespace
-
 HudsonHeader DecodeHeader(const uint8_t* p) {
   HudsonHeader h;
   DecodeHeaderInto(p, &h);
@@ -103,11 +95,11 @@ void DecodeHeaderInto(const uint8_t* p, HudsonHeader* h) {
   h->msg_attr = p[kHdrMsgAttrOffset];
   h->net_attr = p[kHdrNetAttrOffset];
   h->board = p[kHdrBoardOffset];
-  DecodeTextInto(p + kHdrTimeOffset, kTimeLimit, &h->time);
-  DecodeTextInto(p + kHdrDateOffset, kDateLimit, &h->date);
-  DecodeTextInto(p + kHdrToOffset, kNameLimit, &h->to);
-  DecodeTextInto(p + kHdrFromOffset, kNameLimit, &h->from);
-  DecodeTextInto(p + kHdrSubjectOffset, kSubjectLimit, &h->subject);
+  DecodeLengthTextInto(p + kHdrTimeOffset, kTimeLimit, &h->time);
+  DecodeLengthTextInto(p + kHdrDateOffset, kDateLimit, &h->date);
+  DecodeLengthTextInto(p + kHdrToOffset, kNameLimit, &h->to);
+  DecodeLengthTextInto(p + kHdrFromOffset, kNameLimit, &h->from);
+  DecodeLengthTextInto(p + kHdrSubjectOffset, kSubjectLimit, &h->subject);
 }
 
 }  // namespace hudson
