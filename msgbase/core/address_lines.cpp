@@ -20,6 +20,10 @@ std::string ToptLine(uint16_t point) { return Marked("TOPT " + LongToText(point)
 
 std::string FmptLine(uint16_t point) { return Marked("FMPT " + LongToText(point)); }
 
+bool LacksNode(const NetAddr& addr) {
+  return addr.Zone == 0 || (addr.Net == 0 && addr.Node == 0);
+}
+
 void FillMissingNode(const NetAddr& given, NetAddr* addr) {
   if (addr->Zone == 0) addr->Zone = given.Zone;
   if (addr->Net == 0 && addr->Node == 0) {

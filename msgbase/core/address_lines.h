@@ -28,6 +28,9 @@ std::string FmptLine(uint16_t point);
 // What an INTL address gives an address in hand: the zone when it is 0,
 // net and node when both are 0. The point is the TOPT/FMPT lines' part.
 void FillMissingNode(const NetAddr& given, NetAddr* addr);
+// Whether an INTL address could give `addr` anything: its zone is 0, or
+// its net and node both are. When not, the line need not be read for it.
+bool LacksNode(const NetAddr& addr);
 
 }  // namespace msgbase
 

@@ -27,6 +27,9 @@ TEST(AddressLinesTest, FillMissingNode) {
     NetAddr a = c.have;
     FillMissingNode(c.given, &a);
     EXPECT_EQ(FormatNetAddr(c.want), FormatNetAddr(a)) << FormatNetAddr(c.have);
+    // The given addresses differ from the ones in hand in every part, so
+    // an address lacks something exactly when the fill changes it.
+    EXPECT_EQ(a != c.have, LacksNode(c.have)) << FormatNetAddr(c.have);
   }
 }
 

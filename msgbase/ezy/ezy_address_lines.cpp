@@ -38,12 +38,6 @@ std::vector<std::string> Words(const char* line, size_t n) {
   return words;
 }
 
-// Whether an INTL address could still give `addr` a part: its zone is 0,
-// or its net and node both are.
-bool LacksNode(const NetAddr& addr) {
-  return addr.Zone == 0 || (addr.Net == 0 && addr.Node == 0);
-}
-
 // A point number: decimal digits worth at most 65535.
 bool ParsePoint(const std::string& word, uint16_t* point) {
   if (word.empty() || word.size() > 5) return false;

@@ -143,8 +143,7 @@ void ApplyAddressLine(AddressLine kind, const std::string& data, NetAddr* orig, 
   }
   if (kind != AddressLine::kIntl) return;
   // An address with its zone and its net or node has nothing to fill in.
-  auto whole = [](const NetAddr* a) { return a->Zone != 0 && (a->Net != 0 || a->Node != 0); };
-  if (whole(orig) && whole(dest)) return;
+  if (!LacksNode(*orig) && !LacksNode(*dest)) return;
   size_t cut = data.find(' ');
   if (cut == std::string::npos) return;
   const std::string parts[2] = {data.substr(0, cut), StripBoth(data.substr(cut + 1), ' ')};
@@ -152,7 +151,7 @@ void ApplyAddressLine(AddressLine kind, const std::string& data, NetAddr* orig, 
   AddressParser* parse[2] = {&parsers->dest, &parsers->orig};
   for (int i = 0; i < 2; ++i) {
     NetAddr given;
-    if (whole(addrs[i])) continue;
+    if (!LacksNode(*addrs[i])) continue;
     if (!parse[i]->Parse(parts[i], &given) || given.Zone == 0) continue;
     FillMissingNode(given, addrs[i]);
   }

@@ -41,13 +41,6 @@ bool IsKey(const std::string& line, const Word& w, const char* key) {
   return true;
 }
 
-// Whether an INTL address could give `addr` anything (FillMissingNode):
-// a zone, or net and node. A copied header has them all, and its INTL line
-// is then not parsed.
-bool LacksNode(const NetAddr& addr) {
-  return addr.Zone == 0 || (addr.Net == 0 && addr.Node == 0);
-}
-
 void FillPoint(const std::string& line, const Word& w, uint16_t* point) {
   int32_t n = 0;
   if (*point == 0 && ParseLong(line.substr(w.start, w.size), &n) && n > 0 && n <= 0xFFFF) {
