@@ -126,7 +126,6 @@ bool SquishMsgBase::UnlockBase() {
   if (s != 0) last_status_ = s;
   lock_.Release();
   locked_ = false;
-  kept_valid_ = false;
   return true;
 }
 
@@ -152,7 +151,6 @@ Status SquishMsgBase::OpenIndexFile() {
 void SquishMsgBase::CloseFiles() {
   lock_.Release();
   locked_ = false;
-  kept_valid_ = false;
   if (data_open_) CloseFileRec(data_);
   if (index_open_) CloseFileRec(index_file_);
   data_open_ = index_open_ = false;
@@ -164,7 +162,6 @@ void SquishMsgBase::CloseFiles() {
 Status SquishMsgBase::ReadBaseHeader() {
   if (!data_open_) return kInvalidHandle;
   window_.clear();
-  kept_valid_ = false;
   uint8_t raw[squish::kMaxBaseHeaderLength] = {};
   uint32_t got = 0;
   if (!ReadBlockAtRetry(data_, 0, raw, sizeof raw, &got)) return last_status_ = data_.status;
@@ -251,10 +248,6 @@ const uint8_t* SquishMsgBase::ViewAt(uint64_t offset, size_t n, Status* status) 
 Status SquishMsgBase::WriteAt(uint64_t offset, const void* buf, size_t n) {
   if (!data_open_) return kInvalidHandle;
   window_.clear();
-  if (kept_valid_ && offset < uint64_t{kept_offset_} + kept_frame_.size() &&
-      offset + n > kept_offset_) {
-    kept_valid_ = false;
-  }
   if (!WriteBlockAtRetry(data_, static_cast<int64_t>(offset), buf, static_cast<uint32_t>(n))) {
     return last_status_ = data_.status;
   }

@@ -179,12 +179,6 @@ class SquishMsgBase : public HeaderMsgBase {
   void UnlinkFreeFrame(const squish::FrameHeader& frame);
   // Puts a frame at the tail of the free chain (marked free, written).
   void ReleaseFrame(uint32_t offset, squish::FrameHeader frame);
-  // Whether a frame appended at `offset` after the last frame `prev`
-  // directly follows the kept frame (see kept_frame_).
-  bool FollowsKeptFrame(uint32_t prev, uint32_t offset) const;
-  // Keeps the frame just written at `offset` for the next append, when it
-  // was appended and the lock stays held.
-  void KeepFrame(uint32_t offset, const uint8_t* frame, size_t size, bool appended);
   // Deletes the message of `id` under the lock held; false when no
   // index entry has it.
   bool DeleteByUniqueId(uint32_t id);
@@ -232,12 +226,6 @@ class SquishMsgBase : public HeaderMsgBase {
   squish::SquishMsgHeader composed_;
   // The frame of a new message as it is written.
   std::vector<uint8_t> frame_out_;
-  // The frame this object appended last, its bytes as they are in the file
-  // while kept_valid_: any write of this object over them, the base header
-  // read afresh, or the lock let go forgets it.
-  std::vector<uint8_t> kept_frame_;
-  uint32_t kept_offset_ = 0;
-  bool kept_valid_ = false;
   Status load_status_ = 0;
   Status last_status_ = 0;
 

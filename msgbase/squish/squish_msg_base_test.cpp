@@ -540,11 +540,11 @@ TEST_F(SquishMsgBaseTest, EveryMessageIsOnDiskWhileTheLockIsHeld) {
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 4}), WalkArea(*writer).loaded);
 }
 
-// The same changes made with the lock held throughout (a new frame then
-// goes out in one write with the link to it) and with a lock taken for
-// each change leave the same files, but for the arrival stamps; a header
-// rewritten, a frame freed or a message too large to be kept in between
-// are all in the files as they should be.
+// The same changes made with the lock held throughout (the base header
+// and index are then written from what this object keeps) and with a lock
+// taken for each change leave the same files, but for the arrival stamps;
+// a header rewritten, a frame freed and a large message in between are all
+// in the files as they should be.
 TEST_F(SquishMsgBaseTest, HoldingTheLockWritesTheSameFiles) {
   auto run = [](SquishMsgBase& area, bool hold) {
     if (hold) {

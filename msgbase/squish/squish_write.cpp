@@ -6,7 +6,6 @@
 #include <new>
 #include <unordered_set>
 
-#include "msgbase/core/coding.h"
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
 #include "msgbase/core/time_conv.h"
@@ -36,8 +35,6 @@ constexpr size_t kMaxTextLength = 0x7FFF0000u;
 
 // The largest frame buffer kept between messages.
 constexpr size_t kKeptFrameBuffer = 256 * 1024;
-// The largest frame kept to be written again with the next one.
-constexpr size_t kKeptFrameLimit = 64 * 1024;
 
 }  // namespace
 
@@ -193,28 +190,17 @@ Status SquishMsgBase::WriteMessage() {
   frame.ControlLength = static_cast<uint32_t>(control_len);
   frame.FrameType = squish::kFrameMessage;
 
-  // The frame whole, in one write, before anything points to it. When it
-  // follows right after the frame this object appended last, kept as
-  // written (kept_frame_), that frame goes in the same write, the same
-  // bytes but for its link to the new one: one write instead of two, and
-  // the link still never points to a frame not yet written.
-  const bool joined = !place.reused && prev != 0 && FollowsKeptFrame(prev, offset);
-  const size_t lead = joined ? kept_frame_.size() - squish::kNextFrameOffset : 0;
-  const uint32_t prev_next = joined ? DecodeU32(kept_frame_.data() + squish::kNextFrameOffset) : 0;
-  // The buffer is kept for the next message unless it grew large.
+  // The frame whole, in one write, before anything points to it. The
+  // buffer is kept for the next message unless it grew large.
   std::vector<uint8_t>& bytes = frame_out_;
   // Every byte is set below: the buffer is not cleared first.
   try {
-    bytes.resize(lead + frame_header_length_ + size_t{needed});
+    bytes.resize(frame_header_length_ + size_t{needed});
   } catch (const std::bad_alloc&) {
     if (took_lock) UnlockBase();
     return kNoMemory;
   }
-  if (joined) {
-    std::memcpy(bytes.data(), kept_frame_.data() + squish::kNextFrameOffset, lead);
-    EncodeU32(bytes.data(), offset);
-  }
-  uint8_t* const out = bytes.data() + lead;
+  uint8_t* const out = bytes.data();
   squish::EncodeFrameHeader(frame, out);
   std::memset(out + squish::kFrameHeaderSize, 0, frame_header_length_ - squish::kFrameHeaderSize);
   uint8_t* area = out + frame_header_length_ + squish::kMsgHeaderSize;
@@ -225,17 +211,12 @@ Status SquishMsgBase::WriteMessage() {
   }
   if (text_len > 0) std::memcpy(area + control_len, text_.data(), text_len);
   area[control_len + text_len] = 0;
-  const uint64_t write_at = joined ? uint64_t{prev} + squish::kNextFrameOffset : offset;
-  Status s = WriteAt(write_at, bytes.data(), bytes.size());
+  Status s = WriteAt(offset, bytes.data(), bytes.size());
   if (s != 0) {
-    kept_valid_ = false;
-    // A short write may have changed the link: back as it was.
-    if (joined) WriteU32At(uint64_t{prev} + squish::kNextFrameOffset, prev_next);
     if (place.reused) WriteFrameHeader(offset, place.free_frame);  // back as it was
     if (took_lock) UnlockBase();
     return s;
   }
-  KeepFrame(offset, out, bytes.size() - lead, !place.reused);
   if (bytes.capacity() > kKeptFrameBuffer) std::vector<uint8_t>().swap(bytes);
 
   // Then the links: out of the free chain, into the message chain.
@@ -244,7 +225,7 @@ Status SquishMsgBase::WriteMessage() {
     UnlinkFreeFrame(place.free_frame);
   }
   if (prev != 0) {
-    if (!joined) s = WriteU32At(uint64_t{prev} + squish::kNextFrameOffset, offset);
+    s = WriteU32At(uint64_t{prev} + squish::kNextFrameOffset, offset);
   } else {
     base_.FirstFrame = offset;
   }
@@ -267,7 +248,6 @@ Status SquishMsgBase::WriteMessage() {
     }
   }
   if (s != 0) {
-    kept_valid_ = false;
     FrameHeader unlinked = place.free_frame;
     base_ = saved;
     if (place.reused) {
@@ -286,25 +266,6 @@ Status SquishMsgBase::WriteMessage() {
   current_pos_ = index_.size();
   if (took_lock) UnlockBase();
   return 0;
-}
-
-bool SquishMsgBase::FollowsKeptFrame(uint32_t prev, uint32_t offset) const {
-  return kept_valid_ && locked_ && kept_offset_ == prev &&
-         uint64_t{offset} == uint64_t{kept_offset_} + kept_frame_.size();
-}
-
-void SquishMsgBase::KeepFrame(uint32_t offset, const uint8_t* frame, size_t size, bool appended) {
-  kept_valid_ = false;
-  // Only a frame appended under a lock held on (its room is all written)
-  // and small enough to be written again at little cost.
-  if (!appended || !locked_ || size > kKeptFrameLimit) return;
-  try {
-    kept_frame_.assign(frame, frame + size);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  kept_offset_ = offset;
-  kept_valid_ = true;
 }
 
 bool SquishMsgBase::DeleteByUniqueId(uint32_t id) {
