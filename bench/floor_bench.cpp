@@ -1,0 +1,365 @@
+// What storing messages one at a time costs before any reading or
+// composing: for each format, the files of an area of about 1 KB messages
+// are written again in the pieces the driver writes for each message, one
+// system call per piece, in the driver's order (text, header, index entry,
+// and the counters it rewrites after each message). Beside it, in the same
+// run: cp of the same files, the same bytes written in 1 MB pieces (what
+// writes gathered over many messages would cost), and ferrit copying the
+// area into an empty one of its format.
+//
+// Counters: "floor_to_cp" is the piecewise writes' wall time over cp's,
+// "least_to_cp" that of the piecewise writes and a reading of the area's
+// files in 1 MB pieces (what any conversion has to do at least) over cp's,
+// "batched_to_cp" the 1 MB writes' over cp's, "ferrit_to_cp" ferrit's over
+// cp's and "ferrit_to_floor" ferrit's over the piecewise writes'; the
+// times in milliseconds, and the system calls per message the pieces take.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testsupport/temp_dir.h"
+#include "tests/run_program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Where a piece of each message goes in its file.
+enum class Where {
+  kAppend,    // after the last piece: the message's own record or text
+  kAtStart,   // over the file's first bytes: counters rewritten per message
+  kIntoLast,  // over the start of the file's last appended piece: the
+              // previous frame's link to the new one
+};
+
+struct Piece {
+  const char* file;  // relative to the area's directory
+  Where where;
+  size_t size;       // 0: the file's growth per message
+};
+
+struct FileShape {
+  const char* file;
+  size_t head;  // bytes written once, before the first message
+};
+
+struct Format {
+  const char* name;
+  const char* letter_and_area;  // ferrit's identifier, before the directory
+  const char* area_suffix;      // after the directory
+  int count;
+  std::vector<const char*> subdirs;
+  std::vector<FileShape> files;
+  std::vector<Piece> pieces;    // per message, in the driver's order
+};
+
+// The Hudson text file holds at most 65,280 blocks of 256 bytes: about
+// 13,000 messages of 1 KB.
+const std::vector<Format>& Formats() {
+  static const std::vector<Format> formats = {
+      {"jam", "J", "/a", 100000, {},
+       {{"a.jdt", 0}, {"a.jhr", 1024}, {"a.jdx", 0}},
+       {{"a.jdt", Where::kAppend, 0}, {"a.jhr", Where::kAppend, 0},
+        {"a.jdx", Where::kAppend, 0}}},
+      {"squish", "S", "/a", 100000, {},
+       {{"a.sqd", 256}, {"a.sqi", 0}},
+       {{"a.sqd", Where::kAppend, 0}, {"a.sqd", Where::kIntoLast, 4},
+        {"a.sqi", Where::kAppend, 0}, {"a.sqd", Where::kAtStart, 256}}},
+      {"hudson", "H001", "", 12500, {},
+       {{"msgtxt.bbs", 0}, {"msghdr.bbs", 0}, {"msgtoidx.bbs", 0},
+        {"msgidx.bbs", 0}, {"msginfo.bbs", 406}},
+       {{"msgtxt.bbs", Where::kAppend, 0}, {"msghdr.bbs", Where::kAppend, 0},
+        {"msgtoidx.bbs", Where::kAppend, 0}, {"msgidx.bbs", Where::kAppend, 0},
+        {"msginfo.bbs", Where::kAtStart, 406}}},
+      // The shared fast index and counters are written in batches under
+      // the converter's lock: a few writes in all, left out here.
+      {"ezy", "E0001", "", 50000, {"area1"},
+       {{"area1/msgt001.bbs", 0}, {"area1/msgh001.bbs", 0}},
+       {{"area1/msgt001.bbs", Where::kAppend, 0},
+        {"area1/msgh001.bbs", Where::kAppend, 0}}},
+  };
+  return formats;
+}
+
+void MakeDirs(const Format& f, const std::string& dir) {
+  for (const char* sub : f.subdirs) mkdir((dir + "/" + sub).c_str(), 0777);
+}
+
+// The area of a format, made once by ferrit from *.MSG areas and kept for
+// the whole run; its directory. A *.MSG area numbers at most 65,535
+// messages, so larger areas are filled from several in turn.
+const std::string& AreaOf(const Format& f) {
+  static std::map<std::string, std::unique_ptr<testsupport::TempDir>> dirs;
+  static std::map<std::string, std::string> areas;
+  auto& dir = dirs[f.name];
+  if (!dir) {
+    dir.reset(new testsupport::TempDir());
+    const std::string area = dir->path() + "/area";
+    mkdir(area.c_str(), 0777);
+    MakeDirs(f, area);
+    constexpr int kPerFidoArea = 50000;
+    for (int made = 0; made < f.count; made += kPerFidoArea) {
+      const std::string src = dir->path() + "/fido";
+      const int count = std::min(kPerFidoArea, f.count - made);
+      if (e2e::RunProgram(MAKE_AREA_BIN, {src, std::to_string(count)}, dir->path()).exit_code !=
+              0 ||
+          e2e::RunProgram(FERRIT_BIN, {"F" + src, f.letter_and_area + area + f.area_suffix},
+                          dir->path())
+                  .exit_code != 0) {
+        std::abort();
+      }
+      std::filesystem::remove_all(src);
+    }
+    areas[f.name] = area;
+  }
+  return areas[f.name];
+}
+
+// The bytes of each of the area's files, by name.
+using Contents = std::map<std::string, std::string>;
+
+Contents Load(const Format& f, const std::string& area) {
+  Contents c;
+  for (const FileShape& s : f.files) c[s.file] = testsupport::ReadWholeFile(area + "/" + s.file);
+  return c;
+}
+
+// The files of one copy, open for writing, closed when it goes.
+class OpenFiles {
+ public:
+  OpenFiles(const Format& f, const std::string& dir) {
+    for (const FileShape& s : f.files) {
+      fds_[s.file] = open((dir + "/" + s.file).c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0666);
+      if (fds_[s.file] < 0) ok_ = false;
+    }
+  }
+  ~OpenFiles() {
+    for (const auto& [name, fd] : fds_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  OpenFiles(const OpenFiles&) = delete;
+  OpenFiles& operator=(const OpenFiles&) = delete;
+  bool ok() const { return ok_; }
+  int operator[](const std::string& file) const { return fds_.at(file); }
+
+ private:
+  std::map<std::string, int> fds_;
+  bool ok_ = true;
+};
+
+bool Write(int fd, const char* data, size_t size, off_t at) {
+  return pwrite(fd, data, size, at) == static_cast<ssize_t>(size);
+}
+
+// Writes the area's files into `out` a message at a time, as the driver
+// does; the files come out equal to the area's. Returns the system calls
+// made, or -1 when one failed. Everything but the writes is worked out
+// before the first one, so that the time is theirs alone.
+long WritePiecewise(const Format& f, const Contents& c, const std::string& out) {
+  OpenFiles fds(f, out);
+  if (!fds.ok()) return -1;
+  struct File {
+    int fd;
+    const std::string* bytes;
+    size_t share, end, last;
+  };
+  std::vector<File> files;
+  std::map<std::string, size_t> index;
+  long calls = 0;
+  for (const FileShape& s : f.files) {
+    const std::string& bytes = c.at(s.file);
+    if (bytes.size() < s.head) return -1;
+    index[s.file] = files.size();
+    files.push_back({fds[s.file], &bytes, (bytes.size() - s.head) / static_cast<size_t>(f.count),
+                     s.head, s.head});
+    if (s.head > 0) {
+      if (!Write(files.back().fd, bytes.data(), s.head, 0)) return -1;
+      ++calls;
+    }
+  }
+  struct Step {
+    File* file;
+    Where where;
+    size_t size;
+  };
+  std::vector<Step> steps;
+  for (const Piece& p : f.pieces) steps.push_back({&files[index.at(p.file)], p.where, p.size});
+  for (int i = 0; i < f.count; ++i) {
+    for (const Step& step : steps) {
+      File& file = *step.file;
+      size_t at = 0, size = step.size;
+      switch (step.where) {
+        case Where::kAppend:
+          at = file.end;
+          size = step.size != 0 ? step.size : file.share;
+          file.last = at;
+          file.end = at + size;
+          break;
+        case Where::kAtStart:
+          break;
+        case Where::kIntoLast:
+          if (i == 0) continue;  // the first message has no previous frame
+          at = file.last;
+          break;
+      }
+      if (at + size > file.bytes->size() ||
+          !Write(file.fd, file.bytes->data() + at, size, static_cast<off_t>(at))) {
+        return -1;
+      }
+      ++calls;
+    }
+  }
+  // What is left after equal shares (messages differ a little in size).
+  for (const File& file : files) {
+    const size_t size = file.bytes->size();
+    if (file.end < size &&
+        !Write(file.fd, file.bytes->data() + file.end, size - file.end,
+               static_cast<off_t>(file.end))) {
+      return -1;
+    }
+  }
+  return calls;
+}
+
+// The same files written in 1 MB pieces.
+bool WriteBatched(const Format& f, const Contents& c, const std::string& out) {
+  constexpr size_t kPiece = 1 << 20;
+  OpenFiles fds(f, out);
+  if (!fds.ok()) return false;
+  for (const FileShape& s : f.files) {
+    const std::string& bytes = c.at(s.file);
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+      const size_t size = std::min(kPiece, bytes.size() - at);
+      if (!Write(fds[s.file], bytes.data() + at, size, static_cast<off_t>(at))) return false;
+    }
+  }
+  return true;
+}
+
+// Reads the area's files in 1 MB pieces.
+bool ReadAll(const Format& f, const std::string& area) {
+  std::vector<char> buffer(1 << 20);
+  for (const FileShape& s : f.files) {
+    const int fd = open((area + "/" + s.file).c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    ssize_t got;
+    while ((got = read(fd, buffer.data(), buffer.size())) > 0) {
+    }
+    close(fd);
+    if (got < 0) return false;
+  }
+  return true;
+}
+
+bool SameFiles(const Format& f, const Contents& c, const std::string& out) {
+  for (const FileShape& s : f.files) {
+    if (testsupport::ReadWholeFile(out + "/" + s.file) != c.at(s.file)) return false;
+  }
+  return true;
+}
+
+double SecondsOf(const std::function<bool()>& work, bool* ok) {
+  const Clock::time_point start = Clock::now();
+  if (!work()) *ok = false;
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_WritesAlone(benchmark::State& state, const Format& f) {
+  const std::string& area = AreaOf(f);
+  const Contents contents = Load(f, area);
+  std::vector<std::string> cp_args;
+  for (const FileShape& s : f.files) cp_args.push_back(area + "/" + s.file);
+  double cp = 0, floor = 0, read_all = 0, batched = 0, ferrit = 0;
+  long calls = 0;
+  int turn = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    testsupport::TempDir out;
+    const std::string cp_dir = out.path() + "/cp", floor_dir = out.path() + "/floor",
+                      batched_dir = out.path() + "/batched",
+                      ferrit_dir = out.path() + "/ferrit";
+    for (const std::string& d : {cp_dir, floor_dir, batched_dir, ferrit_dir}) {
+      mkdir(d.c_str(), 0777);
+      MakeDirs(f, d);
+    }
+    std::vector<std::string> args = cp_args;
+    args.push_back(cp_dir + "/");
+    // Each takes its turn at going first: the later ones pay for writing
+    // back what the earlier ones left in memory.
+    std::vector<std::function<void()>> steps = {
+        [&] {
+          cp += SecondsOf([&] { return e2e::RunProgram("/bin/cp", args, cp_dir).exit_code == 0; },
+                          &ok);
+        },
+        [&] {
+          floor += SecondsOf(
+              [&] {
+                calls = WritePiecewise(f, contents, floor_dir);
+                return calls >= 0;
+              },
+              &ok);
+        },
+        [&] { read_all += SecondsOf([&] { return ReadAll(f, area); }, &ok); },
+        [&] {
+          batched += SecondsOf([&] { return WriteBatched(f, contents, batched_dir); }, &ok);
+        },
+        [&] {
+          ferrit += SecondsOf(
+              [&] {
+                return e2e::RunProgram(FERRIT_BIN,
+                                       {f.letter_and_area + area + f.area_suffix,
+                                        f.letter_and_area + ferrit_dir + f.area_suffix},
+                                       ferrit_dir)
+                           .exit_code == 0;
+              },
+              &ok);
+        },
+    };
+    for (size_t k = 0; k < steps.size(); ++k) steps[(k + turn) % steps.size()]();
+    ++turn;
+    state.PauseTiming();
+    if (!SameFiles(f, contents, floor_dir) || !SameFiles(f, contents, batched_dir)) ok = false;
+    state.ResumeTiming();
+  }
+  if (!ok) state.SkipWithError("a copy failed or differs from the area");
+  const double n = static_cast<double>(state.iterations());
+  auto over = [](double a, double b) { return b > 0 ? a / b : 0; };
+  state.counters["cp_ms"] = 1000 * cp / n;
+  state.counters["floor_ms"] = 1000 * floor / n;
+  state.counters["read_ms"] = 1000 * read_all / n;
+  state.counters["batched_ms"] = 1000 * batched / n;
+  state.counters["ferrit_ms"] = 1000 * ferrit / n;
+  state.counters["floor_to_cp"] = over(floor, cp);
+  state.counters["least_to_cp"] = over(floor + read_all, cp);
+  state.counters["batched_to_cp"] = over(batched, cp);
+  state.counters["ferrit_to_cp"] = over(ferrit, cp);
+  state.counters["ferrit_to_floor"] = over(ferrit, floor);
+  state.counters["calls_per_msg"] = static_cast<double>(calls) / f.count;
+  state.SetItemsProcessed(state.iterations() * f.count);
+}
+
+const bool registered = [] {
+  for (const Format& f : Formats()) {
+    benchmark::RegisterBenchmark(
+        (std::string("BM_WritesAlone/") + f.name + "/" + std::to_string(f.count)).c_str(),
+        [&f](benchmark::State& state) { BM_WritesAlone(state, f); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
