@@ -28,9 +28,9 @@ std::string CutLine(int32_t count, const std::string& noun, size_t longest) {
 }
 
 // The zone before the ':' of an address word, if there is one.
-bool ZoneOf(const std::string& word, uint16_t* zone) {
+bool ZoneOf(std::string_view word, uint16_t* zone) {
   NetAddr addr;
-  if (word.find(':') == std::string::npos) return false;
+  if (word.find(':') == std::string_view::npos) return false;
   if (!msgbase::ParseNetAddr(word, NetAddr(), &addr)) return false;
   *zone = addr.Zone;
   return true;
@@ -72,13 +72,13 @@ HeaderValues ReadHeaderValues(msgbase::MsgBase& base) {
 }
 
 void NoteIntlLine(const std::string& line, IntlZones* zones) {
-  static const std::string kIntl = "\x01INTL ";
+  constexpr std::string_view kIntl = "\x01INTL ";
   if (line.compare(0, kIntl.size(), kIntl) != 0) return;
-  const std::string rest = line.substr(1);
+  const std::string_view rest = std::string_view(line).substr(1);
   uint16_t dest = 0;
   uint16_t orig = 0;
-  if (!ZoneOf(msgbase::NthWord(rest, 2), &dest) ||
-      !ZoneOf(msgbase::NthWord(rest, 3), &orig)) {
+  if (!ZoneOf(msgbase::NthWordView(rest, 2), &dest) ||
+      !ZoneOf(msgbase::NthWordView(rest, 3), &orig)) {
     return;
   }
   zones->seen = true;

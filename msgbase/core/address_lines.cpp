@@ -13,7 +13,15 @@ std::string Marked(const std::string& text) {
 }  // namespace
 
 std::string IntlLine(const NetAddr& dest, const NetAddr& orig) {
-  return Marked("INTL " + FormatNetAddr(dest) + " " + FormatNetAddr(orig));
+  // Made in one string: it is written into every message that crosses zones.
+  std::string line;
+  line.reserve(48);
+  line += static_cast<char>(kKludgeMark);
+  line += "INTL ";
+  AppendNetAddr(dest, line);
+  line += ' ';
+  AppendNetAddr(orig, line);
+  return line;
 }
 
 std::string ToptLine(uint16_t point) { return Marked("TOPT " + LongToText(point)); }

@@ -13,6 +13,19 @@ namespace {
 // as its low 16 bits ("-1" is 65535). False, and 0, for a bad number; an
 // empty part is a bad number.
 bool ParsePart(std::string_view text, uint16_t* part) {
+  // Nearly every part is a few plain digits: read those at once; anything
+  // else (blanks, a sign, '$', more digits) goes through the number reader.
+  if (!text.empty() && text.size() <= 9) {
+    uint32_t v = 0;
+    size_t i = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      v = v * 10 + static_cast<uint32_t>(text[i] - '0');
+    }
+    if (i == text.size()) {
+      *part = static_cast<uint16_t>(v);
+      return true;
+    }
+  }
   int32_t v = 0;
   bool ok = ParseLong(text, &v);
   *part = ok ? static_cast<uint16_t>(static_cast<uint32_t>(v)) : 0;
@@ -23,6 +36,11 @@ bool ParsePart(std::string_view text, uint16_t* part) {
 
 std::string FormatNetAddr(const NetAddr& addr) {
   std::string s;
+  AppendNetAddr(addr, s);
+  return s;
+}
+
+void AppendNetAddr(const NetAddr& addr, std::string& s) {
   auto number = [&s](uint16_t v) {
     char digits[8];
     s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
@@ -36,7 +54,6 @@ std::string FormatNetAddr(const NetAddr& addr) {
     s += '.';
     number(addr.Point);
   }
-  return s;
 }
 
 bool ParseNetAddr(std::string_view text, const NetAddr& def, NetAddr* addr) {

@@ -22,6 +22,8 @@ struct NetAddr {
 
 // "zone:net/node", with ".point" when the point is not 0.
 std::string FormatNetAddr(const NetAddr& addr);
+// The same, appended to `out`.
+void AppendNetAddr(const NetAddr& addr, std::string& out);
 
 // Reads an address; parts the text leaves out come from `def` (the point is
 // 0 unless given). A trailing "@domain" is ignored. Returns false when a

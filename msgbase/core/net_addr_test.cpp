@@ -55,6 +55,9 @@ TEST(ParseNetAddrTest, Cases) {
       {"2:250/", A(2, 250, 1), true},
       {"2:250/12.3.4", A(2, 250, 12), true},
       {"-1:65536/$10", A(65535, 0, 16), true},
+      {"999999999:1/1", A(51711, 1, 1), true},    // kept as its low 16 bits
+      {"2147483648:1/1", A(0, 1, 1), false},      // past any 32-bit number
+      {"0002:+250/1", A(2, 250, 1), true},
       {"1:2:3/4", A(1, 0, 4), false},  // "2:3" is no net
       {"2:250/12@fidonet", A(2, 250, 12), true},
       {"2:250/12.3@fidonet", A(2, 250, 12, 3), true},

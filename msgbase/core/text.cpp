@@ -85,8 +85,10 @@ std::string_view TrimView(std::string_view s, char c) {
   return s.substr(i, n - i);
 }
 
-std::string NthWord(const std::string& s, uint16_t n) {
-  if (n == 0) return std::string();
+std::string NthWord(const std::string& s, uint16_t n) { return std::string(NthWordView(s, n)); }
+
+std::string_view NthWordView(std::string_view s, uint16_t n) {
+  if (n == 0) return {};
   size_t i = 0;
   uint16_t count = 0;
   while (i < s.size()) {
@@ -95,12 +97,12 @@ std::string NthWord(const std::string& s, uint16_t n) {
     size_t start = i;
     while (i < s.size() && !IsWordSeparator(s[i])) ++i;
     if (++count == n) {
-      std::string word = s.substr(start, i - start);
-      if (start > 0 && s[start - 1] == ';') word.insert(0, 1, ';');
-      return word;
+      // The ';' that precedes the word is the byte before it.
+      if (start > 0 && s[start - 1] == ';') --start;
+      return s.substr(start, i - start);
     }
   }
-  return std::string();
+  return {};
 }
 
 void AddBackslash(std::string& s) {

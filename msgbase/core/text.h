@@ -26,6 +26,8 @@ std::string_view TrimView(std::string_view s, char c);
 // The n-th word (from 1); words are separated by blank, tab and ';'. A word
 // directly preceded by ';' comes back with that ';' in front.
 std::string NthWord(const std::string& s, uint16_t n);
+// The same, as a view into `s`.
+std::string_view NthWordView(std::string_view s, uint16_t n);
 void AddBackslash(std::string& s);
 std::string WithBackslash(const std::string& s);
 

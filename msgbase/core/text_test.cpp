@@ -77,8 +77,10 @@ TEST(NthWordTest, Cases) {
       {"a b", 0, ""},
       {";;;", 1, ""},
   };
-  for (const auto& c : cases)
+  for (const auto& c : cases) {
     EXPECT_EQ(c.word, NthWord(c.s, c.n)) << '"' << c.s << "\" " << c.n;
+    EXPECT_EQ(c.word, NthWordView(c.s, c.n)) << '"' << c.s << "\" " << c.n;
+  }
 }
 
 TEST(BackslashTest, Cases) {
