@@ -12,7 +12,8 @@
 // files in 1 MB pieces (what any conversion has to do at least) over cp's,
 // "batched_to_cp" the 1 MB writes' over cp's, "ferrit_to_cp" ferrit's over
 // cp's and "ferrit_to_floor" ferrit's over the piecewise writes'; the
-// times in milliseconds, and the system calls per message the pieces take.
+// times in milliseconds (medians of the iterations, and the ratios theirs),
+// and the system calls per message the pieces take.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -275,16 +276,28 @@ double SecondsOf(const std::function<bool()>& work, bool* ok) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The middle of the times, the upper one of the two middle ones when
+// there is an even number of them.
+double Median(std::vector<double> times) {
+  if (times.empty()) return 0;
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 void BM_WritesAlone(benchmark::State& state, const Format& f) {
   const std::string& area = AreaOf(f);
   const Contents contents = Load(f, area);
   std::vector<std::string> cp_args;
   for (const FileShape& s : f.files) cp_args.push_back(area + "/" + s.file);
-  double cp = 0, floor = 0, read_all = 0, batched = 0, ferrit = 0;
+  std::vector<double> cp, floor, read_all, batched, ferrit;
   long calls = 0;
   int turn = 0;
   bool ok = true;
   for (auto _ : state) {
+    state.PauseTiming();
+    // What earlier iterations left to write back is not this one's cost.
+    sync();
+    state.ResumeTiming();
     testsupport::TempDir out;
     const std::string cp_dir = out.path() + "/cp", floor_dir = out.path() + "/floor",
                       batched_dir = out.path() + "/batched",
@@ -299,23 +312,24 @@ void BM_WritesAlone(benchmark::State& state, const Format& f) {
     // back what the earlier ones left in memory.
     std::vector<std::function<void()>> steps = {
         [&] {
-          cp += SecondsOf([&] { return e2e::RunProgram("/bin/cp", args, cp_dir).exit_code == 0; },
-                          &ok);
+          cp.push_back(SecondsOf(
+              [&] { return e2e::RunProgram("/bin/cp", args, cp_dir).exit_code == 0; }, &ok));
         },
         [&] {
-          floor += SecondsOf(
+          floor.push_back(SecondsOf(
               [&] {
                 calls = WritePiecewise(f, contents, floor_dir);
                 return calls >= 0;
               },
-              &ok);
+              &ok));
         },
-        [&] { read_all += SecondsOf([&] { return ReadAll(f, area); }, &ok); },
+        [&] { read_all.push_back(SecondsOf([&] { return ReadAll(f, area); }, &ok)); },
         [&] {
-          batched += SecondsOf([&] { return WriteBatched(f, contents, batched_dir); }, &ok);
+          batched.push_back(
+              SecondsOf([&] { return WriteBatched(f, contents, batched_dir); }, &ok));
         },
         [&] {
-          ferrit += SecondsOf(
+          ferrit.push_back(SecondsOf(
               [&] {
                 return e2e::RunProgram(FERRIT_BIN,
                                        {f.letter_and_area + area + f.area_suffix,
@@ -323,7 +337,7 @@ void BM_WritesAlone(benchmark::State& state, const Format& f) {
                                        ferrit_dir)
                            .exit_code == 0;
               },
-              &ok);
+              &ok));
         },
     };
     for (size_t k = 0; k < steps.size(); ++k) steps[(k + turn) % steps.size()]();
@@ -333,18 +347,21 @@ void BM_WritesAlone(benchmark::State& state, const Format& f) {
     state.ResumeTiming();
   }
   if (!ok) state.SkipWithError("a copy failed or differs from the area");
-  const double n = static_cast<double>(state.iterations());
+  // Medians: one iteration slowed by other work on the machine moves none
+  // of them.
+  const double cp_s = Median(cp), floor_s = Median(floor), read_s = Median(read_all),
+               batched_s = Median(batched), ferrit_s = Median(ferrit);
   auto over = [](double a, double b) { return b > 0 ? a / b : 0; };
-  state.counters["cp_ms"] = 1000 * cp / n;
-  state.counters["floor_ms"] = 1000 * floor / n;
-  state.counters["read_ms"] = 1000 * read_all / n;
-  state.counters["batched_ms"] = 1000 * batched / n;
-  state.counters["ferrit_ms"] = 1000 * ferrit / n;
-  state.counters["floor_to_cp"] = over(floor, cp);
-  state.counters["least_to_cp"] = over(floor + read_all, cp);
-  state.counters["batched_to_cp"] = over(batched, cp);
-  state.counters["ferrit_to_cp"] = over(ferrit, cp);
-  state.counters["ferrit_to_floor"] = over(ferrit, floor);
+  state.counters["cp_ms"] = 1000 * cp_s;
+  state.counters["floor_ms"] = 1000 * floor_s;
+  state.counters["read_ms"] = 1000 * read_s;
+  state.counters["batched_ms"] = 1000 * batched_s;
+  state.counters["ferrit_ms"] = 1000 * ferrit_s;
+  state.counters["floor_to_cp"] = over(floor_s, cp_s);
+  state.counters["least_to_cp"] = over(floor_s + read_s, cp_s);
+  state.counters["batched_to_cp"] = over(batched_s, cp_s);
+  state.counters["ferrit_to_cp"] = over(ferrit_s, cp_s);
+  state.counters["ferrit_to_floor"] = over(ferrit_s, floor_s);
   state.counters["calls_per_msg"] = static_cast<double>(calls) / f.count;
   state.SetItemsProcessed(state.iterations() * f.count);
 }
@@ -355,7 +372,7 @@ const bool registered = [] {
         (std::string("BM_WritesAlone/") + f.name + "/" + std::to_string(f.count)).c_str(),
         [&f](benchmark::State& state) { BM_WritesAlone(state, f); })
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+        ->Iterations(7);
   }
   return true;
 }();
