@@ -67,14 +67,10 @@ struct MsgHeader {
   // Back to a new header, keeping the storage of its texts for the next
   // message's.
   void Clear() {
-    std::string* const texts[] = {&from, &to, &subject, &date_text, &time_text};
-    std::string kept[5];
-    for (size_t i = 0; i < 5; ++i) kept[i].swap(*texts[i]);
-    *this = MsgHeader();
-    for (size_t i = 0; i < 5; ++i) {
-      kept[i].clear();
-      texts[i]->swap(kept[i]);
-    }
+    // Every field is copied from a new header; a text copied from an empty
+    // one keeps the room it had.
+    static const MsgHeader kNew;
+    *this = kNew;
   }
 };
 

@@ -1,6 +1,5 @@
 #include "msgbase/core/net_addr.h"
 
-#include <charconv>
 #include <string_view>
 
 #include "msgbase/core/text.h"
@@ -32,6 +31,18 @@ bool ParsePart(std::string_view text, uint16_t* part) {
   return ok;
 }
 
+// Writes the decimal digits of v (one to five) at p; the end of them.
+char* PutNumber(char* p, uint16_t v) {
+  char digits[5];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v = static_cast<uint16_t>(v / 10);
+  } while (v != 0);
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
 }  // namespace
 
 std::string FormatNetAddr(const NetAddr& addr) {
@@ -41,19 +52,19 @@ std::string FormatNetAddr(const NetAddr& addr) {
 }
 
 void AppendNetAddr(const NetAddr& addr, std::string& s) {
-  auto number = [&s](uint16_t v) {
-    char digits[8];
-    s.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
-  };
-  number(addr.Zone);
-  s += ':';
-  number(addr.Net);
-  s += '/';
-  number(addr.Node);
+  // Formatted in place and appended once: "65535:65535/65535.65535" is 23
+  // characters.
+  char text[24];
+  char* p = PutNumber(text, addr.Zone);
+  *p++ = ':';
+  p = PutNumber(p, addr.Net);
+  *p++ = '/';
+  p = PutNumber(p, addr.Node);
   if (addr.Point != 0) {
-    s += '.';
-    number(addr.Point);
+    *p++ = '.';
+    p = PutNumber(p, addr.Point);
   }
+  s.append(text, static_cast<size_t>(p - text));
 }
 
 bool ParseNetAddr(std::string_view text, const NetAddr& def, NetAddr* addr) {
