@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -127,8 +128,12 @@ void BM_WalkBoard(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 
-// `ferrit` copying board 1 into board 1 of an empty base.
-void FerritBoard(benchmark::State& state, const std::string& ferrit) {
+// Times `copy` of board range(0), range(1) into a new empty directory in
+// each iteration; making and removing the directory is not timed. `copy`
+// returns what failed, or nullptr.
+void TimeCopies(benchmark::State& state,
+                const std::function<const char*(const std::string& from,
+                                                const std::string& into)>& copy) {
   const int count = static_cast<int>(state.range(0));
   const int lines = static_cast<int>(state.range(1));
   const std::string& dir = BoardOf(count, lines);
@@ -136,14 +141,19 @@ void FerritBoard(benchmark::State& state, const std::string& ferrit) {
     state.PauseTiming();
     auto out = std::make_unique<testsupport::TempDir>();
     state.ResumeTiming();
-    if (Run({ferrit, "H001" + dir, "H001" + out->path()}) != 0) {
-      state.SkipWithError("ferrit failed");
-    }
+    if (const char* failed = copy(dir, out->path())) state.SkipWithError(failed);
     state.PauseTiming();
     out.reset();
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * count);
+}
+
+// `ferrit` copying board 1 into board 1 of an empty base.
+void FerritBoard(benchmark::State& state, const std::string& ferrit) {
+  TimeCopies(state, [&ferrit](const std::string& from, const std::string& into) {
+    return Run({ferrit, "H001" + from, "H001" + into}) != 0 ? "ferrit failed" : nullptr;
+  });
 }
 
 void BM_FerritBoard(benchmark::State& state) { FerritBoard(state, FERRIT_BIN); }
@@ -168,52 +178,30 @@ const char* const kBaseFiles[] = {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "
 // followed by `sync` of the copies, since ferrit forces what it stored to
 // disk (once, at the end of its run) and a plain cp does not.
 void BM_CpBoardFiles(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const int lines = static_cast<int>(state.range(1));
   const bool sync = state.range(2) != 0;
-  const std::string& dir = BoardOf(count, lines);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto out = std::make_unique<testsupport::TempDir>();
-    state.ResumeTiming();
+  TimeCopies(state, [sync](const std::string& from, const std::string& into) -> const char* {
     std::vector<std::string> args = {"/bin/cp"};
     std::vector<std::string> copies = {"/bin/sync"};
     for (const char* name : kBaseFiles) {
-      args.push_back(dir + "/" + name);
-      copies.push_back(out->path() + "/" + name);
+      args.push_back(from + "/" + name);
+      copies.push_back(into + "/" + name);
     }
-    args.push_back(out->path());
-    if (Run(args) != 0) state.SkipWithError("cp failed");
-    if (sync && Run(copies) != 0) state.SkipWithError("sync failed");
-    state.PauseTiming();
-    out.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * count);
+    args.push_back(into);
+    if (Run(args) != 0) return "cp failed";
+    if (sync && Run(copies) != 0) return "sync failed";
+    return nullptr;
+  });
 }
 
 // `cat` of each of the same five files into an empty directory: a copy
 // through user space, as ferrit's is, unlike cp's copy in the kernel.
 void BM_CatBoardFiles(benchmark::State& state) {
-  const int count = static_cast<int>(state.range(0));
-  const int lines = static_cast<int>(state.range(1));
-  const std::string& dir = BoardOf(count, lines);
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto out = std::make_unique<testsupport::TempDir>();
-    state.ResumeTiming();
-    std::vector<std::string> args = {"/bin/sh", "-c",
-                                     "for f in " + std::string(kBaseFiles[0]) + " " +
-                                         kBaseFiles[1] + " " + kBaseFiles[2] + " " +
-                                         kBaseFiles[3] + " " + kBaseFiles[4] +
-                                         "; do cat \"$1/$f\" > \"$2/$f\" || exit 1; done",
-                                     "cat", dir, out->path()};
-    if (Run(args) != 0) state.SkipWithError("cat failed");
-    state.PauseTiming();
-    out.reset();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(state.iterations() * count);
+  std::string script = "for f in";
+  for (const char* name : kBaseFiles) script += std::string(" ") + name;
+  script += "; do cat \"$1/$f\" > \"$2/$f\" || exit 1; done";
+  TimeCopies(state, [&script](const std::string& from, const std::string& into) {
+    return Run({"/bin/sh", "-c", script, "cat", from, into}) != 0 ? "cat failed" : nullptr;
+  });
 }
 
 BENCHMARK(BM_WriteBoard)
