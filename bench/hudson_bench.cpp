@@ -204,21 +204,18 @@ void BM_CatBoardFiles(benchmark::State& state) {
   });
 }
 
-BENCHMARK(BM_WriteBoard)
-    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WalkBoard)
-    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FerritBoard)
-    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OtherFerritBoard)
-    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CatBoardFiles)
-    ->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3})
-    ->Unit(benchmark::kMillisecond);
+// The boards measured: 12,500 messages of 12 lines (about 1 KB), and
+// 12,500 to 50,000 of 3 lines.
+void BoardSizes(benchmark::internal::Benchmark* b) {
+  b->Args({12500, 12})->Args({12500, 3})->Args({25000, 3})->Args({50000, 3});
+  b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_WriteBoard)->Apply(BoardSizes);
+BENCHMARK(BM_WalkBoard)->Apply(BoardSizes);
+BENCHMARK(BM_FerritBoard)->Apply(BoardSizes);
+BENCHMARK(BM_OtherFerritBoard)->Apply(BoardSizes);
+BENCHMARK(BM_CatBoardFiles)->Apply(BoardSizes);
 BENCHMARK(BM_CpBoardFiles)
     ->Args({12500, 12, 0})->Args({12500, 3, 0})->Args({25000, 3, 0})->Args({50000, 3, 0})
     ->Args({12500, 12, 1})->Args({12500, 3, 1})->Args({25000, 3, 1})->Args({50000, 3, 1})
