@@ -146,10 +146,17 @@ TEST_F(JamBadInputTest, DamagedMessagesAreUnloadableAndTheRestReads) {
        {"m1", "(deleted)", "m3"}, kStatusMessageMissing},
       {"text file cut short",
        [&](std::string&, std::string&, std::string& jdt) { jdt.resize(6); },
-       {"m1", "-", "-"}, kStatusMessageDamaged},
+       {"m1", "-", "-"}, kStatusMessageDamaged, kStatusBaseInconsistent},
       {"empty text file",
        [&](std::string&, std::string&, std::string& jdt) { jdt.clear(); },
-       {"-", "-", "-"}, kStatusMessageDamaged},
+       {"-", "-", "-"}, kStatusMessageDamaged, kStatusBaseInconsistent},
+      {"text file cut short of a deleted last message",
+       [&](std::string&, std::string& jdx, std::string& jdt) {
+         PutU32At(jdx, 16, 0xFFFFFFFF);
+         PutU32At(jdx, 20, 0xFFFFFFFF);
+         jdt.resize(12);
+       },
+       {"m1", "m2", "(deleted)"}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -210,6 +217,10 @@ TEST_F(JamBadInputTest, DamagedMessagesAreUnloadableAndTheRestReads) {
     // new text.
     Write(*b, "All", "new", "new text\r");
     EXPECT_EQ(static_cast<int32_t>(c.walk.size()) + 1, b->CurrentNumber());
+    // Its text lies past every text the three headers pointed at, also
+    // when the .jdt was cut short of the last one's.
+    const uint32_t new_header = U32At(File(".jdx"), c.walk.size() * 8 + 4);
+    EXPECT_LE(15u, U32At(File(".jhr"), new_header + 60));
     EXPECT_EQ("0:new:new text|", Reading(*b, b->CurrentNumber()));
     for (int32_t n = 1; n <= static_cast<int32_t>(c.walk.size()); ++n) {
       const std::string now = Reading(*b, n);

@@ -27,8 +27,10 @@
 //
 // A new text goes after the end of the .jdt and after every text the
 // headers from the last live message on point at, and a new header after
-// the end of the .jhr and after every header an entry leads to, so that a
-// file cut short never gets new bytes where an old record still points.
+// the end of the .jhr and after every header an entry leads to, so that no
+// new byte lands where an old record still points. An area whose .jhr or
+// .jdt is cut short of the last live message is damaged: nothing is
+// written to it (DamageStatus).
 //
 // Statuses of the driver:
 //     5  WriteMessage: the area lock could not be taken.
@@ -40,8 +42,8 @@
 //        holds numbers past the largest one a message takes.
 //   202  LoadStatus: the header or text the entry leads to is damaged.
 //   204  OpenBase: the .jhr does not start with the JAM signature.
-//  5000  WriteMessage, DamageStatus: the .jhr is cut short of the header
-//        the last live entry leads to; nothing is stored.
+//  5000  WriteMessage, DamageStatus: the .jhr or .jdt is cut short of the
+//        header or text the last live entry leads to; nothing is stored.
 #ifndef MSGBASE_JAM_JAM_MSG_BASE_H_
 #define MSGBASE_JAM_JAM_MSG_BASE_H_
 
@@ -117,8 +119,8 @@ class JamMsgBase : public HeaderMsgBase {
   uint16_t AreaNumber() override { return 0; }
   int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
   Status LoadStatus() override { return load_status_; }
-  // 5000 when the .jhr is cut short of the header of the last live entry:
-  // a new header would be taken for the rest of it.
+  // 5000 when the .jhr or .jdt is cut short of the last live message: a
+  // new header or text would be taken for the rest of it.
   Status DamageStatus() override;
   // With true, the text loaded holds the control lines of the subfields
   // around the stored text (jam_control_lines.h).
@@ -185,7 +187,7 @@ class JamMsgBase : public HeaderMsgBase {
   Status StoreLocked(jam::MessageHeader* h);
   // Where new texts and headers may start by the headers from the last
   // live message's on: into text_floor_ and header_floor_. 5000 when the
-  // .jhr is cut short of the header the last live entry leads to.
+  // .jhr or .jdt is cut short of the last live message.
   Status FindFloors();
 
   std::string base_path_;

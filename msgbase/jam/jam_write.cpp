@@ -197,9 +197,11 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
 // the end of the .jhr: texts are appended in the order of their headers,
 // so the texts of earlier headers end before. Headers after it are those
 // of deleted messages and of stores cut short before their index entry.
-// The header a live entry leads to must be there whole: a .jhr cut short
-// of it is damaged, and nothing is stored (the new header would fill in
-// what is missing of the old one).
+// The header the last live entry leads to, and its text, must be there
+// whole: a .jhr or .jdt cut short of them is damaged, and nothing is
+// stored. A new header or text would fill in what is missing of the old
+// ones, which would then read as whole messages. A store cut short never
+// leaves that: it writes the text, then the header, then the entry.
 Status JamMsgBase::FindFloors() {
   const int64_t entries = jdx_.Size(false) / static_cast<int64_t>(kIndexEntrySize);
   int64_t at = kBaseHeaderSize;
@@ -214,6 +216,7 @@ Status JamMsgBase::FindFloors() {
     }
   }
   const int64_t jhr_size = jhr_.Size(false);
+  const int64_t jdt_size = jdt_.Size(true);
   text_floor_ = 0;
   header_floor_ = std::max(at, jhr_size);
   while (at < jhr_size) {
@@ -226,9 +229,10 @@ Status JamMsgBase::FindFloors() {
     // is what a store cut short left: nothing leads to it.
     if (got < kMsgHeaderSize && at == live) return kStatusBaseInconsistent;
     if (got < kMsgHeaderSize || !DecodeMsgHeader(p, &h)) break;
-    text_floor_ = std::max<int64_t>(text_floor_, static_cast<int64_t>(h.TextOffset) + h.TextLength);
+    const int64_t text_end = static_cast<int64_t>(h.TextOffset) + h.TextLength;
+    text_floor_ = std::max(text_floor_, text_end);
     const int64_t end = at + static_cast<int64_t>(kMsgHeaderSize) + h.SubfieldLen;
-    if (at == live && end > jhr_size) return kStatusBaseInconsistent;
+    if (at == live && (end > jhr_size || text_end > jdt_size)) return kStatusBaseInconsistent;
     header_floor_ = std::max(header_floor_, end);
     at = end;
   }

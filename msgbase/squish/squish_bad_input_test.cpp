@@ -60,7 +60,7 @@ TEST_F(SquishBadInputTest, DamagedFilesOpenOrFailCleanly) {
        0, {}, 3, kStatusBaseInconsistent},
       {"data file cut inside the last frame",
        [](std::string& d, std::string&, const std::vector<uint32_t>& f) { d.resize(f[2] + 40); },
-       0, {1, 2}, 3},
+       0, {1, 2}, 3, kStatusBaseInconsistent},
       {"base header length 400",
        [](std::string& d, std::string&, const std::vector<uint32_t>&) { d[0] = '\x90'; d[1] = 1; },
        1001, {}, 0},

@@ -9,6 +9,7 @@
 
 namespace msgbase {
 
+using squish::FrameHeader;
 using squish::IndexEntry;
 using squish::kIndexEntrySize;
 
@@ -64,11 +65,19 @@ Status SquishMsgBase::ReadIndexEntries() {
   const uint64_t count = base_.MessageCount;
   const bool explained = index_.size() == count || index_.size() == count + 1 ||
                          (index_.size() < whole && whole == count);
-  // A frame is written before anything leads to it: an entry whose frame
-  // header lies past the end of the data file (cut short, or the entry
-  // damaged) is damage too. The size is asked again before that is said,
-  // as another writer may have added frames since it was read.
-  const uint64_t frames_end = uint64_t{highest_frame_} + frame_header_length_;
+  // A frame is written whole before anything leads to it: an entry whose
+  // frame lies past the end of the data file (cut short, or the entry
+  // damaged) is damage too. A new frame would fill in what is missing of
+  // it, and it would read as a whole message. The size is asked again
+  // before that is said, as another writer may have added frames since.
+  uint64_t frames_end = uint64_t{highest_frame_} + frame_header_length_;
+  if (!index_.empty() && frames_end <= static_cast<uint64_t>(DataSize(false))) {
+    FrameHeader f;
+    if (ReadFrameHeader(highest_frame_, &f) == 0 && f.FrameId == squish::kFrameId &&
+        f.FrameType == squish::kFrameMessage) {
+      frames_end += f.FrameLength;
+    }
+  }
   const bool beyond = !index_.empty() && frames_end > static_cast<uint64_t>(data_size_) &&
                       frames_end > static_cast<uint64_t>(DataSize(true));
   if (!explained || beyond) {

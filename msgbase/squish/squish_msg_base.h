@@ -34,7 +34,8 @@
 //   999   no memory for the index table.
 //   1001  OpenBase: the base header is longer than 356 bytes.
 //   5000  DamageStatus and every change: the base header's count and the
-//         index disagree beyond what a write cut short leaves; readers
+//         index disagree beyond what a write cut short leaves, or the
+//         data file is cut short of a frame the index leads to; readers
 //         read every entry of the index, writers touch nothing.
 #ifndef MSGBASE_SQUISH_SQUISH_MSG_BASE_H_
 #define MSGBASE_SQUISH_SQUISH_MSG_BASE_H_
@@ -108,7 +109,8 @@ class SquishMsgBase : public HeaderMsgBase {
   void SetTextPosition(int32_t position) override;
   Status LoadStatus() override { return load_status_; }
   // 5000 when the base header's count disagrees with the index file in a
-  // way no write of this driver cut short explains: writers refuse it.
+  // way no write of this driver cut short explains, or the data file is
+  // cut short of the last frame the index leads to: writers refuse it.
   Status DamageStatus() override { return index_status_ != 0 ? index_status_ : damage_; }
   // With true, a loaded text starts with the control information, one
   // "\x01...\r" line for each control line, and the text positions count
