@@ -111,8 +111,11 @@ ImportResult PostFile(const std::string& name, Settings* settings,
     // The first file, or a %A directive of an earlier file named another
     // area.
     kept->Close();
-    if (!open_area(kept->area, settings->area)) {
-      kept->area.reset();
+    // A damaged area is not posted into: that could make the damage worse.
+    if (open_area(kept->area, settings->area) && kept->area->DamageStatus() != 0) {
+      msgbase::CloseArea(kept->area);
+    }
+    if (!kept->area) {
       console.Fail("Unable to open msg base: " + settings->area);
       return ImportResult::kNoArea;
     }
