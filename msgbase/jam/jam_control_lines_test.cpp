@@ -279,8 +279,8 @@ TEST_F(JamControlLinesTest, StoredAddressLinesAreReadIntoTheAddresses) {
   }
 }
 
-// A large echo's SEEN-BY and PATH lines fill far more than the 4000 bytes
-// other programs once gave a header.
+// A large echo's SEEN-BY and PATH lines fill far more than 4000 bytes of
+// subfields.
 TEST_F(JamControlLinesTest, LongControlLinesGoInAndComeOutWhole) {
   std::string seen_by, path;
   {

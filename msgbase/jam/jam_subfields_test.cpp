@@ -104,7 +104,7 @@ TEST(JamSubfieldsTest, HostileLengthsStayInsideTheArea) {
 }
 
 TEST(JamSubfieldsTest, EverySubfieldIsKeptWholeInOrder) {
-  // Far past the 4000 bytes other programs once held a header to.
+  // Far past 4000 bytes.
   std::vector<Subfield> kludges;
   for (int i = 0; i < 40; ++i) kludges.push_back({kSfKludge, std::string(92, 'a' + i % 26)});
   kludges.push_back({kSfSeenBy, std::string(70000, 's')});
