@@ -48,8 +48,8 @@ struct Format {
   size_t from_width;
   size_t to_width;
   size_t subject_width;
-  // Zones keep only their low 8 bits in the header (Hudson); the reader
-  // gives back a larger zone that an INTL line of the text carries.
+  // Zones have 8 bits in the header (Hudson), a larger one is 0 there; the
+  // reader gives back a larger zone that an INTL line of the text carries.
   bool zone_low_byte;
   // Points are read back (from the header, or from the TOPT/FMPT lines
   // where the format keeps them in the text).
@@ -78,7 +78,7 @@ constexpr uint32_t Bit(Flag f) { return 1u << f; }
 // *.MSG: 36/36/72-byte fields with a NUL; zones and points only in
 // INTL/TOPT/FMPT lines; 16-bit reply links.
 // Hudson: 35/35/72 characters; 8-bit zones in the header (a larger zone
-// only in the INTL line); points only in TOPT/FMPT lines of the text;
+// only in the INTL line, 0 in the header); points only in TOPT/FMPT lines of the text;
 // 16-bit reply links.
 // JAM: 65/65/100 characters in subfields; full addresses; 32-bit reply
 // links; no is-receipt bit.

@@ -221,8 +221,9 @@ Message Held(const Message& in, const Format& f) {
   m.subject = in.subject.substr(0, f.subject_width);
   FillFromLines(in.control, &m);
   for (auto [a, word] : {std::pair<NetAddr*, int>{&m.dest, 2}, {&m.orig, 3}}) {
-    if (f.zone_low_byte && !IntlCarries(in.control, word, a->Zone)) {
-      a->Zone &= 0xFF;
+    if (f.zone_low_byte && a->Zone > 255 &&
+        !IntlCarries(in.control, word, a->Zone)) {
+      a->Zone = 0;
     }
     if (!f.points_read_back) a->Point = 0;
   }

@@ -77,13 +77,15 @@ inline void SplitText(const std::string& text, Message* m) {
   while (!m->lines.empty() && m->lines.back().empty()) m->lines.pop_back();
 }
 
-// The control lines the addresses call for: an INTL line when both zones
-// are known, TOPT and FMPT for points.
+// The control lines the addresses call for: an INTL line naming the two
+// nodes when both zones are known, TOPT and FMPT for points.
 inline std::vector<std::string> AddressLines(const Message& m) {
   std::vector<std::string> lines;
   if (m.dest.Zone != 0 && m.orig.Zone != 0) {
-    lines.push_back("\x01INTL " + msgbase::FormatNetAddr(m.dest) + " " +
-                    msgbase::FormatNetAddr(m.orig));
+    const NetAddr dest{m.dest.Zone, m.dest.Net, m.dest.Node, 0};
+    const NetAddr orig{m.orig.Zone, m.orig.Net, m.orig.Node, 0};
+    lines.push_back("\x01INTL " + msgbase::FormatNetAddr(dest) + " " +
+                    msgbase::FormatNetAddr(orig));
   }
   if (m.dest.Point != 0)
     lines.push_back("\x01TOPT " + std::to_string(m.dest.Point));

@@ -107,6 +107,10 @@ bool EzyMsgBase::IsEchoPending() {
   return false;
 }
 
+bool EzyMsgBase::IsNetmail() const {
+  return mail_kind_ == NetMail || (record_.MsgAttr & ezy::kMsgAttrNetPending) != 0;
+}
+
 void EzyMsgBase::StartNewMessage() {
   HeaderMsgBase::StartNewMessage();
   ForgetLoaded();

@@ -24,9 +24,10 @@
 // The text of a message is loaded whole; it ends at its first NUL or at
 // its stored length. A stored text is the text put, a carriage return
 // unless the last character kept (line feeds aside) was one, and a NUL.
-// An address line (INTL, FMPT, TOPT) that says just what the header says
-// is not kept: the header stands for it, and a reader that asks for the
-// control lines (SetKludgesInText) gets it back made from the header.
+// Address lines (INTL, FMPT, TOPT) are kept in the text as put. A reader
+// that asks for the control lines (SetKludgesInText) of a netmail gets
+// those the text lacks made from the header; echomail and local mail get
+// none, since an INTL line belongs to netmail only.
 //
 // The driver's own statuses:
 //   203  OpenBase: the identifier names no area of 1 to 1000 in four digits.
@@ -89,8 +90,10 @@ class EzyMsgBase : public HeaderMsgBase {
   // An INTL, FMPT or TOPT line fills the parts the addresses lack
   // (ezy_address_lines.h), then goes into the text like any line.
   void PutKludgeLine(const std::string& line) override;
-  // With true, the text read after the next LoadHeader begins with the
-  // address lines the header stands for, those the text lacks.
+  // With true, the text of a netmail read after the next LoadHeader begins
+  // with the address lines the header stands for, those the text lacks.
+  // A message is netmail in an area set to NetMail (SetMailKind), or when
+  // its header carries the netmail export mark.
   void SetKludgesInText(bool on) override { kludges_in_text_ = on; }
   Status WriteMessage() override;
 
@@ -146,6 +149,8 @@ class EzyMsgBase : public HeaderMsgBase {
   void UpdateSharedFiles(const ezy::EzyHeader& header, int32_t number);
   // The loaded header's text, whole.
   void LoadText();
+  // Whether the loaded message is netmail (SetKludgesInText).
+  bool IsNetmail() const;
   // `buf` holds `room` bytes for all the address lines the header stands
   // for (`lines`), then the `got` bytes of text read: puts the lines the
   // text lacks right before the text and moves both to the start of

@@ -131,7 +131,7 @@ void FidoMsgBase::SetDestAddr(const NetAddr& addr) {
     PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
-  if (orig_.Zone != 0) {
+  if (mail_kind_ == NetMail && orig_.Zone != 0) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
@@ -145,7 +145,7 @@ void FidoMsgBase::SetOrigAddr(const NetAddr& addr) {
     PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
-  if (dest_.Zone != 0) {
+  if (mail_kind_ == NetMail && dest_.Zone != 0) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
@@ -458,8 +458,11 @@ void FidoMsgBase::LoadHeader() {
   orig_ = NetAddr{zone, header_.orig_net, header_.orig_node, 0};
   if (load_status_ != 0) return;  // date and time keep their last values
 
-  if (!fido::ParseDateTimeField(header_.date_time.data(), &date_text_,
-                                &time_text_)) {
+  // A blank date text leaves the date to the binary stamp.
+  const uint8_t* field = header_.date_time.data();
+  if (fido::IsBlankDateField(field)
+          ? !fido::DateFromStamp(header_.date_written, &date_text_, &time_text_)
+          : !fido::ParseDateTimeField(field, &date_text_, &time_text_)) {
     date_text_ = fido::kFallbackDate;
     time_text_ = fido::kFallbackTime;
   }
@@ -548,7 +551,7 @@ int32_t FidoMsgBase::HighestNumber() {
   return listing_.Highest16();
 }
 
-void FidoMsgBase::SetMailKind(MailKind) {}
+void FidoMsgBase::SetMailKind(MailKind kind) { mail_kind_ = kind; }
 
 uint16_t FidoMsgBase::AreaNumber() { return 0; }
 

@@ -80,16 +80,19 @@ class HudsonMsgBase : public HeaderMsgBase {
   bool UnlockBase() override;
 
   // --- composing and storing (hudson_write.cpp) ---
-  // Zone (its low 8 bits), net and node go into the header; a point is
-  // written into the text as a TOPT or FMPT control line.
+  // Zone, net and node go into the header, a zone above 255 as 0 (its
+  // INTL line carries it); a point is written into the text as a TOPT or
+  // FMPT control line. In a netmail area (SetMailKind) whose message has a
+  // zone above 255, the setter that completes both zones writes an INTL
+  // line too, unless one was put already.
   void SetDestAddr(const NetAddr& addr) override;
   void SetOrigAddr(const NetAddr& addr) override;
   // "MM-DD-YY" and "HH:MM", zero-filled on the left, separators fixed.
   void SetDateText(const std::string& date) override;
   void SetTimeText(const std::string& time) override;
-  // A TOPT or FMPT line the address setter already wrote is not stored
-  // again. An INTL line is stored (the writer makes none itself) and fills
-  // in net and node where both are 0, and the zone where it is 0.
+  // A TOPT, FMPT or INTL line the address setters already wrote is not
+  // stored again. Another INTL line is stored and fills in net and node
+  // where both are 0, and the zone where it is 0.
   void PutKludgeLine(const std::string& line) override;
   // Names and subject "* Blank *", date "00-00-00", time "00:00".
   void StartNewMessage() override;
@@ -179,6 +182,8 @@ class HudsonMsgBase : public HeaderMsgBase {
                       const std::string& to_entry, uint16_t index_number);
   void CommitAll();
   void PutAddressLine(const std::string& line);
+  // The INTL line of a netmail whose zones the header cannot hold.
+  void PutIntlLineIfNeeded();
   std::string LastReadPath() const;
   // The size of a file in bytes, asked again only when `need` lies beyond
   // the size last seen.
@@ -207,6 +212,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   uint16_t area_number_ = 0;
   bool wrote_topt_ = false;
   bool wrote_fmpt_ = false;
+  bool wrote_intl_ = false;
+  // The addresses as the setters got them, zones whole.
+  NetAddr given_dest_;
+  NetAddr given_orig_;
 
   // Forgets what was read ahead, after this object changed the files.
   void ForgetReadAhead();
