@@ -142,6 +142,8 @@ class JamE2eTest : public ::testing::Test {
     fs::create_directory(Path("msgin"));
     msgbase::Area area;
     ASSERT_TRUE(msgbase::OpenArea(area, "F" + Path("msgin")));
+    // Netmail: its INTL line keeps the zones in *.MSG.
+    area->SetMailKind(msgbase::NetMail);
     const std::string long_line =
         "This line is longer than the converter's line length of seventy-eight "
         "characters, so it travels in pieces and must arrive whole.";
@@ -485,8 +487,10 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
   fs::create_directory(Path("sq"));
   fs::create_directory(Path("fecho"));
   fs::create_directory(Path("fnet"));
-  // *.MSG keeps no zone of echomail, and makes INTL and FMPT lines of its
-  // own for the netmail, which come back as lines the JAM area now holds.
+  // *.MSG keeps zones only in the INTL line of a netmail, which the copy
+  // (stored as local mail) does not get here: no zone comes back. The
+  // point travels in an FMPT line the *.MSG writer makes, which comes back
+  // as a line the JAM area now holds.
   struct Trip {
     const char* area;  // the JAM area
     std::string via;   // the other format's area
@@ -496,7 +500,7 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
       {"echo", "Ssq/echo", true, {}},
       {"netmail", "Ssq/net", true, {}},
       {"echo", "Ffecho", false, {}},
-      {"netmail", "Ffnet", true, {"\x01INTL 2:250/1 2:250/2.3", "\x01" "FMPT 3"}},
+      {"netmail", "Ffnet", false, {"\x01" "FMPT 3"}},
   };
   int n = 0;
   for (const Trip& t : trips) {
