@@ -59,6 +59,12 @@ struct Format {
   bool reply_16_bits;
   // Attributes without a bit, as Flag bits.
   uint32_t missing_flags;
+  // INTL lines belong to netmail only, and the matrix writes local mail:
+  // none is kept.
+  bool intl_netmail_only = false;
+  // Zones are kept only in the INTL line, which the writer makes for
+  // netmail only: a message the text brings none for has no zones.
+  bool zones_only_in_intl = false;
 };
 
 inline std::string FidoId(const std::string& dir) { return "F" + dir; }
@@ -76,12 +82,12 @@ inline std::string EzyId(const std::string& dir) {
 constexpr uint32_t Bit(Flag f) { return 1u << f; }
 
 // *.MSG: 36/36/72-byte fields with a NUL; zones and points only in
-// INTL/TOPT/FMPT lines; 16-bit reply links.
+// INTL/TOPT/FMPT lines, INTL made for netmail only; 16-bit reply links.
 // Hudson: 35/35/72 characters; 8-bit zones in the header (a larger zone
-// only in the INTL line, 0 in the header); points only in TOPT/FMPT lines of the text;
-// 16-bit reply links.
+// only in the INTL line, 0 in the header); points only in TOPT/FMPT lines
+// of the text; 16-bit reply links.
 // JAM: 65/65/100 characters in subfields; full addresses; 32-bit reply
-// links; no is-receipt bit.
+// links; no is-receipt bit; INTL lines for netmail only.
 // Squish: names written with at most 34 characters, subjects with 71;
 // full addresses; no cost; 32-bit reply links (message ids).
 // Ezy: 35/35/72 characters; full addresses; 16-bit reply links; no
@@ -90,10 +96,10 @@ constexpr uint32_t Bit(Flag f) { return 1u << f; }
 // characters) whole.
 inline const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0},
+      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false, true},
       {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0},
       {'J', "Jam", JamId, 65, 65, 100, false, true, true, false,
-       Bit(kIsReceipt)},
+       Bit(kIsReceipt), true},
       {'S', "Squish", SquishId, 34, 34, 71, false, true, false, false,
        0},
       {'E', "Ezy", EzyId, 35, 35, 72, false, true, true, true,

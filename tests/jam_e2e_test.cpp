@@ -47,6 +47,15 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
   return os;
 }
 
+// The messages with the zones of their addresses left out: *.MSG keeps
+// zones only in the INTL line of a netmail, and ferrit copies local mail.
+std::vector<Seen> WithoutZones(std::vector<Seen> seen) {
+  for (Seen& s : seen) {
+    for (std::string* a : {&s.orig, &s.dest}) a->erase(0, a->find(':') + 1);
+  }
+  return seen;
+}
+
 // The hour as "09", whichever way a format shows it.
 std::string NormalTime(std::string t) {
   if (!t.empty() && t[0] == ' ') t[0] = '0';
@@ -206,7 +215,8 @@ TEST_F(JamE2eTest, MsgToJamToMsgKeepsEveryMessage) {
   int32_t active = 0;
   EXPECT_EQ(in, ReadArea("J" + Path("jam/area"), &active));
   EXPECT_EQ(4, active);
-  EXPECT_EQ(in, ReadArea("F" + Path("msgout")));
+  // The copy of the JAM area is local mail: it takes no INTL line along.
+  EXPECT_EQ(WithoutZones(in), WithoutZones(ReadArea("F" + Path("msgout"))));
   EXPECT_EQ(in, ReadArea("J" + Path("jam/copy"), &active));
   EXPECT_EQ(4, active);
 }
@@ -261,14 +271,17 @@ TEST_F(JamE2eTest, JamToMsgToJamKeepsEveryControlLineOnce) {
 
   std::vector<std::vector<std::string>> src = ControlLines("J" + Path("jam/src"));
   ASSERT_EQ(2u, src.size());
-  ASSERT_EQ(12u, src[0].size());
+  // The INTL line is not among them: the message is local mail, whose
+  // addresses keep the zones.
+  ASSERT_EQ(11u, src[0].size());
   // The other control lines come back in the order *.MSG holds them.
   std::vector<std::vector<std::string>> back = ControlLines("J" + Path("jam/back"));
   for (auto* area : {&src, &back}) {
     for (std::vector<std::string>& lines : *area) std::sort(lines.begin(), lines.end());
   }
   EXPECT_EQ(src, back);
-  EXPECT_EQ(ReadArea("J" + Path("jam/src")), ReadArea("J" + Path("jam/back")));
+  EXPECT_EQ(WithoutZones(ReadArea("J" + Path("jam/src"))),
+            WithoutZones(ReadArea("J" + Path("jam/back"))));
   // *.MSG holds each of them once.
   std::vector<std::vector<std::string>> msg = ControlLines("F" + Path("msg"));
   ASSERT_EQ(2u, msg.size());
@@ -487,20 +500,20 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
   fs::create_directory(Path("sq"));
   fs::create_directory(Path("fecho"));
   fs::create_directory(Path("fnet"));
-  // *.MSG keeps zones only in the INTL line of a netmail, which the copy
-  // (stored as local mail) does not get here: no zone comes back. The
-  // point travels in an FMPT line the *.MSG writer makes, which comes back
-  // as a line the JAM area now holds.
+  // *.MSG keeps no zone of echomail. The copies ferrit writes back are
+  // local mail: the addresses keep the netmail's zones and point, and the
+  // INTL line, which belongs to netmail, is not made again.
+  const std::string intl = "\x01INTL 2:250/1 2:250/2";
   struct Trip {
     const char* area;  // the JAM area
     std::string via;   // the other format's area
     bool keeps_addresses;
-    std::vector<std::string> added;
+    std::vector<std::string> dropped;
   } const trips[] = {
       {"echo", "Ssq/echo", true, {}},
-      {"netmail", "Ssq/net", true, {}},
+      {"netmail", "Ssq/net", true, {intl}},
       {"echo", "Ffecho", false, {}},
-      {"netmail", "Ffnet", false, {"\x01" "FMPT 3"}},
+      {"netmail", "Ffnet", true, {intl}},
   };
   int n = 0;
   for (const Trip& t : trips) {
@@ -511,15 +524,14 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
     r = Run(FERRIT_BIN, {t.via, back});
     ASSERT_EQ(0, r.exit_code) << r.output;
     const std::string jam = "J" + Path(std::string("msg/") + t.area);
-    // In the same order; with lines added, as the same set.
+    // In the same order, each once.
     std::vector<std::vector<std::string>> want = ControlLines(jam);
     std::vector<std::vector<std::string>> got = ControlLines("J" + Path(back.substr(1)));
-    if (!t.added.empty()) {
-      for (std::vector<std::string>& lines : want) {
-        lines.insert(lines.end(), t.added.begin(), t.added.end());
-        std::sort(lines.begin(), lines.end());
+    for (std::vector<std::string>& lines : want) {
+      for (const std::string& line : t.dropped) {
+        EXPECT_EQ(1u, CountStarting(lines, line)) << line;
+        lines.erase(std::remove(lines.begin(), lines.end(), line), lines.end());
       }
-      for (std::vector<std::string>& lines : got) std::sort(lines.begin(), lines.end());
     }
     EXPECT_EQ(want, got);
     std::vector<Seen> in = ReadArea(jam), out = ReadArea("J" + Path(back.substr(1)));
