@@ -49,7 +49,8 @@ bool ParseIntlLine(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig);
 
 // What an INTL address adds to an address of a header: net and node when
 // the header has neither; then the whole zone, when net and node are the
-// INTL's and the header's zone is 0 or the INTL zone's low 8 bits.
+// INTL's and the header's zone is 0 (a zone above 255 is stored so) or
+// the INTL zone's low 8 bits (as an earlier build stored it).
 void TakeIntlAddress(const NetAddr& intl, NetAddr* addr);
 
 // Finds the address lines of a stored text: TOPT and FMPT give the
