@@ -50,6 +50,8 @@ class HudsonRecoveryTest : public ::testing::Test {
     char num[4];
     snprintf(num, sizeof num, "%03d", board);
     base->SetBasePath(num + dir_.path());
+    // Opened as a writer does: a missing base is made first.
+    if (!base->BaseExists()) base->CreateBase(0, 10);
     EXPECT_EQ(0, base->OpenBase());
     return base;
   }
