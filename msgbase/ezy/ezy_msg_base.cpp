@@ -24,7 +24,9 @@ Status CreateAreaFile(const std::string& name, bool* made) {
   platform::File f;
   *made = false;
   Status s = f.CreateNew(name);
-  if (s == kFileExists) return kOk;
+  // Made meanwhile by another program, unless what stands there is no
+  // file (a folder, a link to nowhere).
+  if (s == kFileExists) return FileExists(name) ? kOk : kAccessDenied;
   if (s != kOk) return s;
   *made = true;
   return f.Close();

@@ -110,7 +110,9 @@ Status HudsonMsgBase::CreateBase(uint16_t, uint16_t) {
       platform::File file;
       s = file.CreateNew(FilePath(id));
       if (s == kFileExists) {
-        s = 0;  // made by another program meanwhile
+        // Made by another program meanwhile, unless what stands there is
+        // no file (a folder, a link to nowhere).
+        s = FileExists(FilePath(id)) ? 0 : kAccessDenied;
       } else if (s == 0) {
         made.push_back(FilePath(id));
         s = file.Close();
