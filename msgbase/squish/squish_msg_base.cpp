@@ -54,8 +54,7 @@ HeaderProfile SquishMsgBase::Profile() {
 
 void SquishMsgBase::SetBasePath(const std::string& path) {
   base_name_ = squish::BaseNameOf(path);
-  // "dir/" (or "dir/.sqd") would make hidden files named by their
-  // extensions alone.
+  // "dir/" would make hidden files named by their extensions alone.
   auto ends_in_separator = [](const std::string& p) {
     return p.empty() || p.back() == '/' || p.back() == '\\';
   };
