@@ -35,6 +35,8 @@ class EzyMsgBaseTest : public ::testing::Test {
     char number[8];
     snprintf(number, sizeof number, "%04d", area);
     base->SetBasePath(number + dir_.path());
+    // Opened as a writer does: a missing area is made first.
+    if (!base->BaseExists()) base->CreateBase(0, 10);
     Status s = base->OpenBase();
     EXPECT_EQ(0, s) << "area " << area;
     if (s != 0) return nullptr;

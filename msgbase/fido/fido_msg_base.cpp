@@ -50,7 +50,11 @@ void FidoMsgBase::SetBasePath(const std::string& path) {
   loaded_number_ = 0;
 }
 
-Status FidoMsgBase::OpenBase() { return RefreshListing(); }
+Status FidoMsgBase::OpenBase() {
+  // No directory is no place to take for the current one.
+  if (base_path_.empty()) return kPathNotFound;
+  return RefreshListing();
+}
 
 Status FidoMsgBase::OpenDirectory() {
   if (dir_.is_open()) return 0;

@@ -26,8 +26,9 @@ struct HudsonFormat : ConformanceFormat {
     return true;
   }
   // Empty files are what the making of a base leaves when it is stopped
-  // before the counters were written: the base is finished and opens.
-  static constexpr bool kEmptyFilesOpen = true;
+  // before the counters were written: a reader finds no base there (the
+  // next writer finishes it).
+  static constexpr bool kEmptyFilesOpen = false;
   static HeaderProfile Profile() { return HudsonMsgBase::Profile(); }
   // The header keeps the low 8 bits of a zone.
   static NetAddr StoredAddr(const NetAddr& a) {
