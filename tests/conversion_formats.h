@@ -62,6 +62,11 @@ struct Format {
   // A NUL inside a text is kept (the text has a stored length); otherwise
   // a NUL ends the text.
   bool keeps_nul;
+  // INTL lines belong to netmail only, and the matrix writes local mail:
+  // none is kept.
+  bool intl_netmail_only = false;
+  // An INTL line is made from the addresses when the message has none.
+  bool intl_from_addresses = false;
 };
 
 inline std::string FidoId(const std::string& dir) { return "F" + dir; }
@@ -84,7 +89,7 @@ constexpr uint32_t Bit(Flag f) { return 1u << f; }
 // only in the INTL line); points only in TOPT/FMPT lines of the text;
 // 16-bit reply links.
 // JAM: 65/65/100 characters in subfields; full addresses; 32-bit reply
-// links; no is-receipt bit.
+// links; no is-receipt bit; INTL lines for netmail only.
 // Squish: names written with at most 34 characters, subjects with 71;
 // full addresses; no cost; 32-bit reply links (message ids).
 // Ezy: 35/35/72 characters; full addresses; 16-bit reply links; no
@@ -94,14 +99,14 @@ constexpr uint32_t Bit(Flag f) { return 1u << f; }
 // the others end it at its first NUL.
 inline const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false},
+      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false, false, true},
       {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0, true},
       {'J', "Jam", JamId, 65, 65, 100, false, true, true, false,
-       Bit(kIsReceipt), true},
+       Bit(kIsReceipt), true, true},
       {'S', "Squish", SquishId, 34, 34, 71, false, true, false, false,
        0, false},
       {'E', "Ezy", EzyId, 35, 35, 72, false, true, true, true,
-       Bit(kAuditReq), false},
+       Bit(kAuditReq), false, false, true},
   };
   return formats;
 }
