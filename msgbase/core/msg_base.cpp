@@ -46,9 +46,9 @@ void MsgBase::PutKludgeLine(const std::string& line) { PutLine(line); }
 namespace {
 
 // Any driver's text, read through its own operations. Positions are the
-// driver's own and are only compared: where the last carriage return read
-// was followed is noted in `after_cr`, kept by the caller from line to
-// line.
+// driver's own and are only compared: the position just after the last
+// carriage return read is noted in `after_cr`, which the caller keeps from
+// line to line.
 class DriverSource {
  public:
   DriverSource(MsgBase& base, int64_t& after_cr) : base_(base), after_cr_(after_cr) {}

@@ -186,7 +186,7 @@ class MsgBase {
 
  protected:
   // True when the line last returned by NextLine was cut rather than ended
-  // by a carriage return.
+  // by a line end.
   bool last_wrapped_ = false;
 
  private:
