@@ -89,6 +89,7 @@ class FidoMsgBase : public MsgBase {
   // --- composing the text ---
   void PutChar(uint8_t c) override;
   void PutText(const std::string& text) override;
+  void PutTextBytes(const char* bytes, size_t n) override;
   // A control line INTL, TOPT or FMPT that an address setter already wrote
   // for this message is not stored a second time (PutKludgeLine comes here
   // too).
@@ -103,6 +104,8 @@ class FidoMsgBase : public MsgBase {
   std::string NextLine(uint16_t max_len) override;
   void NextLineInto(uint16_t max_len, std::string& line) override;
   bool LastLineWrapped() override;
+  // The text up to its zero byte, from memory.
+  void ReadWholeText(std::string& text) override;
 
   // --- getters of the header in hand ---
   std::string GetFromName() override;

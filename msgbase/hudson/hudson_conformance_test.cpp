@@ -4,7 +4,6 @@
 
 #include "msgbase/core/testing/conformance.h"
 #include "msgbase/hudson/hudson_msg_base.h"
-#include "msgbase/hudson/hudson_text.h"
 #include "testsupport/temp_dir.h"
 
 namespace msgbase {
@@ -35,11 +34,6 @@ struct HudsonFormat : ConformanceFormat {
     NetAddr s = a;
     s.Zone &= 0xFF;
     return s;
-  }
-  // A text that does not end a line gets a closing carriage return.
-  static std::string StoredText(const std::string& text) {
-    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-    return hudson::NeedsClosingCr(p, text.size()) ? text + "\r" : text;
   }
 };
 

@@ -126,6 +126,8 @@ class HudsonMsgBase : public HeaderMsgBase {
   int32_t CurrentNumber() override { return number_; }
   uint16_t AreaNumber() override { return area_number_; }
   Status LoadStatus() override { return load_status_; }
+  // A text is stored with its length: a NUL inside it is part of it.
+  bool KeepsNulInText() override { return true; }
 
   // --- last-read (hudson_lastread.cpp) ---
   int32_t GetLastRead(int32_t user) override;

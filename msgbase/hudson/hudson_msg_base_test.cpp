@@ -142,9 +142,8 @@ TEST_F(HudsonMsgBaseTest, AStoredMessagesRecordsAndCounters) {
   EXPECT_EQ(std::string("\x01\x00\x2a\x02\x00\x2a", 6), idx);
   std::string txt = Read("msgtxt.bbs");
   ASSERT_EQ(512u, txt.size());
-  // The origin point as a control line, then the text with its closing
-  // carriage return.
-  std::string stored = std::string("\x01" "FMPT 4\rHello\r");
+  // The origin point as a control line, then the text as it was put.
+  std::string stored = std::string("\x01" "FMPT 4\rHello");
   EXPECT_EQ(stored.size(), static_cast<uint8_t>(txt[256]));
   EXPECT_EQ(stored, txt.substr(257, stored.size()));
 

@@ -108,6 +108,8 @@ class JamMsgBase : public HeaderMsgBase {
   uint16_t AreaNumber() override { return 0; }
   int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
   Status LoadStatus() override { return load_status_; }
+  // A text is stored with its length: a NUL inside it is part of it.
+  bool KeepsNulInText() override { return true; }
   // With true, the text loaded holds the control lines of the subfields
   // around the stored text, and the address lines the addresses imply
   // (jam_control_lines.h).
