@@ -44,7 +44,7 @@ int ExitStatusOf(ImportResult result);
 // lines go to the console's output, failure lines through its Fail.
 // Returns the exit status.
 int RunPostello(const std::vector<std::string>& args, const cli::Console& console,
-                const AreaOpener& open_area = msgbase::OpenArea);
+                const AreaOpener& open_area = msgbase::OpenAreaToWrite);
 
 // Posts one text file (its full name) with the settings, which its
 // directives change.

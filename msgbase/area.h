@@ -24,8 +24,12 @@ bool MakeDriver(Area& area, const std::string& identifier);
 // MakeDriver, then OpenBase; on failure the object is disposed of.
 bool OpenArea(Area& area, const std::string& identifier);
 // Like OpenArea, but creates the base first when BaseExists reports false.
-// A new base has no maximum number of messages.
+// A new base has no maximum number of messages. An area whose driver
+// refuses writes into it (MsgBase::RefusesWrites) fails to open.
 bool OpenOrCreateArea(Area& area, const std::string& identifier);
+// OpenArea for a writer that does not create areas: an area whose driver
+// refuses writes into it fails to open.
+bool OpenAreaToWrite(Area& area, const std::string& identifier);
 // CloseBase, then dispose; true when closing succeeded. False for an empty
 // area.
 bool CloseArea(Area& area);

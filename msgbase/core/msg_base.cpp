@@ -17,6 +17,8 @@ Status MsgBase::LoadStatus() { return 0; }
 
 void MsgBase::SetKludgesInText(bool) {}
 
+bool MsgBase::RefusesWrites() { return false; }
+
 void MsgBase::PutText(const std::string& text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
 }
