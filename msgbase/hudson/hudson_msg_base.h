@@ -15,7 +15,8 @@
 // A new text goes after the end of the text file and after every text a
 // header points at. When that leaves a gap (the text file was cut short),
 // the last block of every old text that ends in the gap is written as a
-// lost block (hudson::IsLostBlock), so that the old message stays
+// lost block (hudson::IsLostBlock), and a block cut within its characters
+// gets 0xFF for the characters it lost, so that the old message stays
 // unreadable rather than showing the gap's zeros as its text.
 //
 // A writer killed at any moment leaves a base that opens (see
@@ -173,6 +174,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   // (`blocks` whole or partial blocks): writes a lost block as the last
   // block of every text of the first `count` messages that ends in the gap.
   Status MarkLostTexts(int64_t count, int64_t blocks, int64_t first);
+  // Before a text is stored past a text file of `size` bytes that ends
+  // within a block: fills the rest of that block with 0xFF when the block
+  // was cut within its characters.
+  Status MarkCutBlock(int64_t size);
   bool BoardValid() const { return board_ >= 1 && board_ <= hudson::kBoardCount; }
   std::string FilePath(FileId id) const;
   void CloseFiles();

@@ -599,6 +599,7 @@ TEST_F(HudsonMsgBaseTest, ANewTextNeverLandsWhereAnOldHeaderPoints) {
       {"the last block", 5 * 256, "text 1|xxxxxx|text 3/-"},
       {"within the second text", 2 * 256, "text 1|-|-/-"},
       {"within a block", 2 * 256 + 100, "text 1|-|-/-"},
+      {"within the last text's characters", 4 * 256 + 5, "text 1|xxxxxx|-/-"},
       {"empty", 0, "-|-|-/-"},
   };
   auto read_all = [&] {

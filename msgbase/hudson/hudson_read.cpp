@@ -121,7 +121,9 @@ Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
     if (hudson::HoldsLostBlock(blocks, rec.block_count)) return kStatusMessageDamaged;
     uint8_t* buf = text_.Reserve(rec.block_count * hudson::kBlockChars);
     if (buf == nullptr) return kNoMemory;
-    text_.Loaded(hudson::GatherBlocks(blocks, rec.block_count, buf), TextBuffer::End::kAtLength);
+    const size_t n = hudson::GatherBlocks(blocks, rec.block_count, buf);
+    if (hudson::IsLostText(buf, n)) return kStatusMessageDamaged;
+    text_.Loaded(n, TextBuffer::End::kAtLength);
     return 0;
   }
   uint8_t* buf = text_.Reserve(static_cast<size_t>(bytes));
@@ -135,6 +137,10 @@ Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
     return s;
   }
   size_t n = hudson::CompactBlocks(buf, rec.block_count);
+  if (hudson::IsLostText(buf, n)) {
+    text_.Clear();
+    return kStatusMessageDamaged;
+  }
   text_.Loaded(n, TextBuffer::End::kAtLength);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "msgbase/hudson/hudson_recovery.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "msgbase/core/coding.h"
@@ -205,6 +206,21 @@ Status HudsonMsgBase::MarkLostTexts(int64_t count, int64_t blocks, int64_t first
     if (whole < want) break;
   }
   return 0;
+}
+
+Status HudsonMsgBase::MarkCutBlock(int64_t size) {
+  // The block the file ends in: when its used count says it holds more
+  // than is left of it, the rest of it, past the end of the file, becomes
+  // 0xFF, so that the text it ends reads as lost (hudson::IsLostText).
+  const int64_t block = size / kBlockSize;
+  const int64_t left = size - block * kBlockSize;
+  uint8_t used = 0;
+  size_t got = 0;
+  Status s = hudson::ReadAt(files_[kTxt], block * kBlockSize, &used, 1, &got);
+  if (s != 0 || got != 1 || 1 + static_cast<int64_t>(used) <= left) return s;
+  uint8_t lost[hudson::kBlockSize];
+  std::memset(lost, 0xFF, sizeof lost);
+  return hudson::WriteAt(files_[kTxt], size, lost, static_cast<size_t>(kBlockSize - left));
 }
 
 }  // namespace msgbase

@@ -43,6 +43,10 @@ void MakeLostBlock(uint8_t* block);
 bool IsLostBlock(const uint8_t* block);
 // Whether any of `count` blocks is a lost block.
 bool HoldsLostBlock(const uint8_t* blocks, size_t count);
+// Whether a text of `n` characters gathered from its blocks was found lost
+// by a writer: it ends in 0xFF, which a writer puts in place of the
+// characters a block cut short lost. No text this driver stores ends so.
+inline bool IsLostText(const uint8_t* text, size_t n) { return n > 0 && text[n - 1] == 0xFF; }
 // The same into `out`, room for count * 255 bytes (or `blocks` itself).
 size_t GatherBlocks(const uint8_t* blocks, size_t count, uint8_t* out);
 

@@ -286,6 +286,9 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   std::string export_path;
   int64_t export_size = -1;
   if (first_block > file_blocks) s = MarkLostTexts(h, file_blocks, first_block);
+  if (s == 0 && sizes[kTxt] % static_cast<int64_t>(hudson::kBlockSize) != 0) {
+    s = MarkCutBlock(sizes[kTxt]);
+  }
   if (s == 0) {
     s = hudson::WriteAt(files_[kTxt], first_block * static_cast<int64_t>(hudson::kBlockSize),
                         blocks.data(), blocks.size());
