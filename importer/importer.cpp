@@ -111,11 +111,8 @@ ImportResult PostFile(const std::string& name, Settings* settings,
     // The first file, or a %A directive of an earlier file named another
     // area.
     kept->Close();
-    // A damaged area is not posted into: that could make the damage worse.
-    if (open_area(kept->area, settings->area) && kept->area->DamageStatus() != 0) {
-      msgbase::CloseArea(kept->area);
-    }
-    if (!kept->area) {
+    if (!open_area(kept->area, settings->area)) {
+      kept->area.reset();
       console.Fail("Unable to open msg base: " + settings->area);
       return ImportResult::kNoArea;
     }

@@ -77,12 +77,6 @@ bool OpenOrCreateArea(Area& area, const std::string& identifier) {
     DisposeArea(area);
     return false;
   }
-  // A damaged area is not written to: that could make the damage worse.
-  if (area->DamageStatus() != 0) {
-    area->CloseBase();
-    DisposeArea(area);
-    return false;
-  }
   return true;
 }
 

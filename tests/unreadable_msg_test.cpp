@@ -120,9 +120,9 @@ void PutU32At(std::string& bytes, size_t at, uint32_t v) {
   msgbase::EncodeU32(reinterpret_cast<uint8_t*>(&bytes[at]), v);
 }
 
-class DamagedAreaTest : public ::testing::Test {
+class DamagedJamSquishTest : public ::testing::Test {
  protected:
-  DamagedAreaTest() : root_(fs::canonical(tmp_.path()).string()) {}
+  DamagedJamSquishTest() : root_(fs::canonical(tmp_.path()).string()) {}
 
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
 
@@ -154,7 +154,7 @@ class DamagedAreaTest : public ::testing::Test {
   std::string root_;
 };
 
-TEST_F(DamagedAreaTest, JamMessagesThatCannotBeReadAreNamedByBothPrograms) {
+TEST_F(DamagedJamSquishTest, JamMessagesThatCannotBeReadAreNamedByBothPrograms) {
   // Damage to the records of the four messages of a JAM area; `jdx` entry
   // k leads to message k + 1.
   using Damage = std::function<void(std::string& jhr, std::string& jdx, std::string& jdt)>;
@@ -247,7 +247,7 @@ TEST_F(DamagedAreaTest, JamMessagesThatCannotBeReadAreNamedByBothPrograms) {
   }
 }
 
-TEST_F(DamagedAreaTest, WritersLeaveADamagedAreaAsItIs) {
+TEST_F(DamagedJamSquishTest, WritersLeaveADamagedAreaAsItIs) {
   // Areas whose records point past their files or whose counts disagree
   // with their index: ferrit (as output) ends with 5, postello with 2, and
   // no byte of the area changes; spoolard still names what it cannot read.

@@ -14,7 +14,6 @@ uint16_t MsgBase::GetCost() { return 0; }
 void MsgBase::SetEchoPending(bool) {}
 int32_t MsgBase::ShownNumber() { return CurrentNumber(); }
 Status MsgBase::LoadStatus() { return 0; }
-Status MsgBase::DamageStatus() { return 0; }
 
 void MsgBase::SetKludgesInText(bool) {}
 

@@ -159,12 +159,6 @@ class MsgBase {
   // report and skip it. Default: 0.
   virtual Status LoadStatus();
 
-  // Whether the open area may be written to: 0, or the status of damage
-  // that writing would make worse (counts or offsets that disagree with
-  // the files in a way no write cut short explains). Writers refuse such
-  // an area; readers read what can be read. Default: 0.
-  virtual Status DamageStatus();
-
   // With true, the text read from here on (NextChar, NextLine, AtTextEnd)
   // also holds the control lines the format keeps outside the text, in
   // the order other programs expect: lines that begin with byte 1 (MSGID,

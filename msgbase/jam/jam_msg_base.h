@@ -125,7 +125,8 @@ class JamMsgBase : public HeaderMsgBase {
   Status LoadStatus() override { return load_status_; }
   // 5000 when the .jhr or .jdt is cut short of the last live message: a
   // new header or text would be taken for the rest of it.
-  Status DamageStatus() override;
+  Status DamageStatus();
+  bool RefusesWrites() override { return DamageStatus() != 0; }
   // A text is stored with its length: a NUL inside it is part of it.
   bool KeepsNulInText() override { return true; }
   // With true, the text loaded holds the control lines of the subfields

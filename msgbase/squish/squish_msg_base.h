@@ -115,7 +115,8 @@ class SquishMsgBase : public HeaderMsgBase {
   // 5000 when the base header's count disagrees with the index file in a
   // way no write of this driver cut short explains, or the data file is
   // cut short of the last frame the index leads to: writers refuse it.
-  Status DamageStatus() override { return index_status_ != 0 ? index_status_ : damage_; }
+  Status DamageStatus() { return index_status_ != 0 ? index_status_ : damage_; }
+  bool RefusesWrites() override { return DamageStatus() != 0; }
   // With true, a loaded text starts with the control information, one
   // "\x01...\r" line for each control line, and the text positions count
   // from the first of them.
