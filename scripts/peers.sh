@@ -5,11 +5,12 @@
 # Squish, JAM and *.MSG areas, smapi_write writes them), built from the
 # sources that sit beside the project in ../shared/peers/smapi into
 # build-peers/smapi. Whatever cannot be had here is left out, and the tests
-# that need it skip with the reason.
+# that need it skip with the reason. With --smapi only the smapi tools are
+# built (no root needed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! { command -v crashmail && command -v crashwrite; } >/dev/null; then
+if [ "${1:-}" != "--smapi" ] && ! { command -v crashmail && command -v crashwrite; } >/dev/null; then
   if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
     apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq crashmail >/dev/null
@@ -22,7 +23,9 @@ smapi_src=../shared/peers/smapi
 if [ -x "$smapi_src/build.sh" ] && command -v "${CC:-cc}" >/dev/null; then
   # The sources stay as they are: everything is unpacked and built in
   # build-peers/smapi.
-  "$smapi_src/build.sh" "$PWD/build-peers/smapi" >/dev/null
+  if ! "$smapi_src/build.sh" "$PWD/build-peers/smapi" >/dev/null; then
+    echo "peers.sh: the smapi tools did not build; their tests will skip" >&2
+  fi
 else
   echo "peers.sh: no smapi sources in $smapi_src or no C compiler; its tests will skip" >&2
 fi

@@ -8,10 +8,13 @@
 #define TESTS_PEER_MESSAGES_H_
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "msgbase/area.h"
 #include "msgbase/core/net_addr.h"
@@ -279,6 +282,95 @@ inline std::string AddrText(const Addr& a) {
   return a[3] ? s + "." + std::to_string(a[3]) : s;
 }
 inline Addr ToAddr(const msgbase::NetAddr& a) { return {a.Zone, a.Net, a.Node, a.Point}; }
+
+// A time text as "HH:MM", whether a format gives " H:MM" or "HH:MM:SS".
+inline std::string ShortTime(std::string t) {
+  if (!t.empty() && t[0] == ' ') t[0] = '0';
+  return t.substr(0, 5);
+}
+
+inline std::string Show(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += "\n  [" + l + "]";
+  return out;
+}
+
+// A message's control information and text as a reader hands them out: the
+// control lines kept apart and those in the text (without byte 1,
+// sorted), the SEEN-BY and PATH lines in order, and the other lines.
+struct Parts {
+  std::vector<std::string> kludges, trailer;
+  std::string body;
+};
+
+// Control lines, SEEN-BY and PATH lines and text: each line once, where
+// it belongs.
+inline void ExpectSameParts(const std::vector<std::string>& kludges,
+                     const std::vector<std::string>& trailer, const std::string& body,
+                     const Parts& seen) {
+  EXPECT_EQ(kludges, seen.kludges) << "expected" << Show(kludges) << "\nseen"
+                                   << Show(seen.kludges);
+  EXPECT_EQ(trailer, seen.trailer) << "expected" << Show(trailer) << "\nseen"
+                                   << Show(seen.trailer);
+  EXPECT_EQ(body, seen.body);
+}
+
+inline Parts ReadParts(const Read& r) {
+  Parts p{r.kludges, r.trailer, r.body};
+  std::sort(p.kludges.begin(), p.kludges.end());
+  return p;
+}
+
+// Two readings by our library of the same message, the second from a
+// copy in a format that keeps names of at most `width` characters and the
+// attributes of `attrs`.
+inline void ExpectSameRead(const Read& a, const Read& b, size_t width = 35,
+                           uint16_t attrs = 0xFFFF) {
+  EXPECT_EQ(a.from.substr(0, width), b.from);
+  EXPECT_EQ(a.to.substr(0, width), b.to);
+  EXPECT_EQ(a.subject, b.subject);
+  EXPECT_EQ(a.date, b.date);
+  EXPECT_EQ(ShortTime(a.time), ShortTime(b.time));
+  EXPECT_EQ(a.orig, b.orig);
+  EXPECT_EQ(a.dest, b.dest);
+  EXPECT_EQ(a.attr & attrs, b.attr);
+  EXPECT_EQ(a.reply_to, b.reply_to);
+  EXPECT_EQ(a.next_reply, b.next_reply);
+  Parts pa = ReadParts(a);
+  ExpectSameParts(pa.kludges, pa.trailer, pa.body, ReadParts(b));
+}
+
+// The block spoolard writes for a message: its header lines and the lines
+// of its text, in order.
+inline void ExpectExported(const Read& m, const std::string& exported, size_t* at) {
+  size_t start = exported.find("Message Number: " + std::to_string(m.number), *at);
+  ASSERT_NE(std::string::npos, start) << m.subject;
+  size_t end = exported.find("\r\n-----", start);
+  end = end == std::string::npos ? exported.size() : end + 2;
+  const std::string block = exported.substr(start, end - start);
+  *at = end;
+  std::string from = "From: " + m.from;
+  from.append(std::max<size_t>(from.size(), 51) - from.size(), ' ');
+  const std::string date = "Date: " + m.date.substr(0, 2) + "/" + m.date.substr(3, 2) + "/" +
+                           m.date.substr(6, 2) + " " + m.time.substr(0, 5);
+  for (const std::string& line : {"\r\n" + from + date, "\r\nTo: " + m.to + "\r\n",
+                                  "\r\nSubj: " + m.subject + "\r\n"}) {
+    EXPECT_NE(std::string::npos, block.find(line)) << "no line " << line << "\nin\n" << block;
+  }
+  EXPECT_EQ((m.attr & kPrivate) != 0,
+            block.find("\r\n", 0) > block.find("(Priv)"));
+  size_t pos = block.find("\r\n\r\n");
+  ASSERT_NE(std::string::npos, pos);
+  for (size_t b = 0; b < m.body.size();) {
+    size_t e = m.body.find('\r', b);
+    std::string line = m.body.substr(b, e - b);
+    b = e + 1;
+    if (line.size() > 78) continue;  // wrapped by the exporter
+    size_t found = block.find("\r\n" + line + "\r\n", pos);
+    ASSERT_NE(std::string::npos, found) << "no text line " << ::testing::PrintToString(line);
+    pos = found + line.size() + 2;
+  }
+}
 
 }  // namespace peers
 

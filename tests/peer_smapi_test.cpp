@@ -24,6 +24,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using peers::Addr;
+using peers::ExpectExported;
+using peers::ExpectSameParts;
+using peers::ExpectSameRead;
+using peers::Parts;
+using peers::ReadParts;
+using peers::Show;
 using peers::Message;
 using peers::Table;
 using testsupport::ReadWholeFile;
@@ -220,20 +226,7 @@ Expected FromTable(const Message& m, const Format& format, const Window& when,
   return e;
 }
 
-std::string Show(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += "\n  [" + l + "]";
-  return out;
-}
-
-// A message's control information and text as smapi hands them out: the
-// control lines it keeps apart and those in the text (without byte 1,
-// sorted), the SEEN-BY and PATH lines in order, and the other lines.
-struct Parts {
-  std::vector<std::string> kludges, trailer;
-  std::string body;
-};
-
+// A message's control information and text as smapi hands them out.
 Parts SmapiParts(const Dumped& d) {
   Parts p;
   std::string ctrl = d.Text("ctrl");
@@ -261,18 +254,6 @@ Parts SmapiParts(const Dumped& d) {
   }
   std::sort(p.kludges.begin(), p.kludges.end());
   return p;
-}
-
-// Control lines, SEEN-BY and PATH lines and text: each line once, where
-// it belongs.
-void ExpectSameParts(const std::vector<std::string>& kludges,
-                     const std::vector<std::string>& trailer, const std::string& body,
-                     const Parts& seen) {
-  EXPECT_EQ(kludges, seen.kludges) << "expected" << Show(kludges) << "\nseen"
-                                   << Show(seen.kludges);
-  EXPECT_EQ(trailer, seen.trailer) << "expected" << Show(trailer) << "\nseen"
-                                   << Show(seen.trailer);
-  EXPECT_EQ(body, seen.body);
 }
 
 // Compares one message smapi read with what was meant, field by field.
@@ -487,12 +468,6 @@ TEST_F(SmapiPeerTest, AreasPostelloWritesReadAsMeant) {
 const std::vector<size_t> kKept = {0, 2, 3, 5, 6, 7};
 
 
-Parts ReadParts(const peers::Read& r) {
-  Parts p{r.kludges, r.trailer, r.body};
-  std::sort(p.kludges.begin(), p.kludges.end());
-  return p;
-}
-
 // Our library's reading of a message against smapi's reading of it.
 void ExpectWeReadAsSmapi(const Format& f, const Dumped& d, const peers::Read& r) {
   ASSERT_EQ("", d.Text("error"));
@@ -505,9 +480,7 @@ void ExpectWeReadAsSmapi(const Format& f, const Dumped& d, const peers::Read& r)
   snprintf(date, sizeof date, "%02lld-%02lld-%02lld", w[1], w[2], w[0] % 100);
   snprintf(time, sizeof time, "%02lld:%02lld", w[3], w[4]);
   EXPECT_EQ(date, r.date);
-  std::string our_time = r.time.substr(0, 5);  // "HH:MM", " H:MM" or "HH:MM:SS"
-  if (!our_time.empty() && our_time[0] == ' ') our_time[0] = '0';
-  EXPECT_EQ(time, our_time);
+  EXPECT_EQ(time, peers::ShortTime(r.time));
   Addr orig = peers::ToAddr(r.orig), dest = peers::ToAddr(r.dest);
   if (f.letter == 'J' && d.List("orig") == std::vector<long long>{0, 0, 0, 0}) {
     // smapi stored no address subfields; reading such a message it takes
@@ -524,56 +497,6 @@ void ExpectWeReadAsSmapi(const Format& f, const Dumped& d, const peers::Read& r)
   EXPECT_EQ(replies.empty() ? -1 : replies[0], r.next_reply);
   Parts smapi = SmapiParts(d);
   ExpectSameParts(smapi.kludges, smapi.trailer, smapi.body, ReadParts(r));
-}
-
-// Two readings by our library of the same message, the second from a
-// copy in `f` (Squish writes names with at most 34 characters).
-void ExpectSameRead(const Format& f, const peers::Read& a, const peers::Read& b) {
-  const size_t width = f.letter == 'S' ? 34 : 35;
-  EXPECT_EQ(a.from.substr(0, width), b.from);
-  EXPECT_EQ(a.to.substr(0, width), b.to);
-  EXPECT_EQ(a.subject, b.subject);
-  EXPECT_EQ(a.date, b.date);
-  EXPECT_EQ(a.time, b.time);
-  EXPECT_EQ(a.orig, b.orig);
-  EXPECT_EQ(a.dest, b.dest);
-  EXPECT_EQ(a.attr, b.attr);
-  EXPECT_EQ(a.reply_to, b.reply_to);
-  EXPECT_EQ(a.next_reply, b.next_reply);
-  Parts pa = ReadParts(a);
-  ExpectSameParts(pa.kludges, pa.trailer, pa.body, ReadParts(b));
-}
-
-// The block spoolard writes for a message: its header lines and the lines
-// of its text, in order.
-void ExpectExported(const peers::Read& m, const std::string& exported, size_t* at) {
-  size_t start = exported.find("Message Number: " + std::to_string(m.number), *at);
-  ASSERT_NE(std::string::npos, start) << m.subject;
-  size_t end = exported.find("\r\n-----", start);
-  end = end == std::string::npos ? exported.size() : end + 2;
-  const std::string block = exported.substr(start, end - start);
-  *at = end;
-  std::string from = "From: " + m.from;
-  from.append(std::max<size_t>(from.size(), 51) - from.size(), ' ');
-  const std::string date = "Date: " + m.date.substr(0, 2) + "/" + m.date.substr(3, 2) + "/" +
-                           m.date.substr(6, 2) + " " + m.time.substr(0, 5);
-  for (const std::string& line : {"\r\n" + from + date, "\r\nTo: " + m.to + "\r\n",
-                                  "\r\nSubj: " + m.subject + "\r\n"}) {
-    EXPECT_NE(std::string::npos, block.find(line)) << "no line " << line << "\nin\n" << block;
-  }
-  EXPECT_EQ((m.attr & peers::kPrivate) != 0,
-            block.find("\r\n", 0) > block.find("(Priv)"));
-  size_t pos = block.find("\r\n\r\n");
-  ASSERT_NE(std::string::npos, pos);
-  for (size_t b = 0; b < m.body.size();) {
-    size_t e = m.body.find('\r', b);
-    std::string line = m.body.substr(b, e - b);
-    b = e + 1;
-    if (line.size() > 78) continue;  // wrapped by the exporter
-    size_t found = block.find("\r\n" + line + "\r\n", pos);
-    ASSERT_NE(std::string::npos, found) << "no text line " << ::testing::PrintToString(line);
-    pos = found + line.size() + 2;
-  }
 }
 
 TEST_F(SmapiPeerTest, AreasSmapiWritesReadAsSmapiMeant) {
@@ -605,7 +528,7 @@ TEST_F(SmapiPeerTest, AreasSmapiWritesReadAsSmapiMeant) {
     ASSERT_EQ(kKept.size(), copied.size());
     for (size_t i = 0; i < kKept.size(); ++i) {
       SCOPED_TRACE("copy of message " + std::to_string(kKept[i] + 1));
-      ExpectSameRead(f, read[i], copied[i]);
+      ExpectSameRead(read[i], copied[i], f.letter == 'S' ? 34 : 35);
     }
 
     // spoolard exports every message that is left.
