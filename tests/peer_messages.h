@@ -116,7 +116,7 @@ inline const std::vector<Message>& Table() {
        {2024, 2, 29, 12, 0}, kFileReq | kReceiptReq | kAuditReq | kSent, true,
        {"INTL 2:250/1 1:123/456", "MSGID: 1:123/456 00abcdef", "PID: Mailer 2"},
        Lines({"Please send the list."}), {}, {}, 0, 0},
-      {"Receipt Robot", "Other Zone", "Receipt for your mail", {2, 250, 1, 0},
+      {"Receipt Robot", "Other Zone", "f1.zip f2.zip Flags kept?", {2, 250, 1, 0},
        {1, 123, 456, 0}, {2024, 3, 1, 0, 1}, kIsReceipt | kLocal | kFileAttach, true,
        {"INTL 1:123/456 2:250/1"}, Lines({"Your mail arrived."}), {}, {}, 0, 0},
       {Width("Abcdefghij Klmnopqrst Uvwxy", 35), Width("Zyxwvutsrq Ponmlkjihg Fedcb", 35),

@@ -463,9 +463,9 @@ TEST_F(SmapiPeerTest, AreasPostelloWritesReadAsMeant) {
 
 // --- smapi writes, our programs read ---
 
-// The messages smapi_write stores, less the second and the fifth, which it
+// The messages smapi_write stores, less the second and the last, which it
 // then deletes.
-const std::vector<size_t> kKept = {0, 2, 3, 5, 6, 7};
+const std::vector<size_t> kKept = {0, 2, 3, 4, 5, 6};
 
 
 // Our library's reading of a message against smapi's reading of it.
@@ -506,7 +506,7 @@ TEST_F(SmapiPeerTest, AreasSmapiWritesReadAsSmapiMeant) {
     std::string description;
     for (const Message& m : Table()) description += Describe(m);
     SmapiWrite(f, base, description);
-    SmapiWrite(f, base, "kill 5\nkill 2\n");
+    SmapiWrite(f, base, "kill 8\nkill 2\n");
     const std::string id = std::string(1, f.letter) + base;
 
     // Our library, which the programs read with, against smapi.
