@@ -4,6 +4,7 @@
 // crashwrite come from scripts/peers.sh; without them the test skips.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -117,6 +118,18 @@ class CrashmailTossTest : public ::testing::Test {
   std::string root_;
 };
 
+// The reading without its INTL, FMPT and TOPT lines.
+Read WithoutAddressLines(Read r) {
+  r.kludges.erase(std::remove_if(r.kludges.begin(), r.kludges.end(),
+                                 [](const std::string& k) {
+                                   return k.rfind("INTL ", 0) == 0 ||
+                                          k.rfind("FMPT ", 0) == 0 ||
+                                          k.rfind("TOPT ", 0) == 0;
+                                 }),
+                  r.kludges.end());
+  return r;
+}
+
 // What our library reads of a message the tosser stored.
 void ExpectTossed(const Tossed& t, const Read& r) {
   EXPECT_EQ(t.from, r.from);
@@ -149,10 +162,14 @@ TEST_F(CrashmailTossTest, OurProgramsReadEveryMessageOfAreasItTossedInto) {
     std::string id;
     const std::vector<Tossed>& tossed;
     uint16_t attrs;  // the attributes the format keeps
+    // The format keeps the INTL, FMPT and TOPT lines themselves; JAM keeps
+    // only the addresses they stand for, which are compared whole.
+    bool keeps_address_lines;
   } const cases[] = {
       {"J" + Path("msg/echo"), EchoMail(),
-       static_cast<uint16_t>(~peers::kIsReceipt)},  // JAM has no is-receipt bit
-      {"F" + Path("msg/net"), NetMail(), 0xFFFF},
+       static_cast<uint16_t>(~peers::kIsReceipt),  // JAM has no is-receipt bit
+       false},
+      {"F" + Path("msg/net"), NetMail(), 0xFFFF, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -161,7 +178,12 @@ TEST_F(CrashmailTossTest, OurProgramsReadEveryMessageOfAreasItTossedInto) {
         << ReadWholeFile(Path("crashmail.log"));
     for (size_t i = 0; i < source.size(); ++i) {
       SCOPED_TRACE("ours, message " + std::to_string(i + 1));
-      peers::ExpectSameRead(source[i], read[i], 35, c.attrs);
+      if (c.keeps_address_lines) {
+        peers::ExpectSameRead(source[i], read[i], 35, c.attrs);
+      } else {
+        peers::ExpectSameRead(WithoutAddressLines(source[i]), WithoutAddressLines(read[i]),
+                              35, c.attrs);
+      }
     }
     for (size_t i = 0; i < c.tossed.size(); ++i) {
       SCOPED_TRACE("tossed " + c.tossed[i].subject);

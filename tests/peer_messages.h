@@ -367,6 +367,11 @@ inline void ExpectExported(const Read& m, const std::string& exported, size_t* a
     b = e + 1;
     if (line.size() > 78) continue;  // wrapped by the exporter
     size_t found = block.find("\r\n" + line + "\r\n", pos);
+    if (found == std::string::npos) {
+      // The exporter's line reader may drop soft returns (0x8D).
+      line.erase(std::remove(line.begin(), line.end(), '\x8D'), line.end());
+      found = block.find("\r\n" + line + "\r\n", pos);
+    }
     ASSERT_NE(std::string::npos, found) << "no text line " << ::testing::PrintToString(line);
     pos = found + line.size() + 2;
   }
