@@ -3,13 +3,14 @@
 // points and zones, CP437 and CP866 texts, a text of about 100 KB, names
 // and subjects at the widths of the fixed header fields, every flag, reply
 // links), the *.MSG area they start from, written byte by byte as any
-// *.MSG editor would, and what our library reads of a message.
+// *.MSG editor would, what our library reads of a message, and the checks
+// the peer tests share (two readings alike, a message in an export).
 #ifndef TESTS_PEER_MESSAGES_H_
 #define TESTS_PEER_MESSAGES_H_
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -327,14 +327,11 @@ class SmapiPeerTest : public ::testing::Test {
     return r.output;
   }
 
-  // The area's base in smapi's terms and as our identifier.
+  // The path of a new area in folder `name`: smapi's BASE, and our
+  // identifier after its letter.
   std::string Base(const Format& f, const std::string& name) {
-    if (f.letter == 'F') {
-      fs::create_directories(Path(name));
-      return Path(name);
-    }
     fs::create_directories(Path(name));
-    return Path(name + "/area");
+    return f.letter == 'F' ? Path(name) : Path(name + "/area");
   }
 
   testsupport::TempDir tmp_;
