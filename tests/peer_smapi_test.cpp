@@ -188,8 +188,7 @@ uint16_t SmapiAttrOfJam(uint16_t attr) {
   return out | ((attr & peers::kAuditReq) ? peers::kIsReceipt : 0);
 }
 
-// What a message of the table should be once `format` keeps it: JAM holds
-// the INTL, FMPT and TOPT lines in its address subfields only.
+// What a message of the table should be once `format` keeps it.
 // `by_us`: our programs wrote it (Squish names are then written with at
 // most 34 characters).
 Expected FromTable(const Message& m, const Format& format, const Window& when,
@@ -202,12 +201,7 @@ Expected FromTable(const Message& m, const Format& format, const Window& when,
   e.orig = m.orig;
   e.dest = m.dest;
   e.attr = m.attr;
-  if (format.letter == 'J') {
-    e.attr = SmapiAttrOfJam(m.attr);
-    // The subject of a file request is kept as the JAM subfield of the
-    // files requested, which smapi does not show as the subject.
-    if (m.attr & peers::kFileReq) e.subject.clear();
-  }
+  if (format.letter == 'J') e.attr = SmapiAttrOfJam(m.attr);
   e.written = {m.written[0], m.written[1], m.written[2], m.written[3], m.written[4], 0};
   e.when = when;
   e.reply_to = m.reply_to;
@@ -215,6 +209,16 @@ Expected FromTable(const Message& m, const Format& format, const Window& when,
   for (const std::string& k : m.kludges) {
     if (format.letter == 'J' && IsAddressLine(k)) continue;
     e.kludges.push_back(k);
+  }
+  if (format.letter == 'J' && (m.orig != Addr{} || m.dest != Addr{})) {
+    // JAM keeps no such lines, only the address subfields; smapi makes its
+    // own lines of them, an INTL line for any message that has them.
+    auto node = [](const Addr& a) {
+      return std::to_string(a[0]) + ":" + std::to_string(a[1]) + "/" + std::to_string(a[2]);
+    };
+    e.kludges.push_back("INTL " + node(m.dest) + " " + node(m.orig));
+    if (m.orig[3]) e.kludges.push_back("FMPT " + std::to_string(m.orig[3]));
+    if (m.dest[3]) e.kludges.push_back("TOPT " + std::to_string(m.dest[3]));
   }
   std::sort(e.kludges.begin(), e.kludges.end());
   e.trailer = m.seen_by;
