@@ -131,7 +131,7 @@ void FidoMsgBase::SetDestAddr(const NetAddr& addr) {
     PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
-  if (mail_kind_ == NetMail && orig_.Zone != 0 && !wrote_intl_) {
+  if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
@@ -145,7 +145,7 @@ void FidoMsgBase::SetOrigAddr(const NetAddr& addr) {
     PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
-  if (mail_kind_ == NetMail && dest_.Zone != 0 && !wrote_intl_) {
+  if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }

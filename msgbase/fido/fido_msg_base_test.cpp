@@ -525,28 +525,31 @@ TEST_F(FidoMsgBaseTest, AddressLinesPutBeforeTheSettersAreStoredOnce) {
 }
 
 // Until told otherwise an area holds netmail: the zones travel in an INTL
-// line. Told echomail or local mail, it makes none.
+// line, once both are known. Told echomail or local mail, it makes none.
 TEST_F(FidoMsgBaseTest, MailIsNetmailUntilTheKindIsSet) {
   struct Case {
     bool set;
     MailKind kind;
+    uint16_t dest_zone;
     std::string text;
   } const cases[] = {
-      {false, LocalMail, "\x01INTL 3:250/12 2:5020/1\rBody\r"},
-      {true, EchoMail, "Body\r"},
-      {true, LocalMail, "Body\r"},
-      {true, NetMail, "\x01INTL 3:250/12 2:5020/1\rBody\r"},
+      {false, LocalMail, 3, "\x01INTL 3:250/12 2:5020/1\rBody\r"},
+      {false, LocalMail, 0, "Body\r"},
+      {true, EchoMail, 3, "Body\r"},
+      {true, LocalMail, 3, "Body\r"},
+      {true, NetMail, 3, "\x01INTL 3:250/12 2:5020/1\rBody\r"},
   };
   int32_t number = 2;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.set ? "mail kind " + std::to_string(c.kind) : "no mail kind");
+    SCOPED_TRACE((c.set ? "mail kind " + std::to_string(c.kind) : "no mail kind") +
+                 ", destination zone " + std::to_string(c.dest_zone));
     FidoMsgBase base;
     base.SetBasePath(dir_.path());
     ASSERT_EQ(base.OpenBase(), 0);
     if (c.set) base.SetMailKind(c.kind);
     base.StartNewMessage();
-    base.SetDestAddr({3, 250, 12, 0});
     base.SetOrigAddr({2, 5020, 1, 0});
+    base.SetDestAddr({c.dest_zone, 250, 12, 0});
     base.PutLine("Body");
     ASSERT_EQ(base.WriteMessage(), 0);
     EXPECT_EQ(ReadWholeFile(dir_ / (std::to_string(number++) + ".msg")).substr(190),
