@@ -59,6 +59,9 @@ struct Format {
   bool reply_16_bits;
   // Attributes without a bit, as Flag bits.
   uint32_t missing_flags;
+  // A NUL inside a text is kept (the text has a stored length); otherwise
+  // a NUL ends the text.
+  bool keeps_nul;
   // INTL lines belong to netmail only, and the matrix writes local mail:
   // none is kept.
   bool intl_netmail_only = false;
@@ -92,18 +95,19 @@ constexpr uint32_t Bit(Flag f) { return 1u << f; }
 // full addresses; no cost; 32-bit reply links (message ids).
 // Ezy: 35/35/72 characters; full addresses; 16-bit reply links; no
 // audit-request bit.
-// Every format keeps a text of any length the matrix writes (100,000
-// characters) whole.
+// Every format keeps a text of any length the matrix writes (200,000
+// characters) whole, byte for byte; Hudson and JAM store a text's length,
+// the others end it at its first NUL.
 inline const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false, true},
-      {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0},
+      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false, false, true},
+      {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0, true},
       {'J', "Jam", JamId, 65, 65, 100, false, true, true, false,
-       Bit(kIsReceipt), true},
+       Bit(kIsReceipt), true, true},
       {'S', "Squish", SquishId, 34, 34, 71, false, true, false, false,
-       0},
+       0, false},
       {'E', "Ezy", EzyId, 35, 35, 72, false, true, true, true,
-       Bit(kAuditReq)},
+       Bit(kAuditReq), false},
   };
   return formats;
 }

@@ -154,6 +154,7 @@ TEST_F(ExportImportTest, PostExportAndCopy) {
         "%FJOHN_DOE\r\n"
         "%SHello_world\r\n"
         "Hello all,\r\n"
+        "Soft returns are letters: \x8D\x85\x92 \x8D\xAE\xA2\xAE\xE1\xE2\xA8\r\n"
         "\r\n"
         "This line holds exactly one hundred characters, so the exporter wraps "
         "it after its last blank: done.\r\n"

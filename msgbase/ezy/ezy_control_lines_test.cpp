@@ -25,6 +25,7 @@ class EzyControlLinesTest : public ::testing::Test {
   std::unique_ptr<EzyMsgBase> Open() {
     auto base = std::make_unique<EzyMsgBase>();
     base->SetBasePath("0001" + dir_.path());
+    if (!base->BaseExists()) base->CreateBase(0, 10);
     if (base->OpenBase() != 0) return nullptr;
     return base;
   }

@@ -31,6 +31,7 @@
 //
 // The driver's own statuses:
 //   203  OpenBase: the identifier names no area of 1 to 1000 in four digits.
+//     3  OpenBase, CreateBase: the identifier names no base directory.
 //   401  OpenBase: only one of the area's header and text files exists.
 //   200  LoadStatus: no message of the current number.
 //   202  LoadStatus: the header's text lies outside the text file.
@@ -57,8 +58,11 @@ class EzyMsgBase : public HeaderMsgBase {
   // --- the area ---
   // The area number in four digits, then the base directory.
   void SetBasePath(const std::string& path) override;
-  // Creates the area's two files when both are missing (the area
-  // directory must exist); never truncates anything.
+  // 0 when the identifier names an area in a base directory, else the
+  // status OpenBase and CreateBase give for it.
+  Status NameStatus() const;
+  // Opens the area's two files and changes nothing; a missing area fails
+  // with the status of the failed open (2, or 3 without the folder).
   Status OpenBase() override;
   Status CloseBase() override;
   // False when the area's files are missing, or when one of them is missing
@@ -66,8 +70,9 @@ class EzyMsgBase : public HeaderMsgBase {
   // then makes what is missing.
   bool BaseExists() override;
   // Creates those of the area's two files and of the shared files that
-  // are missing; an area holding messages keeps them. The arguments are
-  // not used.
+  // are missing; an area holding messages keeps them. When the area's
+  // files cannot be made, the ones this call made are removed and no
+  // shared file is made. The arguments are not used.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
   // Holds the area's text file with deny-write until UnlockBase: other
   // writers of this area wait. False when the area is not open or the

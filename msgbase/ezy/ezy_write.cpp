@@ -41,16 +41,8 @@ void EzyMsgBase::BuildStoredText() {
   stored_text_.clear();
   stored_text_.reserve(n + 2);
   stored_text_.insert(stored_text_.end(), p, p + n);
-
-  // A carriage return ends the text unless the last character kept, line
-  // feeds aside, was one; an empty text gets none.
-  bool ends_line = true;
-  for (size_t i = stored_text_.size(); i > 0; --i) {
-    if (stored_text_[i - 1] == kLf) continue;
-    ends_line = stored_text_[i - 1] == kCr;
-    break;
-  }
-  if (!ends_line) stored_text_.push_back(kCr);
+  // The text as it was put, its last line ended or not, and the NUL that
+  // ends it.
   stored_text_.push_back(0);
 }
 

@@ -50,7 +50,11 @@ void FidoMsgBase::SetBasePath(const std::string& path) {
   loaded_number_ = 0;
 }
 
-Status FidoMsgBase::OpenBase() { return RefreshListing(); }
+Status FidoMsgBase::OpenBase() {
+  // No directory is no place to take for the current one.
+  if (base_path_.empty()) return kPathNotFound;
+  return RefreshListing();
+}
 
 Status FidoMsgBase::OpenDirectory() {
   if (dir_.is_open()) return 0;
@@ -208,6 +212,10 @@ void FidoMsgBase::PutText(const std::string& text) {
   PutBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+void FidoMsgBase::PutTextBytes(const char* bytes, size_t n) {
+  PutBytes(reinterpret_cast<const uint8_t*>(bytes), n);
+}
+
 void FidoMsgBase::PutBytes(const uint8_t* p, size_t n) {
   // Characters past what a text position can express are dropped.
   size_t room = kMaxText - std::min(kMaxText, text_.position());
@@ -353,6 +361,11 @@ void FidoMsgBase::NextLineInto(uint16_t max_len, std::string& line) {
 
 bool FidoMsgBase::LastLineWrapped() { return last_wrapped_; }
 
+void FidoMsgBase::ReadWholeText(std::string& text) {
+  RewindText();
+  text_.CopyReadable(text);
+}
+
 // --- getters ---
 
 std::string FidoMsgBase::GetFromName() {
@@ -493,7 +506,7 @@ void FidoMsgBase::ScanAddressLines() {
     fido::ApplyAddressLine(line, &dest_, &orig_);
     if (last_wrapped_ && !text_.AtEnd()) {
       // Only the start of a line can hold an address; skip the rest.
-      while (text_.Next() != kCr && !text_.AtEnd()) {
+      for (uint8_t c = text_.Next(); c != kCr && c != kLf && !text_.AtEnd(); c = text_.Next()) {
       }
       last_wrapped_ = false;
     }

@@ -90,6 +90,7 @@ class FidoMsgBase : public MsgBase {
   // --- composing the text ---
   void PutChar(uint8_t c) override;
   void PutText(const std::string& text) override;
+  void PutTextBytes(const char* bytes, size_t n) override;
   // A control line INTL, TOPT or FMPT is stored once a message: the first
   // of its kind stays, whether an address setter made it or it was put
   // here, and a later one of that kind, from either, is not stored
@@ -105,6 +106,8 @@ class FidoMsgBase : public MsgBase {
   std::string NextLine(uint16_t max_len) override;
   void NextLineInto(uint16_t max_len, std::string& line) override;
   bool LastLineWrapped() override;
+  // The text up to its zero byte, from memory.
+  void ReadWholeText(std::string& text) override;
 
   // --- getters of the header in hand ---
   std::string GetFromName() override;

@@ -26,6 +26,7 @@
 //         marks deleted messages); nothing was stored.
 //    202  LoadStatus: the message's header or text lies outside its file.
 //    203  OpenBase, CreateBase: the board is not 001 to 200.
+//      3  OpenBase, CreateBase: the identifier names no directory.
 //   5000  OpenBase, WriteMessage: the base files disagree in their record
 //         counts otherwise than a store cut short leaves them, or
 //         "msginfo.bbs" is not 406 bytes in a base that holds messages.
@@ -57,10 +58,10 @@ class HudsonMsgBase : public HeaderMsgBase {
 
   // --- the area (hudson_msg_base.cpp) ---
   void SetBasePath(const std::string& path) override;
-  // Creates the base when none of the five files exists, and finishes
-  // one whose making was cut short before it held a message; 5000 when
-  // files are missing from a base with messages or their sizes disagree;
-  // 203 for a board outside 1 to 200.
+  // Opens the five files and changes none of them. 2 when there is no
+  // base (none of the five files, or a making cut short, which CreateBase
+  // finishes); 5000 when files are missing from a base with messages or
+  // their sizes disagree; 203 for a board outside 1 to 200.
   Status OpenBase() override;
   // Releases a lock still held (writing the counters), then closes.
   Status CloseBase() override;
@@ -68,8 +69,13 @@ class HudsonMsgBase : public HeaderMsgBase {
   // counters (also over a short one left by a cut-short creation, while
   // the base holds no message), then creates the other files that are
   // missing, exclusively and in lower case; an existing file is never
-  // emptied. Both arguments are ignored.
+  // emptied. A base that is made does nothing; a damaged one, or one
+  // whose counters count messages, is left alone (5000). A failure
+  // removes the files this call made. Both arguments are ignored.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+  // False when there is no base or its making was cut short before it
+  // held a message: the cases CreateBase makes or finishes.
+  bool BaseExists() override;
 
   // --- the base lock (hudson_lock.cpp) ---
   // Takes byte 406 of "msginfo.bbs", re-reads the counters under it and
@@ -122,6 +128,8 @@ class HudsonMsgBase : public HeaderMsgBase {
   int32_t CurrentNumber() override { return number_; }
   uint16_t AreaNumber() override { return area_number_; }
   Status LoadStatus() override { return load_status_; }
+  // A text is stored with its length: a NUL inside it is part of it.
+  bool KeepsNulInText() override { return true; }
 
   // --- last-read (hudson_lastread.cpp) ---
   int32_t GetLastRead(int32_t user) override;
@@ -141,13 +149,16 @@ class HudsonMsgBase : public HeaderMsgBase {
   enum class BaseState {
     kReady,       // the five files form a base
     kMissing,     // none of them exists
-    kUnfinished,  // "msginfo.bbs" exists, no message does, and the making
-                  // of the base was cut short
+    kUnfinished,  // "msginfo.bbs" exists and counts no message, no file
+                  // holds one, and the making of the base was cut short
     kDamaged,     // anything else
   };
 
   // --- the state of the files (hudson_recovery.cpp) ---
   BaseState CheckFiles() const;
+  // Whether "msginfo.bbs" (as much of it as there is) counts a message;
+  // true when it cannot be read.
+  bool InfoCountsMessages() const;
   // The messages of the open base: whole entries of "msgidx.bbs".
   Status MessageCount(int64_t* count);
   // Adds to `info` the messages at the end of the first `count` whose

@@ -44,6 +44,8 @@ class HudsonMsgBaseTest : public ::testing::Test {
     char num[4];
     snprintf(num, sizeof num, "%03d", board);
     base->SetBasePath(num + dir_.path());
+    // Opened as a writer does: a missing base is made first.
+    if (!base->BaseExists()) base->CreateBase(0, 10);
     EXPECT_EQ(expect, base->OpenBase());
     return base;
   }
@@ -140,9 +142,8 @@ TEST_F(HudsonMsgBaseTest, AStoredMessagesRecordsAndCounters) {
   EXPECT_EQ(std::string("\x01\x00\x2a\x02\x00\x2a", 6), idx);
   std::string txt = Read("msgtxt.bbs");
   ASSERT_EQ(512u, txt.size());
-  // The origin point as a control line, then the text with its closing
-  // carriage return.
-  std::string stored = std::string("\x01" "FMPT 4\rHello\r");
+  // The origin point as a control line, then the text as it was put.
+  std::string stored = std::string("\x01" "FMPT 4\rHello");
   EXPECT_EQ(stored.size(), static_cast<uint8_t>(txt[256]));
   EXPECT_EQ(stored, txt.substr(257, stored.size()));
 
@@ -487,6 +488,7 @@ TEST_F(HudsonMsgBaseTest, BoardsOutsideOneTo200DoNotOpen) {
   EXPECT_FALSE(FileExists(File("msginfo.bbs")));
   HudsonMsgBase base;
   base.SetBasePath("200" + dir_.path());
+  EXPECT_EQ(0, base.CreateBase(0, 0));
   EXPECT_EQ(0, base.OpenBase());
 }
 
@@ -555,17 +557,18 @@ TEST_F(HudsonMsgBaseTest, UnderTheCallersLockTheCountersAreWrittenWithEveryMessa
 }
 
 TEST_F(HudsonMsgBaseTest, CreatingNeverEmptiesAFile) {
-  // A base of which only the text file exists is damaged: it is not
-  // started anew, and the text file keeps its content.
+  // A base of which only the text file exists is damaged: it is neither
+  // started anew nor completed, and the text file keeps its content.
   WriteWholeFile(File("MSGTXT.BBS"), std::string(256, 'q'));
   Open(1, kStatusBaseInconsistent);
   EXPECT_EQ(std::string(256, 'q'), Read("MSGTXT.BBS"));
   HudsonMsgBase base;
   base.SetBasePath("001" + dir_.path());
-  EXPECT_EQ(0, base.CreateBase(0, 0));
+  EXPECT_TRUE(base.BaseExists());
+  EXPECT_EQ(kStatusBaseInconsistent, base.CreateBase(0, 0));
   EXPECT_EQ(std::string(256, 'q'), Read("MSGTXT.BBS"));
   EXPECT_FALSE(platform::ExactNameExists(File("msgtxt.bbs")));  // no twin
-  EXPECT_EQ(406u, Read("msginfo.bbs").size());
+  EXPECT_FALSE(FileExists(File("msginfo.bbs")));
 }
 
 TEST_F(HudsonMsgBaseTest, FilesAreFoundInAnyLetterCase) {

@@ -221,8 +221,8 @@ void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
 Status HudsonMsgBase::WriteMessage() {
   if (!open_ || closed_) return kInvalidHandle;
   try {
-    const size_t n = text_.position();
-    hudson::TextToBlocks(text_.data(), n, hudson::NeedsClosingCr(text_.data(), n), &blocks_);
+    // The text is stored as it was put, its last line ended or not.
+    hudson::TextToBlocks(text_.data(), text_.position(), &blocks_);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   }
