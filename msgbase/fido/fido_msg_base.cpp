@@ -131,11 +131,11 @@ void FidoMsgBase::SetDestAddr(const NetAddr& addr) {
   dest_ = addr;
   header_.dest_net = addr.Net;
   header_.dest_node = addr.Node;
-  if (addr.Point != 0) {
+  if (addr.Point != 0 && !wrote_topt_) {
     PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
-  if (mail_kind_ == NetMail && orig_.Zone != 0) {
+  if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
@@ -145,11 +145,11 @@ void FidoMsgBase::SetOrigAddr(const NetAddr& addr) {
   orig_ = addr;
   header_.orig_net = addr.Net;
   header_.orig_node = addr.Node;
-  if (addr.Point != 0) {
+  if (addr.Point != 0 && !wrote_fmpt_) {
     PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
-  if (mail_kind_ == NetMail && dest_.Zone != 0) {
+  if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
@@ -223,18 +223,25 @@ void FidoMsgBase::PutBytes(const uint8_t* p, size_t n) {
 }
 
 void FidoMsgBase::PutLine(const std::string& text) {
+  // One line of each kind: whichever comes first, the caller's line or the
+  // address setter's, is the one stored.
+  bool* written = nullptr;
   switch (fido::KindOfControlLine(text)) {
     case AddressLine::kIntl:
-      if (wrote_intl_) return;
+      written = &wrote_intl_;
       break;
     case AddressLine::kTopt:
-      if (wrote_topt_) return;
+      written = &wrote_topt_;
       break;
     case AddressLine::kFmpt:
-      if (wrote_fmpt_) return;
+      written = &wrote_fmpt_;
       break;
     case AddressLine::kNone:
       break;
+  }
+  if (written != nullptr) {
+    if (*written) return;
+    *written = true;
   }
   PutText(text);
   PutChar(kCr);

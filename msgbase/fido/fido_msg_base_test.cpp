@@ -490,6 +490,75 @@ TEST_F(FidoMsgBaseTest, AnIntlLineIsMadeForNetmailOnly) {
   }
 }
 
+// A text that carries its own address lines and addresses set after it
+// (as a text file is posted): each line is stored once, the first of its
+// kind, and the message reads back with the addresses whole.
+TEST_F(FidoMsgBaseTest, AddressLinesPutBeforeTheSettersAreStoredOnce) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string text;
+  } const cases[] = {
+      {{"\x01INTL 2:250/12 2:250/1", "\x01" "FMPT 4", "\x01TOPT 3"},
+       "\x01INTL 2:250/12 2:250/1\r\x01" "FMPT 4\r\x01TOPT 3\rBody\r"},
+      // Only some of them: the setters add the missing ones after the text.
+      {{"\x01TOPT 3"}, "\x01TOPT 3\rBody\r\x01" "FMPT 4\r\x01INTL 2:250/12 2:250/1\r"},
+      {{"\x01INTL 2:250/12 2:250/1"},
+       "\x01INTL 2:250/12 2:250/1\rBody\r\x01" "FMPT 4\r\x01TOPT 3\r"},
+  };
+  int32_t number = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    base_->StartNewMessage();
+    for (const std::string& line : c.lines) base_->PutKludgeLine(line);
+    base_->PutLine("Body");
+    base_->SetOrigAddr({2, 250, 1, 4});
+    base_->SetDestAddr({2, 250, 12, 3});
+    ASSERT_EQ(base_->WriteMessage(), 0);
+    EXPECT_EQ(ReadWholeFile(dir_ / (std::to_string(number) + ".msg")).substr(190),
+              c.text + '\0');
+    base_->SeekFirst(number++);
+    base_->LoadHeader();
+    NetAddr dest, orig;
+    base_->GetDestAddr(dest);
+    base_->GetOrigAddr(orig);
+    EXPECT_EQ(dest, (NetAddr{2, 250, 12, 3}));
+    EXPECT_EQ(orig, (NetAddr{2, 250, 1, 4}));
+  }
+}
+
+// Until told otherwise an area holds netmail: the zones travel in an INTL
+// line, once both are known. Told echomail or local mail, it makes none.
+TEST_F(FidoMsgBaseTest, MailIsNetmailUntilTheKindIsSet) {
+  struct Case {
+    bool set;
+    MailKind kind;
+    uint16_t dest_zone;
+    std::string text;
+  } const cases[] = {
+      {false, LocalMail, 3, "\x01INTL 3:250/12 2:5020/1\rBody\r"},
+      {false, LocalMail, 0, "Body\r"},
+      {true, EchoMail, 3, "Body\r"},
+      {true, LocalMail, 3, "Body\r"},
+      {true, NetMail, 3, "\x01INTL 3:250/12 2:5020/1\rBody\r"},
+  };
+  int32_t number = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.set ? "mail kind " + std::to_string(c.kind) : "no mail kind") +
+                 ", destination zone " + std::to_string(c.dest_zone));
+    FidoMsgBase base;
+    base.SetBasePath(dir_.path());
+    ASSERT_EQ(base.OpenBase(), 0);
+    if (c.set) base.SetMailKind(c.kind);
+    base.StartNewMessage();
+    base.SetOrigAddr({2, 5020, 1, 0});
+    base.SetDestAddr({c.dest_zone, 250, 12, 0});
+    base.PutLine("Body");
+    ASSERT_EQ(base.WriteMessage(), 0);
+    EXPECT_EQ(ReadWholeFile(dir_ / (std::to_string(number++) + ".msg")).substr(190),
+              c.text + '\0');
+  }
+}
+
 TEST_F(FidoMsgBaseTest, AddressSetAfterTextStartsItsOwnLine) {
   base_->StartNewMessage();
   base_->PutText("open line");

@@ -111,9 +111,11 @@ class HudsonMsgBase : public HeaderMsgBase {
   // "MM-DD-YY" and "HH:MM", zero-filled on the left, separators fixed.
   void SetDateText(const std::string& date) override;
   void SetTimeText(const std::string& time) override;
-  // A TOPT, FMPT or INTL line the address setters already wrote is not
-  // stored again. Another INTL line is stored and fills in net and node
-  // where both are 0, and the zone where it is 0.
+  // TOPT, FMPT and INTL lines are stored once a message: the first of its
+  // kind stays, whether an address setter made it or it was put here, and
+  // a later one of that kind, from either, is not stored. An INTL line put
+  // here fills in net and node where both are 0, and the zone where it
+  // is 0.
   void PutKludgeLine(const std::string& line) override;
   // Names and subject "* Blank *", date "00-00-00", time "00:00".
   void StartNewMessage() override;

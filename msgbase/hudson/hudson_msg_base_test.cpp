@@ -435,6 +435,50 @@ TEST_F(HudsonMsgBaseTest, NetmailWithAZoneAbove255GetsAnIntlLine) {
   }
 }
 
+// A text that carries its own address lines and addresses set after it
+// (as a text file is posted): each line is stored once, the first of its
+// kind, and the message reads back with the addresses whole.
+TEST_F(HudsonMsgBaseTest, AddressLinesPutBeforeTheSettersAreStoredOnce) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string stored;
+  } const cases[] = {
+      {{"\x01INTL 2:251/2 300:250/1", "\x01" "FMPT 4", "\x01TOPT 8"},
+       "\x01INTL 2:251/2 300:250/1\r\x01" "FMPT 4\r\x01TOPT 8\rBody\r"},
+      // Only some of them: the setters add the missing ones after the text.
+      {{"\x01TOPT 8"}, "\x01TOPT 8\rBody\r\x01" "FMPT 4\r\x01INTL 2:251/2 300:250/1\r"},
+      {{"\x01INTL 2:251/2 300:250/1"},
+       "\x01INTL 2:251/2 300:250/1\rBody\r\x01" "FMPT 4\r\x01TOPT 8\r"},
+  };
+  auto base = Open(1);
+  base->SetMailKind(NetMail);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    base->StartNewMessage();
+    for (const std::string& line : c.lines) base->PutKludgeLine(line);
+    base->PutLine("Body");
+    base->SetOrigAddr({300, 250, 1, 4});
+    base->SetDestAddr({2, 251, 2, 8});
+    ASSERT_EQ(0, base->WriteMessage());
+    const int64_t pos = base->GetPosition();
+
+    auto reader = Open(1);
+    reader->SetPosition(static_cast<int32_t>(pos));
+    reader->LoadHeader();
+    std::string text;
+    reader->RewindText();
+    for (uint8_t ch = reader->NextChar(); !reader->AtTextEnd(); ch = reader->NextChar()) {
+      text.push_back(static_cast<char>(ch));
+    }
+    EXPECT_EQ(c.stored, text);
+    NetAddr a;
+    reader->GetOrigAddr(a);
+    EXPECT_EQ("300:250/1.4", FormatNetAddr(a));
+    reader->GetDestAddr(a);
+    EXPECT_EQ("2:251/2.8", FormatNetAddr(a));
+  }
+}
+
 TEST_F(HudsonMsgBaseTest, BoardsOutsideOneTo200DoNotOpen) {
   for (const char* path : {"000", "201", "999", "42", "4a2", ""}) {
     HudsonMsgBase base;

@@ -80,7 +80,7 @@ void HudsonMsgBase::SetDestAddr(const NetAddr& addr) {
   given_dest_ = addr;
   header_.dest = addr;
   header_.dest.Zone = HeaderZone(addr.Zone);
-  if (addr.Point != 0) {
+  if (addr.Point != 0 && !wrote_topt_) {
     PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
@@ -91,7 +91,7 @@ void HudsonMsgBase::SetOrigAddr(const NetAddr& addr) {
   given_orig_ = addr;
   header_.orig = addr;
   header_.orig.Zone = HeaderZone(addr.Zone);
-  if (addr.Point != 0) {
+  if (addr.Point != 0 && !wrote_fmpt_) {
     PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
@@ -117,12 +117,16 @@ void HudsonMsgBase::PutAddressLine(const std::string& line) {
 }
 
 void HudsonMsgBase::PutKludgeLine(const std::string& line) {
+  // One line of each kind: whichever comes first, this one or the address
+  // setter's, is the one stored.
   switch (hudson::KindOfPointLine(line)) {
     case hudson::PointLine::kTopt:
       if (wrote_topt_) return;
+      wrote_topt_ = true;
       break;
     case hudson::PointLine::kFmpt:
       if (wrote_fmpt_) return;
+      wrote_fmpt_ = true;
       break;
     case hudson::PointLine::kNone: {
       // An INTL line fills in what the addresses in hand lack; it is kept
@@ -131,6 +135,7 @@ void HudsonMsgBase::PutKludgeLine(const std::string& line) {
       if (hudson::ParseIntlLine(reinterpret_cast<const uint8_t*>(line.data()), line.size(),
                                 &dest, &orig)) {
         if (wrote_intl_) return;
+        wrote_intl_ = true;
         hudson::TakeIntlAddress(dest, &header_.dest);
         hudson::TakeIntlAddress(orig, &header_.orig);
         header_.dest.Zone = HeaderZone(header_.dest.Zone);
