@@ -3,6 +3,7 @@
 #include "msgbase/ezy/ezy_lastread.h"
 #include "msgbase/ezy/ezy_shared.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 
 namespace msgbase {
 namespace {
@@ -49,6 +50,10 @@ bool EzyMsgBase::BaseExists() {
 
 Status EzyMsgBase::CreateBase(uint16_t /*max_msgs*/, uint16_t /*days*/) {
   if (!names_.valid) return kStatusAreaOutOfRange;
+  // The base directory must exist; the area's folder in it (spelled in
+  // lower case) is made here when it is missing.
+  Status made = platform::MakeDirectory(names_.area_dir);
+  if (made != kOk) return made;
   // The shared files are a help for other programs; their errors do not
   // make the area unusable.
   ezy::CreateSharedFiles(names_.base_dir);
@@ -64,6 +69,12 @@ Status EzyMsgBase::OpenBase() {
   bool has_text = FileExists(names_.text_file);
   if (has_header != has_text) return kStatusAreaHalfMissing;
   if (!has_header) {
+    // Opening makes no folder: only CreateBase does.
+    platform::DirEntry folder;
+    if (platform::GetEntry(names_.area_dir, &folder) != kOk ||
+        !(folder.attr & platform::kAttrDirectory)) {
+      return kPathNotFound;
+    }
     Status s = CreateBase(0, 0);
     if (s != kOk) return s;
   }
