@@ -21,7 +21,9 @@ got=$("$bin/walk_area" "J$work/jam/general")
 want=$'1 | Sysop | First post | Hello, world.\n2 | Jo | Second post | Another line.'
 [ "$got" = "$want" ] || fail "walk_area of the JAM area printed '$got'"
 got=$("$bin/walk_area" "F$work/netmail")
-[ "$got" = "1 | Sysop | Netmail | To a node." ] || fail "walk_area of *.MSG printed '$got'"
+# A new *.MSG area numbers its first message 2 (1.MSG is the high-water
+# mark other programs keep).
+[ "$got" = "2 | Sysop | Netmail | To a node." ] || fail "walk_area of *.MSG printed '$got'"
 
 # A failure says why, and writes nothing.
 if err=$("$bin/walk_area" "J$work/missing/general" 2>&1); then

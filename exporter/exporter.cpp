@@ -101,6 +101,7 @@ int RunSpoolard(const std::vector<std::string>& args,
     // Nor is one that could not be read: it is named, and the rest of the
     // area is still exported.
     if (area->LoadStatus() != 0) {
+      if (on_terminal && exported > 0) console.out() << "\n";  // end the progress line
       console.Fail("Unable to read message " + std::to_string(number));
       skipped_unreadable = true;
       continue;

@@ -141,6 +141,15 @@ TEST_F(DeskTest, SpoolardShowsItsProgressOnOneLineOnATerminal) {
                           "3 messages exported"),
             std::string::npos)
       << r.output;
+  // A failure line starts a line of its own; the progress goes on below it.
+  Write("area/3.msg", "abc");
+  r = RunOnTerminal(SPOOLARD_BIN, {"Out.txt", "F" + Path("area")}, root_, 80, 24,
+                    {"TERM=xterm"});
+  EXPECT_EQ(r.exit_code, 5) << r.output;
+  EXPECT_NE(r.output.find("\rMessage 2: 1 of 3\r\nUnable to read message 3\r\n"
+                          "\rMessage 4: 2 of 3\r\n2 messages exported"),
+            std::string::npos)
+      << r.output;
 }
 
 // ---- every failure line is followed by its reason ----
