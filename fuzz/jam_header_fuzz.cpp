@@ -57,10 +57,15 @@ void CheckSubfields(const uint8_t* p, size_t n) {
   size_t lines_wanted = 0;
   for (const Subfield& sf : subfields) {
     switch (sf.id) {
-      case kSfMsgId: case kSfReplyId: case kSfPid: case kSfKludge: case kSfFlags:
+      case kSfMsgId: case kSfReplyId: case kSfPid: case kSfFlags:
       case kSfTzUtc: case kSfSeenBy: case kSfPath:
         ++lines_wanted;
         break;
+      case kSfKludge: {  // address lines come from the addresses
+        std::string data;
+        if (AddressLineOf(sf.data, &data) == msgbase::AddressLine::kNone) ++lines_wanted;
+        break;
+      }
       default:
         break;
     }
@@ -90,7 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRecord(data, encoded, kMsgHeaderSize, ok);
     size_t n = size - kMsgHeaderSize;
     if (n > h.SubfieldLen) n = h.SubfieldLen;
-    if (n > kMaxSubfieldBytes) n = kMaxSubfieldBytes;
     CheckSubfields(data + kMsgHeaderSize, n);
   }
   // The input as a text, and as a control line.

@@ -59,6 +59,11 @@ struct Format {
   bool reply_16_bits;
   // Attributes without a bit, as Flag bits.
   uint32_t missing_flags;
+  // INTL lines belong to netmail only, and the matrix writes local mail:
+  // none is kept.
+  bool intl_netmail_only = false;
+  // An INTL line is made from the addresses when the message has none.
+  bool intl_from_addresses = false;
 };
 
 inline std::string FidoId(const std::string& dir) { return "F" + dir; }
@@ -81,7 +86,7 @@ constexpr uint32_t Bit(Flag f) { return 1u << f; }
 // only in the INTL line); points only in TOPT/FMPT lines of the text;
 // 16-bit reply links.
 // JAM: 65/65/100 characters in subfields; full addresses; 32-bit reply
-// links; no is-receipt bit.
+// links; no is-receipt bit; INTL lines for netmail only.
 // Squish: names written with at most 34 characters, subjects with 71;
 // full addresses; no cost; 32-bit reply links (message ids).
 // Ezy: 35/35/72 characters; full addresses; 16-bit reply links; no
@@ -90,14 +95,14 @@ constexpr uint32_t Bit(Flag f) { return 1u << f; }
 // characters) whole.
 inline const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0},
+      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false, true},
       {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0},
       {'J', "Jam", JamId, 65, 65, 100, false, true, true, false,
-       Bit(kIsReceipt)},
+       Bit(kIsReceipt), true},
       {'S', "Squish", SquishId, 34, 34, 71, false, true, false, false,
        0},
       {'E', "Ezy", EzyId, 35, 35, 72, false, true, true, true,
-       Bit(kAuditReq)},
+       Bit(kAuditReq), false, true},
   };
   return formats;
 }

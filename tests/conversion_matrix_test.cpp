@@ -220,6 +220,15 @@ Message Held(const Message& in, const Format& f) {
   m.to = in.to.substr(0, f.to_width);
   m.subject = in.subject.substr(0, f.subject_width);
   FillFromLines(in.control, &m);
+  auto is_intl = [](const std::string& line) { return line.compare(0, 6, "\x01INTL ") == 0; };
+  if (f.intl_netmail_only) {
+    m.control.erase(std::remove_if(m.control.begin(), m.control.end(), is_intl),
+                    m.control.end());
+  } else if (f.intl_from_addresses && m.dest.Zone != 0 && m.orig.Zone != 0 &&
+             std::none_of(m.control.begin(), m.control.end(), is_intl)) {
+    m.control.push_back("\x01INTL " + msgbase::FormatNetAddr(m.dest) + " " +
+                        msgbase::FormatNetAddr(m.orig));
+  }
   for (auto [a, word] : {std::pair<NetAddr*, int>{&m.dest, 2}, {&m.orig, 3}}) {
     if (f.zone_low_byte && !IntlCarries(in.control, word, a->Zone)) {
       a->Zone &= 0xFF;

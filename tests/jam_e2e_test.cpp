@@ -259,7 +259,9 @@ TEST_F(JamE2eTest, JamToMsgToJamKeepsEveryControlLineOnce) {
 
   std::vector<std::vector<std::string>> src = ControlLines("J" + Path("jam/src"));
   ASSERT_EQ(2u, src.size());
-  ASSERT_EQ(12u, src[0].size());
+  // The INTL line is not among them: the message is local mail, whose
+  // addresses keep the zones.
+  ASSERT_EQ(11u, src[0].size());
   // The other control lines come back in the order *.MSG holds them.
   std::vector<std::vector<std::string>> back = ControlLines("J" + Path("jam/back"));
   for (auto* area : {&src, &back}) {
@@ -485,18 +487,20 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
   fs::create_directory(Path("sq"));
   fs::create_directory(Path("fecho"));
   fs::create_directory(Path("fnet"));
-  // *.MSG keeps no zone of echomail, and makes INTL and FMPT lines of its
-  // own for the netmail, which come back as lines the JAM area now holds.
+  // *.MSG keeps no zone of echomail. The copies ferrit writes back are
+  // local mail: the addresses keep the netmail's zones and point, and the
+  // INTL line, which belongs to netmail, is not made again.
+  const std::string intl = "\x01INTL 2:250/1 2:250/2";
   struct Trip {
     const char* area;  // the JAM area
     std::string via;   // the other format's area
     bool keeps_addresses;
-    std::vector<std::string> added;
+    std::vector<std::string> dropped;
   } const trips[] = {
       {"echo", "Ssq/echo", true, {}},
-      {"netmail", "Ssq/net", true, {}},
+      {"netmail", "Ssq/net", true, {intl}},
       {"echo", "Ffecho", false, {}},
-      {"netmail", "Ffnet", true, {"\x01INTL 2:250/1 2:250/2.3", "\x01" "FMPT 3"}},
+      {"netmail", "Ffnet", true, {intl}},
   };
   int n = 0;
   for (const Trip& t : trips) {
@@ -507,15 +511,14 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
     r = Run(FERRIT_BIN, {t.via, back});
     ASSERT_EQ(0, r.exit_code) << r.output;
     const std::string jam = "J" + Path(std::string("msg/") + t.area);
-    // In the same order; with lines added, as the same set.
+    // In the same order, each once.
     std::vector<std::vector<std::string>> want = ControlLines(jam);
     std::vector<std::vector<std::string>> got = ControlLines("J" + Path(back.substr(1)));
-    if (!t.added.empty()) {
-      for (std::vector<std::string>& lines : want) {
-        lines.insert(lines.end(), t.added.begin(), t.added.end());
-        std::sort(lines.begin(), lines.end());
+    for (std::vector<std::string>& lines : want) {
+      for (const std::string& line : t.dropped) {
+        EXPECT_EQ(1u, CountStarting(lines, line)) << line;
+        lines.erase(std::remove(lines.begin(), lines.end(), line), lines.end());
       }
-      for (std::vector<std::string>& lines : got) std::sort(lines.begin(), lines.end());
     }
     EXPECT_EQ(want, got);
     std::vector<Seen> in = ReadArea(jam), out = ReadArea("J" + Path(back.substr(1)));

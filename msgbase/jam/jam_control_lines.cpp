@@ -48,7 +48,16 @@ void AppendLine(const Subfield& sf, std::string* out) {
   p[prefix_len + n] = static_cast<char>(kCr);
 }
 
-bool IsOtherControl(uint16_t id) { return id == kSfKludge || id == kSfFlags || id == kSfTzUtc; }
+bool IsOtherControl(const Subfield& sf) {
+  if (sf.id == kSfFlags || sf.id == kSfTzUtc) return true;
+  std::string unused;
+  return sf.id == kSfKludge && AddressLineOf(sf.data, &unused) == AddressLine::kNone;
+}
+
+void AppendMarked(const std::string& line, std::string* out) {
+  *out += line;
+  *out += static_cast<char>(kCr);
+}
 
 constexpr char kSeenBy[] = "SEEN-BY";
 constexpr size_t kSeenByLen = sizeof kSeenBy - 1;
@@ -87,13 +96,23 @@ void ControlLinesOf(const std::vector<Subfield>& subfields, ControlLines* out) {
     }
   }
   for (const Subfield& sf : subfields) {
-    if (IsOtherControl(sf.id)) AppendLine(sf, &out->before);
+    if (IsOtherControl(sf)) AppendLine(sf, &out->before);
   }
   for (uint16_t trailing : {kSfSeenBy, kSfPath}) {
     for (const Subfield& sf : subfields) {
       if (sf.id == trailing) AppendLine(sf, &out->after);
     }
   }
+}
+
+void AddressLinesOf(const NetAddr& orig, const NetAddr& dest, bool intl, std::string* out) {
+  if (intl && orig.Zone != 0 && dest.Zone != 0) {
+    // An INTL line names two nodes; the points go in FMPT and TOPT.
+    AppendMarked(IntlLine({dest.Zone, dest.Net, dest.Node, 0}, {orig.Zone, orig.Net, orig.Node, 0}),
+                 out);
+  }
+  if (orig.Point != 0) AppendMarked(FmptLine(orig.Point), out);
+  if (dest.Point != 0) AppendMarked(ToptLine(dest.Point), out);
 }
 
 // The lines are walked from the end of the text back, and only as far as

@@ -26,10 +26,17 @@ struct ControlLines {
 // before the text MSGID, REPLY and PID lines, then the other control lines
 // (2000, FLAGS, TZUTC) in their stored order; after it "SEEN-BY: " lines
 // and then "\x01PATH: " lines. A carriage return or line feed inside a
-// subfield's data ends its line there. Other subfields give no line.
+// subfield's data ends its line there. Other subfields give no line, nor
+// does a subfield 2000 holding an INTL, TOPT or FMPT line (other programs
+// store them): the addresses give those (AddressLinesOf).
 ControlLines ControlLinesOf(const std::vector<Subfield>& subfields);
 // The same appended to out->before and out->after.
 void ControlLinesOf(const std::vector<Subfield>& subfields, ControlLines* out);
+
+// The address lines the two addresses imply, each ended by a carriage
+// return, appended to *out: INTL "<dest> <orig>" without points when
+// `intl` is true and both zones are known, then FMPT and TOPT for points.
+void AddressLinesOf(const NetAddr& orig, const NetAddr& dest, bool intl, std::string* out);
 
 // The SEEN-BY lines at the end of the text p[0..n) (a run of lines that
 // begin with the word SEEN-BY, each ended by a carriage return or the end

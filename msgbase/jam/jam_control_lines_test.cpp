@@ -160,25 +160,39 @@ TEST(JamTakeSeenByTest, OnlyTheRunOfSeenByLinesAtTheEndIsTaken) {
   }
 }
 
-TEST_F(JamControlLinesTest, AddressLinesFillWhatTheAddressesLackAndAreKeptAsTheyCame) {
+TEST_F(JamControlLinesTest, AddressLinesFillWhatTheAddressesLackAndAreMadeFromThem) {
   struct Case {
     const char* name;
+    MailKind kind;
     NetAddr orig, dest;
     std::vector<std::string> lines;
     NetAddr want_orig, want_dest;
+    std::string read;  // the lines the reader gives back
   } const cases[] = {
-      {"zones and points from the lines", {0, 250, 2, 0}, {0, 250, 1, 0},
+      {"zones and points from the lines", NetMail, {0, 250, 2, 0}, {0, 250, 1, 0},
        {"\x01INTL 2:250/1 2:250/2", "\x01" "FMPT 3", "\x01TOPT 7"},
-       {2, 250, 2, 3}, {2, 250, 1, 7}},
-      {"what the addresses hold stays", {1, 100, 5, 9}, {1, 100, 6, 4},
+       {2, 250, 2, 3}, {2, 250, 1, 7},
+       "\x01INTL 2:250/1 2:250/2\r\x01" "FMPT 3\r\x01TOPT 7\r"},
+      {"what the addresses hold stays", NetMail, {1, 100, 5, 9}, {1, 100, 6, 4},
        {"\x01INTL 2:250/1 2:250/2", "\x01" "FMPT 3", "\x01TOPT 7"},
-       {1, 100, 5, 9}, {1, 100, 6, 4}},
-      {"net and node only where both are 0", {0, 0, 0, 0}, {0, 0, 0, 0},
+       {1, 100, 5, 9}, {1, 100, 6, 4},
+       "\x01INTL 1:100/6 1:100/5\r\x01" "FMPT 9\r\x01TOPT 4\r"},
+      {"net and node only where both are 0", NetMail, {0, 0, 0, 0}, {0, 0, 0, 0},
        {"\x01INTL 3:10/20 3:30/40"},
-       {3, 30, 40, 0}, {3, 10, 20, 0}},
-      {"nonsense changes nothing", {0, 250, 2, 0}, {0, 250, 1, 0},
+       {3, 30, 40, 0}, {3, 10, 20, 0}, "\x01INTL 3:10/20 3:30/40\r"},
+      {"an INTL line with points gives no point", NetMail, {0, 0, 0, 0}, {0, 0, 0, 0},
+       {"\x01INTL 3:10/20.1 3:30/40.2"},
+       {3, 30, 40, 0}, {3, 10, 20, 0}, "\x01INTL 3:10/20 3:30/40\r"},
+      {"no INTL line without both zones", NetMail, {0, 250, 2, 0}, {2, 250, 1, 5},
+       {}, {0, 250, 2, 0}, {2, 250, 1, 5}, "\x01TOPT 5\r"},
+      {"echomail: points only", EchoMail, {0, 250, 2, 0}, {0, 250, 1, 0},
+       {"\x01INTL 2:250/1 2:250/2", "\x01" "FMPT 3", "\x01TOPT 7"},
+       {2, 250, 2, 3}, {2, 250, 1, 7}, "\x01" "FMPT 3\r\x01TOPT 7\r"},
+      {"local mail: points only", LocalMail, {2, 250, 2, 0}, {2, 250, 1, 0},
+       {"\x01INTL 2:250/1 2:250/2"}, {2, 250, 2, 0}, {2, 250, 1, 0}, ""},
+      {"nonsense changes nothing", NetMail, {0, 250, 2, 0}, {0, 250, 1, 0},
        {"\x01INTL", "\x01INTL x y", "\x01" "FMPT", "\x01TOPT -1", "\x01TOPT 70000"},
-       {0, 250, 2, 0}, {0, 250, 1, 0}},
+       {0, 250, 2, 0}, {0, 250, 1, 0}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -186,6 +200,7 @@ TEST_F(JamControlLinesTest, AddressLinesFillWhatTheAddressesLackAndAreKeptAsThey
     std::remove((base() + ".jdt").c_str());
     std::remove((base() + ".jdx").c_str());
     auto b = Open();
+    b->SetMailKind(c.kind);
     b->StartNewMessage();
     b->SetOrigAddr(c.orig);
     b->SetDestAddr(c.dest);
@@ -198,17 +213,152 @@ TEST_F(JamControlLinesTest, AddressLinesFillWhatTheAddressesLackAndAreKeptAsThey
     EXPECT_EQ(c.want_dest, a);
     ASSERT_EQ(0, b->WriteMessage());
     ASSERT_EQ(0, b->CloseBase());
+    // Only the addresses hold them.
+    for (const Subfield& sf : StoredSubfields()) {
+      EXPECT_NE(jam::kSfKludge, sf.id) << sf.data;
+    }
     b = Open();
-    b->SetKludgesInText(true);
     b->SeekFirst(1);
     b->LoadHeader();
-    std::string lines;
-    for (const std::string& line : c.lines) lines += line + "\r";
-    EXPECT_EQ(lines + "text\r", ReadChars(*b));
+    EXPECT_EQ("text\r", ReadChars(*b));
+    b->SetKludgesInText(true);
+    b->LoadHeader();
+    EXPECT_EQ(c.read + "text\r", ReadChars(*b));
     b->GetOrigAddr(a);
     EXPECT_EQ(c.want_orig, a);
     b->GetDestAddr(a);
     EXPECT_EQ(c.want_dest, a);
+  }
+}
+
+// Other programs (and earlier builds) store INTL, TOPT and FMPT lines as
+// subfields 2000: they fill what the address subfields lack, and come
+// back once, made from the addresses.
+TEST_F(JamControlLinesTest, StoredAddressLinesAreReadIntoTheAddresses) {
+  struct Case {
+    const char* name;
+    uint32_t attributes;
+    std::vector<Subfield> subfields;
+    NetAddr want_orig, want_dest;
+    std::string read;
+  } const cases[] = {
+      {"netmail with its lines stored twice", jam::kAttrTypeNet,
+       {{jam::kSfKludge, "INTL 2:250/2 2:250/1"}, {jam::kSfKludge, "FMPT 3"},
+        {jam::kSfKludge, "TOPT 4"}, {jam::kSfKludge, "Via x"},
+        {jam::kSfOrigAddr, "2:250/1.3"}, {jam::kSfDestAddr, "2:250/2.4"}},
+       {2, 250, 1, 3}, {2, 250, 2, 4},
+       "\x01INTL 2:250/2 2:250/1\r\x01" "FMPT 3\r\x01TOPT 4\r\x01Via x\r"},
+      {"addresses without zones or points", jam::kAttrTypeNet,
+       {{jam::kSfOrigAddr, "250/1"}, {jam::kSfDestAddr, "250/2"},
+        {jam::kSfKludge, "INTL 2:250/2 2:250/1"}, {jam::kSfKludge, "TOPT 4"}},
+       {2, 250, 1, 0}, {2, 250, 2, 4}, "\x01INTL 2:250/2 2:250/1\r\x01TOPT 4\r"},
+      {"an INTL line stored without the netmail bit", jam::kAttrTypeLocal,
+       {{jam::kSfKludge, "INTL 2:250/2 2:250/1"},
+        {jam::kSfOrigAddr, "2:250/1"}, {jam::kSfDestAddr, "2:250/2"}},
+       {2, 250, 1, 0}, {2, 250, 2, 0}, "\x01INTL 2:250/2 2:250/1\r"},
+      {"netmail whose lines are only in the addresses", jam::kAttrTypeNet,
+       {{jam::kSfOrigAddr, "2:250/1.3"}, {jam::kSfDestAddr, "1:1/1"}},
+       {2, 250, 1, 3}, {1, 1, 1, 0}, "\x01INTL 1:1/1 2:250/1\r\x01" "FMPT 3\r"},
+  };
+  Open()->CloseBase();
+  for (const Case& c : cases) PutRawMessage(c.attributes, c.subfields);
+  auto b = Open();
+  b->SetKludgesInText(true);
+  int32_t n = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    b->SeekFirst(n++);
+    b->LoadHeader();
+    ASSERT_EQ(0, b->LoadStatus());
+    NetAddr a;
+    b->GetOrigAddr(a);
+    EXPECT_EQ(c.want_orig, a);
+    b->GetDestAddr(a);
+    EXPECT_EQ(c.want_dest, a);
+    EXPECT_EQ(c.read + "text\r", ReadChars(*b));
+  }
+}
+
+// A large echo's SEEN-BY and PATH lines fill far more than 4000 bytes of
+// subfields.
+TEST_F(JamControlLinesTest, LongControlLinesGoInAndComeOutWhole) {
+  std::string seen_by, path;
+  {
+    auto b = Open();
+    b->SetMailKind(EchoMail);
+    b->StartNewMessage();
+    b->SetFromName("Anna");
+    b->SetToName("All");
+    b->SetSubject("A large echo");
+    b->PutKludgeLine("\x01MSGID: 2:250/1 beef");
+    b->PutLine("Hello");
+    for (int i = 0; i < 100; ++i) {
+      std::string line = "SEEN-BY:";
+      for (int k = 0; k < 10; ++k) {
+        line += " " + std::to_string(100 + i) + "/" + std::to_string(1000 + k);
+      }
+      b->PutLine(line);
+      seen_by += line + "\r";
+    }
+    for (int i = 0; i < 30; ++i) {
+      std::string line = "\x01PATH: 250/" + std::to_string(i) + " 5020/" + std::to_string(i);
+      b->PutKludgeLine(line);
+      path += line + "\r";
+    }
+    ASSERT_EQ(0, b->WriteMessage());
+    ASSERT_EQ(0, b->CloseBase());
+  }
+  // MSGID, 100 SEEN-BY, 30 PATH, the names and the subject.
+  EXPECT_EQ(134u, StoredSubfields().size());
+  auto b = Open();
+  b->SetKludgesInText(true);
+  b->SeekFirst(1);
+  b->LoadHeader();
+  ASSERT_EQ(0, b->LoadStatus());
+  EXPECT_EQ("\x01MSGID: 2:250/1 beef\rHello\r" + seen_by + path, ReadChars(*b));
+  EXPECT_EQ("Anna", b->GetFromName());
+  EXPECT_EQ("A large echo", b->GetSubject());
+}
+
+TEST_F(JamControlLinesTest, NamesAfterLongSubfieldsOfAnotherProgramAreRead) {
+  // SEEN-BY subfields first: past 4000 bytes, and past the 64 KB the
+  // driver reads a header file ahead.
+  for (size_t total : {4200u, 70000u, 300000u}) {
+    SCOPED_TRACE(total);
+    for (const char* ext : {".jhr", ".jdt", ".jdx"}) std::remove((base() + ext).c_str());
+    Open()->CloseBase();
+    std::vector<Subfield> subfields;
+    std::string seen_by;
+    for (size_t n = 0; n < total; n += 8 + 60) {
+      const std::string tag = std::to_string(n);
+      subfields.push_back({jam::kSfSeenBy, tag + std::string(60 - tag.size(), 'x')});
+      seen_by += "SEEN-BY: " + subfields.back().data + "\r";
+    }
+    subfields.push_back({jam::kSfSenderName, "Anna"});
+    subfields.push_back({jam::kSfReceiverName, "Bob"});
+    subfields.push_back({jam::kSfSubject, "Read after all of them"});
+    subfields.push_back({jam::kSfOrigAddr, "2:250/1"});
+    PutRawMessage(jam::kAttrTypeEcho, subfields);
+    PutRawMessage(jam::kAttrTypeEcho, {{jam::kSfSubject, "next"}});
+    auto b = Open();
+    b->SeekFirst(1);
+    b->LoadHeader();
+    ASSERT_EQ(0, b->LoadStatus());
+    EXPECT_EQ("Anna", b->GetFromName());
+    EXPECT_EQ("Bob", b->GetToName());
+    EXPECT_EQ("Read after all of them", b->GetSubject());
+    NetAddr a;
+    b->GetOrigAddr(a);
+    EXPECT_EQ("2:250/1", FormatNetAddr(a));
+    b->SetKludgesInText(true);
+    b->LoadHeader();
+    EXPECT_EQ("text\r" + seen_by, ReadChars(*b));
+    b->FindFirstTo("bob", "");
+    EXPECT_TRUE(b->FoundTo());
+    EXPECT_EQ(1, b->CurrentNumber());
+    b->SeekFirst(2);
+    b->LoadHeader();
+    EXPECT_EQ("next", b->GetSubject());
   }
 }
 

@@ -78,7 +78,8 @@ class JamMsgBase : public HeaderMsgBase {
   // --- composing ---
   void StartNewMessage() override;
   // Control lines become subfields (jam_subfields.h), not text; INTL,
-  // TOPT and FMPT lines also fill the parts of the addresses that are 0.
+  // TOPT and FMPT lines fill the parts of the addresses that are 0 and
+  // are not stored: the addresses imply them.
   // SEEN-BY lines at the end of the text become subfields when the
   // message is stored.
   void PutKludgeLine(const std::string& line) override;
@@ -105,7 +106,8 @@ class JamMsgBase : public HeaderMsgBase {
   int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
   Status LoadStatus() override { return load_status_; }
   // With true, the text loaded holds the control lines of the subfields
-  // around the stored text (jam_control_lines.h).
+  // around the stored text, and the address lines the addresses imply
+  // (jam_control_lines.h).
   void SetKludgesInText(bool on) override { kludges_in_text_ = on; }
 
   // --- changing stored messages ---
@@ -153,7 +155,11 @@ class JamMsgBase : public HeaderMsgBase {
   // offset in the .jhr.
   Status ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
                     std::vector<jam::Subfield>* subfields);
+  // The subfields of SubfieldLen `len` at `at` in the .jhr, as far as the
+  // file holds them.
+  Status ReadSubfields(int64_t at, uint32_t len, std::vector<jam::Subfield>* subfields);
   Status LoadText(const std::vector<jam::Subfield>& subfields);
+  void ReadStoredAddressLine(const std::string& data);
   void FillHeader(const std::vector<jam::Subfield>& subfields);
   static void ParseAddress(const std::string& data, jam::AddressParser* parser, NetAddr* out);
 
@@ -186,6 +192,16 @@ class JamMsgBase : public HeaderMsgBase {
   std::vector<jam::Subfield> subfields_;
   // The control lines put around the text in hand, kept likewise.
   jam::ControlLines control_lines_;
+  // Subfields too long for the header file's window, read here.
+  std::vector<uint8_t> subfield_bytes_;
+  // Address lines another program stored as subfields, and whether an
+  // INTL line was among them.
+  struct StoredAddressLine {
+    AddressLine kind;
+    std::string data;
+  };
+  std::vector<StoredAddressLine> stored_address_lines_;
+  bool intl_stored_ = false;
 
   // Lock: depth of LockBase calls, whether byte 0 is held, and whether the
   // base header was read whole under it (only then is it written back).

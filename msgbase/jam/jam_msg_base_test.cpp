@@ -89,9 +89,10 @@ TEST_F(JamMsgBaseTest, AStoredMessageOnDisk) {
   EXPECT_EQ(0xFFFFFFFFu, U32At(jhr, h + 68));
   EXPECT_EQ(300u, U32At(jhr, h + 72));
 
-  // Control lines first, as they came, then names, subject, addresses.
+  // Control lines first, as they came, then names, subject, addresses;
+  // the INTL line only in the addresses.
   std::vector<jam::Subfield> expected = {
-      {jam::kSfMsgId, "2:250/1 12345678"}, {jam::kSfKludge, "INTL 2:250/2 2:250/1"},
+      {jam::kSfMsgId, "2:250/1 12345678"},
       {jam::kSfPid, "Ferrit"},
       {jam::kSfTzUtc, "0100"},             {jam::kSfReceiverName, "Bob Baker"},
       {jam::kSfSenderName, "Alice Able"},  {jam::kSfSubject, "Lunch"},
@@ -153,7 +154,7 @@ TEST_F(JamMsgBaseTest, DeletingMarksAndKeepsEveryNumber) {
   EXPECT_EQ(6, again->CurrentNumber());
 }
 
-TEST_F(JamMsgBaseTest, ControlLinesGiveWayToNamesAndSubject) {
+TEST_F(JamMsgBaseTest, EveryControlLineIsStoredBesideNamesAndSubject) {
   auto b = Open();
   b->StartNewMessage();
   for (int i = 0; i < 50; ++i) b->PutKludgeLine("\x01X-LINE: " + std::string(90, 'a' + i % 26));
@@ -165,8 +166,14 @@ TEST_F(JamMsgBaseTest, ControlLinesGiveWayToNamesAndSubject) {
   ASSERT_EQ(0, b->WriteMessage());
   std::string jhr = File(".jhr");
   uint32_t len = U32At(jhr, 1024 + 8);
-  EXPECT_LE(len, 4000u);
-  EXPECT_GT(len, 3800u);
+  EXPECT_EQ(jhr.size(), 1024 + 76 + len);
+  std::vector<jam::Subfield> stored =
+      jam::DecodeSubfields(reinterpret_cast<const uint8_t*>(jhr.data()) + 1024 + 76, len);
+  ASSERT_EQ(55u, stored.size());
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(jam::Subfield({jam::kSfKludge, "X-LINE: " + std::string(90, 'a' + i % 26)}),
+              stored[i]);
+  }
   b->SeekFirst(1);
   b->LoadHeader();
   EXPECT_EQ(0, b->LoadStatus());
@@ -176,6 +183,69 @@ TEST_F(JamMsgBaseTest, ControlLinesGiveWayToNamesAndSubject) {
   NetAddr a;
   b->GetDestAddr(a);
   EXPECT_EQ("2:250/2", FormatNetAddr(a));
+}
+
+// Files attached or requested: the subject subfield when there is one,
+// else every file's subfield, in order.
+TEST_F(JamMsgBaseTest, TheSubjectOfAnAttachOrARequestKeepsEveryFile) {
+  using jam::Subfield;
+  struct Case {
+    const char* name;
+    uint32_t attributes;
+    std::vector<Subfield> subfields;
+    std::string subject;
+  } const cases[] = {
+      {"one file a subfield", jam::kAttrFileAttach,
+       {{jam::kSfEnclosedFile, "f1.zip"}, {jam::kSfEnclosedFile, "f2.zip"},
+        {jam::kSfEnclosedFile, "Flags"}, {jam::kSfEnclosedFile, "kept?"}},
+       "f1.zip f2.zip Flags kept?"},
+      {"subject beside the files", jam::kAttrFileAttach,
+       {{jam::kSfEnclosedFile, "f1.zip"}, {jam::kSfSubject, "f1.zip f2.zip Flags kept?"},
+        {jam::kSfEnclosedFile, "f2.zip"}},
+       "f1.zip f2.zip Flags kept?"},
+      {"requests", jam::kAttrFileRequest,
+       {{jam::kSfFileRequest, "NODELIST"}, {jam::kSfFileRequest, "FILES !pw"}},
+       "NODELIST FILES !pw"},
+      {"files without the attach bit", 0,
+       {{jam::kSfEnclosedFile, "f1.zip"}, {jam::kSfFileRequest, "f2.zip"}}, ""},
+      {"attach and request", jam::kAttrFileAttach | jam::kAttrFileRequest,
+       {{jam::kSfFileRequest, "a"}, {jam::kSfEnclosedFile, "b"}}, "a b"},
+      {"cut to the subject's width", jam::kAttrFileAttach,
+       {{jam::kSfEnclosedFile, std::string(60, 'x')},
+        {jam::kSfEnclosedFile, std::string(60, 'y')}},
+       std::string(60, 'x') + " " + std::string(39, 'y')},
+  };
+  Open()->CloseBase();
+  for (const Case& c : cases) PutRawMessage(c.attributes, c.subfields);
+  auto b = Open();
+  int32_t n = 1;
+  for (const Case& c : cases) {
+    b->SeekFirst(n++);
+    b->LoadHeader();
+    ASSERT_EQ(0, b->LoadStatus()) << c.name;
+    EXPECT_EQ(c.subject, b->GetSubject()) << c.name;
+  }
+  // Written: the subject subfield, which every reader knows, and for a
+  // request the request subfield too.
+  b->StartNewMessage();
+  b->SetSubject("f1.zip f2.zip Flags kept?");
+  b->SetFileAttachFlag(true);
+  ASSERT_EQ(0, b->WriteMessage());
+  b->StartNewMessage();
+  b->SetSubject("NODELIST FILES");
+  b->SetFileReqFlag(true);
+  ASSERT_EQ(0, b->WriteMessage());
+  ASSERT_EQ(0, b->CloseBase());
+  std::string jhr = File(".jhr"), jdx = File(".jdx");
+  auto stored = [&](int32_t number) {
+    uint32_t at = U32At(jdx, (number - 1) * 8 + 4);
+    return jam::DecodeSubfields(reinterpret_cast<const uint8_t*>(jhr.data()) + at + 76,
+                                U32At(jhr, at + 8));
+  };
+  EXPECT_EQ(std::vector<Subfield>({{jam::kSfSubject, "f1.zip f2.zip Flags kept?"}}), stored(n));
+  EXPECT_EQ(std::vector<Subfield>({{jam::kSfSubject, "NODELIST FILES"},
+                                   {jam::kSfFileRequest, "NODELIST FILES"}}),
+            stored(n + 1));
 }
 
 struct FlagCase {

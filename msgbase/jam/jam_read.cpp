@@ -73,8 +73,8 @@ Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
   if (entry.unused()) return kStatusMessageMissing;
   int64_t at = entry.HeaderOffset;
   if (at < static_cast<int64_t>(kBaseHeaderSize)) return kStatusMessageDamaged;
-  // The fixed part, then the subfields as far as SubfieldLen, 4000 bytes
-  // and the file allow, both read in place from the window.
+  // The fixed part, then the subfields as far as SubfieldLen and the file
+  // allow, both read in place from the window.
   const uint8_t* p = nullptr;
   size_t got = 0;
   s = jhr_.View(at, kMsgHeaderSize, &p, &got);
@@ -82,13 +82,31 @@ Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
   if (got < kMsgHeaderSize) return kStatusMessageDamaged;
   MessageHeader h;
   if (!DecodeMsgHeader(p, &h)) return kStatusMessageDamaged;
-  const size_t want = std::min<size_t>(h.SubfieldLen, kMaxSubfieldBytes);
-  s = jhr_.View(at, kMsgHeaderSize + want, &p, &got);
+  s = ReadSubfields(at + kMsgHeaderSize, h.SubfieldLen, subfields);
   if (s != 0) return s;
-  if (got < kMsgHeaderSize) return kStatusMessageDamaged;
-  DecodeSubfields(p + kMsgHeaderSize, std::min(want, got - kMsgHeaderSize), subfields);
   stored_ = h;
   *offset = entry.HeaderOffset;
+  return 0;
+}
+
+Status JamMsgBase::ReadSubfields(int64_t at, uint32_t len, std::vector<Subfield>* subfields) {
+  const uint8_t* p = nullptr;
+  size_t got = 0;
+  Status s = jhr_.View(at, len, &p, &got);
+  if (s != 0) return s;
+  if (got < len) {
+    // Past the window, or past the end of the file: as much of it as the
+    // file holds, read whole.
+    const int64_t size = jhr_.Size(true);
+    const int64_t held = size < at ? 0 : std::min<int64_t>(len, size - at);
+    if (held > static_cast<int64_t>(got)) {
+      subfield_bytes_.resize(static_cast<size_t>(held));
+      s = jhr_.ReadAt(at, subfield_bytes_.data(), subfield_bytes_.size(), &got);
+      if (s != 0) return s;
+      p = subfield_bytes_.data();
+    }
+  }
+  DecodeSubfields(p, got, subfields);
   return 0;
 }
 
@@ -109,6 +127,11 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
   header_.reply_to = static_cast<int32_t>(stored_.ReplyTo);
   header_.next_reply = static_cast<int32_t>(stored_.NextReply);
   written_texts_.Format(stored_.WrittenTime, &header_.date_text, &header_.time_text);
+  // The subject subfield is the subject; without one, an attach or a
+  // request has its files' names, one a subfield, as its subject.
+  bool have_subject = false;
+  std::string files;
+  intl_stored_ = false;
   for (const Subfield& sf : subfields) {
     switch (sf.id) {
       case kSfOrigAddr:
@@ -125,17 +148,37 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
         break;
       case kSfSubject:
         header_.subject.assign(sf.data, 0, kSubjectLimit);
+        have_subject = true;
         break;
       case kSfEnclosedFile:
-        if (stored_.Attributes & kAttrFileAttach) header_.subject.assign(sf.data, 0, kSubjectLimit);
-        break;
       case kSfFileRequest:
-        if (stored_.Attributes & kAttrFileRequest) header_.subject.assign(sf.data, 0, kSubjectLimit);
+        if (stored_.Attributes & (sf.id == kSfEnclosedFile ? kAttrFileAttach : kAttrFileRequest)) {
+          if (!files.empty()) files += ' ';
+          files += sf.data;
+        }
+        break;
+      case kSfKludge:
+        ReadStoredAddressLine(sf.data);
         break;
       default:
         break;
     }
   }
+  if (!have_subject) header_.subject.assign(files, 0, kSubjectLimit);
+  for (const StoredAddressLine& line : stored_address_lines_) {
+    ApplyAddressLine(line.kind, line.data, &header_.orig, &header_.dest, &intl_parsers_);
+  }
+  stored_address_lines_.clear();
+}
+
+// Other programs store INTL, TOPT and FMPT lines as subfields 2000: what
+// they give is read once the address subfields are in.
+void JamMsgBase::ReadStoredAddressLine(const std::string& data) {
+  std::string address_data;
+  AddressLine kind = AddressLineOf(data, &address_data);
+  if (kind == AddressLine::kNone) return;
+  if (kind == AddressLine::kIntl) intl_stored_ = true;
+  stored_address_lines_.push_back({kind, std::move(address_data)});
 }
 
 Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
@@ -145,7 +188,13 @@ Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
   ControlLines& lines = control_lines_;
   lines.before.clear();
   lines.after.clear();
-  if (kludges_in_text_) ControlLinesOf(subfields, &lines);
+  if (kludges_in_text_) {
+    // The address lines come from the addresses: INTL for netmail (or for
+    // a message that another program stored one with).
+    const bool netmail = (stored_.Attributes & kAttrTypeNet) != 0 || intl_stored_;
+    AddressLinesOf(header_.orig, header_.dest, netmail, &lines.before);
+    ControlLinesOf(subfields, &lines);
+  }
   // Room for the lines around the text, and a carriage return that ends a
   // last line without one before the lines after it.
   const size_t total = lines.before.size() + stored_.TextLength + 1 + lines.after.size();

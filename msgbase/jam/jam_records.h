@@ -114,8 +114,6 @@ static_assert(kCostOffset + 4 == kMsgHeaderSize, "layout");
 
 // Subfield header: LoID, HiID, DatLen.
 constexpr size_t kSubfieldHeaderSize = 8;
-// The most subfield bytes a header holds, written or read.
-constexpr size_t kMaxSubfieldBytes = 4000;
 
 constexpr size_t kIndexEntrySize = 8;
 constexpr size_t kLastReadSize = 16;

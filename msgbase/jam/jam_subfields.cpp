@@ -92,23 +92,39 @@ std::string KludgeData(const std::string& rest, size_t limit) {
   return data;
 }
 
+namespace {
+
+// The address line at line[at..), if it is one; *rest is where its data
+// begins.
+AddressLine AddressLineAt(const std::string& line, size_t at, size_t* rest) {
+  if (StartsWithWord(line, at, "INTL", rest)) return AddressLine::kIntl;
+  if (StartsWithWord(line, at, "TOPT", rest)) return AddressLine::kTopt;
+  if (StartsWithWord(line, at, "FMPT", rest)) return AddressLine::kFmpt;
+  return AddressLine::kNone;
+}
+
+size_t AfterMark(const std::string& line) {
+  return !line.empty() && static_cast<uint8_t>(line[0]) == kKludgeMark ? 1 : 0;
+}
+
+}  // namespace
+
+AddressLine AddressLineOf(const std::string& line, std::string* data) {
+  size_t rest = 0;
+  const AddressLine kind = AddressLineAt(line, AfterMark(line), &rest);
+  if (kind != AddressLine::kNone) KludgeDataAt(line, rest, std::string::npos, data);
+  return kind;
+}
+
 KludgeSubfield ParseKludgeLine(const std::string& line) {
-  const size_t at = !line.empty() && static_cast<uint8_t>(line[0]) == kKludgeMark ? 1 : 0;
+  const size_t at = AfterMark(line);
   KludgeSubfield k;
   Subfield& sf = k.subfield;
   size_t rest = 0;
-  // Kept as they came, and read for the address parts they give.
-  if (StartsWithWord(line, at, "INTL", &rest)) {
-    k.address = AddressLine::kIntl;
-  } else if (StartsWithWord(line, at, "TOPT", &rest)) {
-    k.address = AddressLine::kTopt;
-  } else if (StartsWithWord(line, at, "FMPT", &rest)) {
-    k.address = AddressLine::kFmpt;
-  }
+  // Read for the address parts they give, and not kept.
+  k.address = AddressLineAt(line, at, &rest);
   if (k.address != AddressLine::kNone) {
     KludgeDataAt(line, rest, std::string::npos, &k.address_data);
-    sf.id = kSfKludge;
-    TrimmedAt(line, at, &sf.data);
     return k;
   }
   struct Keyword {
@@ -139,27 +155,10 @@ KludgeSubfield ParseKludgeLine(const std::string& line) {
   return k;
 }
 
-void EncodeFitted(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
-                  std::string* out) {
-  auto size_of = [](const SubfieldRef& sf) { return kSubfieldHeaderSize + sf.data->size(); };
-  size_t total = 0;
-  for (const SubfieldRef& sf : fixed) {
-    if (total + size_of(sf) > kMaxSubfieldBytes) continue;
-    total += size_of(sf);
-  }
-  // The control lines, in order, while they leave room for the fixed ones.
-  size_t used = 0;
-  for (const SubfieldRef& sf : kludges) {
-    if (total + size_of(sf) > kMaxSubfieldBytes) break;
-    total += size_of(sf);
-    used += size_of(sf);
-    AppendSubfield(sf.id, *sf.data, out);
-  }
-  for (const SubfieldRef& sf : fixed) {
-    if (used + size_of(sf) > kMaxSubfieldBytes) continue;
-    used += size_of(sf);
-    AppendSubfield(sf.id, *sf.data, out);
-  }
+void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
+                   std::string* out) {
+  for (const SubfieldRef& sf : kludges) AppendSubfield(sf.id, *sf.data, out);
+  for (const SubfieldRef& sf : fixed) AppendSubfield(sf.id, *sf.data, out);
 }
 
 }  // namespace jam

@@ -1,6 +1,6 @@
 // The subfields of a JAM message header: reading them from a stored
 // header, turning control lines into subfields, and laying out the
-// subfields of a new message within the 4000 bytes a header holds.
+// subfields of a new message. A header holds subfields of any length.
 #ifndef MSGBASE_JAM_JAM_SUBFIELDS_H_
 #define MSGBASE_JAM_JAM_SUBFIELDS_H_
 
@@ -40,7 +40,7 @@ struct Subfield {
 };
 
 // Walks the subfield area `p`, `n` bytes (the caller has already bounded
-// n by SubfieldLen, by 4000 and by what the file holds). A subfield whose
+// n by SubfieldLen and by what the file holds). A subfield whose
 // data runs past the area keeps only the bytes inside it; a subfield
 // header cut by the end of the area ends the walk.
 std::vector<Subfield> DecodeSubfields(const uint8_t* p, size_t n);
@@ -57,8 +57,8 @@ size_t SubfieldSize(const Subfield& sf);
 // What a control line becomes.
 struct KludgeSubfield {
   Subfield subfield;
-  // An INTL, TOPT or FMPT line, kept whole as subfield 2000, also gives
-  // address parts: which line it is, and its data.
+  // An INTL, TOPT or FMPT line is no subfield: the addresses imply it.
+  // Which line it is, and its data, which gives address parts.
   AddressLine address = AddressLine::kNone;
   std::string address_data;
   bool is_msgid = false;    // its CRC goes to MsgIdCrc
@@ -69,10 +69,15 @@ struct KludgeSubfield {
 // keywords PID, MSGID, REPLY, SEEN-BY, PATH, FLAGS, TZUTC, INTL, TOPT and
 // FMPT count only as whole words (followed by ':', a blank or the end);
 // their data is what follows, leading ':' and blanks and trailing blanks
-// removed, PID cut to 40 characters, MSGID and REPLY to 100. Any other
-// line (INTL, TOPT and FMPT among them) is kept whole as subfield 2000,
-// trimmed of blanks.
+// removed, PID cut to 40 characters, MSGID and REPLY to 100. An INTL,
+// TOPT or FMPT line gives only `address` and `address_data`. Any other
+// line is kept whole as subfield 2000, trimmed of blanks.
 KludgeSubfield ParseKludgeLine(const std::string& line);
+
+// Whether a control line (with or without its leading byte 1, or the data
+// of a subfield 2000) is an INTL, TOPT or FMPT line; *data receives what
+// follows the keyword, cleaned as above.
+AddressLine AddressLineOf(const std::string& line, std::string* data);
 
 // The data of a keyword's line from what follows the keyword: leading ':'
 // and blanks, then trailing blanks removed; at most `limit` characters.
@@ -89,11 +94,9 @@ void AppendSubfield(uint16_t id, const std::string& data, std::string* out);
 
 // Appends the subfields of a new message to *out: the control lines'
 // subfields in the order they came, then `fixed` (names, subject,
-// addresses). When they would pass 4000 bytes the latest control lines are
-// dropped first, so that the fixed ones always fit; what is appended never
-// passes 4000 bytes.
-void EncodeFitted(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
-                  std::string* out);
+// addresses), every one of them whole.
+void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
+                   std::string* out);
 
 }  // namespace jam
 }  // namespace msgbase

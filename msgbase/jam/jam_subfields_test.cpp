@@ -46,25 +46,34 @@ TEST(JamSubfieldsTest, ControlLinesBecomeSubfields) {
   }
 }
 
-TEST(JamSubfieldsTest, AddressLinesAreKeptWholeAndGiveTheirData) {
+TEST(JamSubfieldsTest, AddressLinesGiveTheirDataAndNoSubfield) {
   struct Case {
     std::string line;
-    std::string data;  // of subfield 2000
     AddressLine address;
     std::string address_data;
   } const cases[] = {
-      {"\x01INTL 2:250/2 2:250/1", "INTL 2:250/2 2:250/1", AddressLine::kIntl,
-       "2:250/2 2:250/1"},
-      {"\x01TOPT 3 ", "TOPT 3", AddressLine::kTopt, "3"},
-      {"\x01" "FMPT: 7", "FMPT: 7", AddressLine::kFmpt, "7"},
-      {"\x01" "FMPT", "FMPT", AddressLine::kFmpt, ""},
+      {"\x01INTL 2:250/2 2:250/1", AddressLine::kIntl, "2:250/2 2:250/1"},
+      {"\x01TOPT 3 ", AddressLine::kTopt, "3"},
+      {"\x01" "FMPT: 7", AddressLine::kFmpt, "7"},
+      {"\x01" "FMPT", AddressLine::kFmpt, ""},
+      // As another program stores it, in a subfield 2000 without the mark.
+      {"INTL 1:2/3 1:2/4", AddressLine::kIntl, "1:2/3 1:2/4"},
+      {"\x01INTLX 1:2/3 1:2/4", AddressLine::kNone, ""},
+      {"\x01" "FMPTS 2", AddressLine::kNone, ""},
+      {"intl 1:2/3 1:2/4", AddressLine::kNone, ""},
   };
   for (const Case& c : cases) {
     KludgeSubfield k = ParseKludgeLine(c.line);
-    EXPECT_EQ(kSfKludge, k.subfield.id) << c.line;
-    EXPECT_EQ(c.data, k.subfield.data) << c.line;
     EXPECT_EQ(c.address, k.address) << c.line;
     EXPECT_EQ(c.address_data, k.address_data) << c.line;
+    std::string data;
+    EXPECT_EQ(c.address, AddressLineOf(c.line, &data)) << c.line;
+    EXPECT_EQ(c.address_data, data) << c.line;
+    if (c.address != AddressLine::kNone) {
+      EXPECT_EQ(Subfield(), k.subfield) << c.line;
+    } else {
+      EXPECT_EQ(kSfKludge, k.subfield.id) << c.line;
+    }
   }
 }
 
@@ -94,9 +103,12 @@ TEST(JamSubfieldsTest, HostileLengthsStayInsideTheArea) {
   ASSERT_EQ(1u, out.size());
 }
 
-TEST(JamSubfieldsTest, NamesAndSubjectAreNeverDroppedForControlLines) {
+TEST(JamSubfieldsTest, EverySubfieldIsKeptWholeInOrder) {
+  // Far past 4000 bytes.
   std::vector<Subfield> kludges;
   for (int i = 0; i < 40; ++i) kludges.push_back({kSfKludge, std::string(92, 'a' + i % 26)});
+  kludges.push_back({kSfSeenBy, std::string(70000, 's')});
+  kludges.push_back({kSfPath, "250/1"});
   std::vector<Subfield> fixed = {{kSfReceiverName, std::string(65, 't')},
                                  {kSfSenderName, std::string(65, 'f')},
                                  {kSfSubject, std::string(100, 's')},
@@ -107,22 +119,13 @@ TEST(JamSubfieldsTest, NamesAndSubjectAreNeverDroppedForControlLines) {
     for (const Subfield& sf : v) r.push_back({sf.id, &sf.data});
     return r;
   };
-  std::string bytes;
-  EncodeFitted(refs(kludges), refs(fixed), &bytes);
-  EXPECT_LE(bytes.size(), 4000u);
-  std::vector<Subfield> out =
-      DecodeSubfields(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  size_t total = 0;
-  for (const Subfield& sf : out) total += SubfieldSize(sf);
-  EXPECT_LE(total, 4000u);
-  ASSERT_GE(out.size(), fixed.size());
-  std::vector<Subfield> tail(out.end() - fixed.size(), out.end());
-  EXPECT_EQ(fixed, tail);
-  // The control lines kept are the first ones, in order.
-  size_t kept = out.size() - fixed.size();
-  EXPECT_LT(kept, kludges.size());
-  EXPECT_GT(kept, 30u);
-  for (size_t i = 0; i < kept; ++i) EXPECT_EQ(kludges[i], out[i]);
+  std::string bytes = "head";
+  EncodeInOrder(refs(kludges), refs(fixed), &bytes);
+  ASSERT_EQ("head", bytes.substr(0, 4));
+  std::vector<Subfield> all = kludges;
+  all.insert(all.end(), fixed.begin(), fixed.end());
+  EXPECT_EQ(all, DecodeSubfields(reinterpret_cast<const uint8_t*>(bytes.data()) + 4,
+                                 bytes.size() - 4));
 }
 
 }  // namespace

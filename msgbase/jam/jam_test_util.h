@@ -5,10 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "msgbase/core/coding.h"
 #include "msgbase/jam/jam_msg_base.h"
+#include "msgbase/jam/jam_records.h"
+#include "msgbase/jam/jam_subfields.h"
 #include "testsupport/temp_dir.h"
 
 namespace msgbase {
@@ -60,6 +63,32 @@ class JamAreaTest : public ::testing::Test {
     auto b = Open();
     for (int i = 1; i <= n; ++i) Write(*b, "All", "m" + std::to_string(i));
     ASSERT_EQ(0, b->CloseBase());
+  }
+
+  // Appends a message as another program may have stored it: the given
+  // attributes, subfields in the given order and text, to the area's
+  // files (the area exists and is closed).
+  void PutRawMessage(uint32_t attributes, const std::vector<jam::Subfield>& subfields,
+                     const std::string& text = "text\r") {
+    std::string jhr = File(".jhr"), jdt = File(".jdt"), jdx = File(".jdx");
+    const std::string sf = jam::EncodeSubfields(subfields);
+    jam::MessageHeader h;
+    h.SubfieldLen = static_cast<uint32_t>(sf.size());
+    h.MsgNum = static_cast<uint32_t>(jdx.size() / 8 + 1);
+    h.Attributes = attributes;
+    h.TextOffset = static_cast<uint32_t>(jdt.size());
+    h.TextLength = static_cast<uint32_t>(text.size());
+    std::string fixed(jam::kMsgHeaderSize, '\0');
+    jam::EncodeMsgHeader(h, reinterpret_cast<uint8_t*>(&fixed[0]));
+    jam::IndexEntry e;
+    e.ToNameCrc = 0;
+    e.HeaderOffset = static_cast<uint32_t>(jhr.size());
+    std::string entry(jam::kIndexEntrySize, '\0');
+    jam::EncodeIndexEntry(e, reinterpret_cast<uint8_t*>(&entry[0]));
+    PutU32At(jhr, 12, U32At(jhr, 12) + 1);  // ActiveMsgs
+    Put(".jhr", jhr + fixed + sf);
+    Put(".jdt", jdt + text);
+    Put(".jdx", jdx + entry);
   }
 
   testsupport::TempDir dir_;

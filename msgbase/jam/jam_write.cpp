@@ -44,8 +44,11 @@ void JamMsgBase::StartNewMessage() {
 
 void JamMsgBase::PutKludgeLine(const std::string& line) {
   KludgeSubfield k = ParseKludgeLine(line);
+  // An address line only fills in the addresses; the reader makes it
+  // again from them.
   if (k.address != AddressLine::kNone) {
     ApplyAddressLine(k.address, k.address_data, &header_.orig, &header_.dest, &intl_parsers_);
+    return;
   }
   if (k.is_msgid) msgid_crc_ = JamNameCrc(k.subfield.data);
   if (k.is_reply) reply_crc_ = JamNameCrc(k.subfield.data);
@@ -100,8 +103,10 @@ Status JamMsgBase::WriteMessage() {
   if (!header_.to.empty()) fixed_.push_back({kSfReceiverName, &header_.to});
   if (!header_.from.empty()) fixed_.push_back({kSfSenderName, &header_.from});
   if (!header_.subject.empty()) {
-    bool request = (h.Attributes & kAttrFileRequest) != 0;
-    fixed_.push_back({request ? kSfFileRequest : kSfSubject, &header_.subject});
+    // Every reader knows the subject subfield, also for a file request or
+    // attach, whose subject names the files; a request keeps its own too.
+    fixed_.push_back({kSfSubject, &header_.subject});
+    if (h.Attributes & kAttrFileRequest) fixed_.push_back({kSfFileRequest, &header_.subject});
   }
   const NetAddr none;
   if (header_.dest != none) fixed_.push_back({kSfDestAddr, &dest_format_.Format(header_.dest)});
@@ -109,7 +114,7 @@ Status JamMsgBase::WriteMessage() {
   // The record: the fixed part, filled in when the message is stored,
   // then the subfields.
   record_.assign(kMsgHeaderSize, '\0');
-  EncodeFitted(control_, fixed_, &record_);
+  EncodeInOrder(control_, fixed_, &record_);
   h.SubfieldLen = static_cast<uint32_t>(record_.size() - kMsgHeaderSize);
 
   if (!open_) return kInvalidHandle;
