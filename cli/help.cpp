@@ -7,11 +7,11 @@ void PrintHelp(std::ostream& out, const HelpText& help) {
   for (const std::string& line : help.about) out << line << "\n";
   out << "\n"
       << "An area is a format letter (either case) followed by its path:\n"
-      << "  F/var/spool/fido/netmail         *.MSG: the directory of numbered files\n"
-      << "  J/var/spool/fido/jam/general     JAM: the path and base name of its files\n"
-      << "  S/var/spool/fido/squish/general  Squish: the path and base name of its files\n"
-      << "  H001/var/spool/fido/hudson       Hudson: board 001 to 200, then the base directory\n"
-      << "  E0001/var/spool/fido/ezy         Ezy: area 0001 to 1000, then the base directory\n"
+      << "  F/var/spool/fido/netmail         *.MSG: directory of numbered files\n"
+      << "  J/var/spool/fido/jam/general     JAM: directory and base name\n"
+      << "  S/var/spool/fido/squish/general  Squish: directory and base name\n"
+      << "  H001/var/spool/fido/hudson       Hudson: board 001-200, base directory\n"
+      << "  E0001/var/spool/fido/ezy         Ezy: area 0001-1000, base directory\n"
       << "\n"
       << "Examples:\n";
   for (const std::string& example : help.examples) out << "  " << example << "\n";

@@ -28,14 +28,16 @@ void ShowUsage(std::ostream& console) {
 void ShowHelp(std::ostream& console) {
   cli::HelpText help;
   help.program = "postello";
-  help.synopsis = "[PATTERN] [/AAREA] [/FFROM] [/TTO] [/SSUBJECT] [/OADDR] [/DADDR] [/P] [/E]";
+  help.synopsis =
+      "[PATTERN] [/AAREA] [/FFROM] [/TTO] [/SSUBJECT]\n"
+      "                [/OADDR] [/DADDR] [/P] [/E]";
   help.about = {
       "Posts each text file that matches PATTERN (default Postello.Txt) as one",
       "message into the area given by /A (created when it does not exist, in a",
       "directory that must exist). Underscores in names and subjects stand for",
-      "blanks. A text line %F, %T, %S, %O, %D, %A or %P sets the same as the",
-      "switch, from that file on. /P makes the messages private; /E erases each",
-      "file whose message was saved."};
+      "blanks. A text line %F, %T, %S, %O, %D, %A, %P or %E sets the same as",
+      "the switch, from that file on. /P makes the messages private; /E erases",
+      "each file whose message was saved."};
   help.examples = {
       "postello 'outbox/*.txt' /AF/var/spool/fido/netmail /FSysop /TAll_Users /SNews",
       "postello note.txt /AJ/var/spool/fido/jam/general /O2:250/12 /D2:250/1"};

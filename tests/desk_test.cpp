@@ -319,6 +319,12 @@ TEST_F(DeskTest, HelpShowsLinuxPathsStatusesAndTheManual) {
           << s;
     }
     EXPECT_NE(r.out.find(std::string("\nSee man ") + p.name + ".\n"), std::string::npos);
+    // It fits a terminal of 80 columns.
+    size_t start = 0;
+    for (size_t end = r.out.find('\n'); end != std::string::npos;
+         start = end + 1, end = r.out.find('\n', start)) {
+      EXPECT_LE(end - start, 80u) << r.out.substr(start, end - start);
+    }
     // The usage block of a run without arguments stays as it always was.
     SplitResult usage = Run(p.bin, {});
     EXPECT_EQ(usage.exit_code, 1);
