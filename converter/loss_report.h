@@ -3,8 +3,9 @@
 // For each message the converter reads the input's header through the
 // getters, sets it on the output, copies the text and then reads the
 // output's header back through the same getters, before storing it. What
-// differs is counted here by kind; at the end of the run Lines() gives one
-// plain line per kind that lost something.
+// differs is counted here by kind, and so are the NUL bytes a text lost
+// because the output ends a text at its first NUL; at the end of the run
+// Lines() gives one plain line per kind that lost something.
 #ifndef CONVERTER_LOSS_REPORT_H_
 #define CONVERTER_LOSS_REPORT_H_
 
@@ -69,6 +70,9 @@ class LossReport {
   // that went into the output's text, if one did.
   void Compare(const HeaderValues& in, const HeaderValues& out,
                const IntlZones& intl);
+  // Counts `n` NUL bytes that one text lost because a NUL would have ended
+  // it in the output; 0 counts nothing.
+  void CountNulsLeftOut(size_t n);
   // One line per kind that lost something, in a fixed order; empty when
   // nothing was lost.
   std::vector<std::string> Lines() const;
@@ -97,6 +101,8 @@ class LossReport {
   int32_t costs_ = 0;
   int32_t reply_links_ = 0;
   std::array<int32_t, kReportFlagCount> flags_{};
+  int64_t nul_bytes_ = 0;
+  int32_t nul_texts_ = 0;
 };
 
 }  // namespace converter

@@ -234,6 +234,13 @@ Status MakeDirectory(const std::string& name) {
   return kOk;
 }
 
+Status RemoveDirectory(const std::string& name) {
+  std::string path;
+  Status s = ResolvePath(name, &path);
+  if (s != kOk) return s;
+  return rmdir(path.c_str()) == 0 ? kOk : StatusFromErrno(errno);
+}
+
 Status ListDirectory(const std::string& dir, const std::string& pattern,
                      uint8_t attr_mask, std::vector<DirEntry>* entries) {
   entries->clear();

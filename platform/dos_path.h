@@ -72,6 +72,9 @@ Status GetEntry(const std::string& name, DirEntry* entry);
 // directory of that name (in any letter case) exists already; kFileExists
 // when a file has the name; kPathNotFound when the parent is missing.
 Status MakeDirectory(const std::string& name);
+// Removes the directory `name` (found as ResolvePath finds it) when it is
+// empty.
+Status RemoveDirectory(const std::string& name);
 
 // Lists a directory (resolved as ResolvePath does) once: every entry whose
 // name matches `pattern` and whose attributes suit `attr_mask`, in name
