@@ -193,6 +193,9 @@ Status OpenOrCreateArea(Area& area, const std::string& identifier,
   Status created = 0;
   if (!area->BaseExists()) created = area->CreateBase(0, 10);
   Status status = area->OpenBase();
+  // An area that opens but is damaged in a way a store could make worse is
+  // refused to writers like one that does not open.
+  if (status == 0 && area->RefusesWrites()) status = kStatusBaseInconsistent;
   if (status != 0) {
     DisposeArea(area);
     // The creation's own failure says more than the open that followed.

@@ -423,6 +423,11 @@ Status FidoMsgBase::ReadMessageFile(size_t* used) {
     s = name == nullptr ? kFileNotFound
                         : dir_.OpenFile(*name, platform::kReadDenyNone, &file);
   }
+  // A link that leads nowhere stands where the message should be: the
+  // message is there but cannot be read.
+  if ((s == kFileNotFound || s == kPathNotFound) && name != nullptr && dir_.Exists(*name)) {
+    return kAccessDenied;
+  }
   if (s == kFileNotFound || s == kPathNotFound) return kStatusMessageMissing;
   if (s != 0) return s;
 

@@ -24,7 +24,9 @@
 // Statuses (msgbase/core/status.h):
 //   LoadStatus: 200 the file of the current message does not exist; 202
 //     it is shorter than the 190-byte header; 8 not enough memory to hold
-//     the text; else the error of opening or reading it.
+//     the text; 5 when what stands under its name is no ordinary file (a
+//     directory, a FIFO, a broken or looping link); else the error of
+//     opening or reading it.
 //   WriteMessage: 201 no number up to 65535 is left; nothing was stored.
 #ifndef MSGBASE_FIDO_FIDO_MSG_BASE_H_
 #define MSGBASE_FIDO_FIDO_MSG_BASE_H_

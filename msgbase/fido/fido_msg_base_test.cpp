@@ -1,6 +1,7 @@
 #include "msgbase/fido/fido_msg_base.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -572,7 +574,6 @@ TEST_F(FidoMsgBaseTest, WalksInNumberOrder) {
   for (const char* name : {"3.MSG", "10.msg", "2.Msg", "notes.msg", ".4.msg"}) {
     WriteWholeFile(dir_ / name, RawMessage().bytes);
   }
-  fs::create_directory(dir_ / "5.msg");
   EXPECT_EQ(Walk(*base_), (std::vector<int32_t>{2, 3, 10}));
   EXPECT_EQ(base_->CurrentNumber(), 0);
 
@@ -806,6 +807,42 @@ TEST_F(FidoMsgBaseTest, UnreadableMessageIsSkippedByTheWalk) {
   EXPECT_NE(statuses[1], 0);
   EXPECT_EQ(statuses[2], 0);
   EXPECT_EQ(loaded, (std::vector<std::string>{"first", "", "third"}));
+}
+
+TEST_F(FidoMsgBaseTest, WhatIsNoOrdinaryFileIsAnUnreadableMessage) {
+  // Whatever stands under message 4's name, the walk stops on it, and it
+  // is neither deleted nor readable; the messages around it are read.
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"symlink loop", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
+      {"broken symlink", [](const fs::path& p) { fs::create_symlink("nowhere.msg", p); }},
+      {"empty file", [](const fs::path& p) { WriteWholeFile(p, ""); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+    WriteWholeFile(dir_ / "3.msg", RawMessage().bytes);
+    c.second(dir_ / "4.msg");
+    WriteWholeFile(dir_ / "5.msg", RawMessage().bytes);
+    Reopen();
+    std::vector<int32_t> numbers;
+    std::vector<Status> statuses;
+    for (base_->SeekFirst(1); base_->SeekFound(); base_->SeekNext()) {
+      base_->LoadHeader();
+      numbers.push_back(base_->CurrentNumber());
+      statuses.push_back(base_->LoadStatus());
+      EXPECT_FALSE(base_->IsDeleted()) << base_->CurrentNumber();
+    }
+    EXPECT_EQ(numbers, (std::vector<int32_t>{3, 4, 5}));
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0], 0);
+    EXPECT_NE(statuses[1], 0);
+    EXPECT_EQ(statuses[2], 0);
+    EXPECT_EQ(base_->ActiveCount(), 3);
+    // A new message is not given the number that is taken.
+    EXPECT_EQ(Write("new", ""), 6);
+  }
 }
 
 TEST_F(FidoMsgBaseTest, VanishedMessageIsMissingAndNotLoaded) {

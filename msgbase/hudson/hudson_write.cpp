@@ -233,6 +233,7 @@ Status HudsonMsgBase::WriteMessage() {
   }
   rec.board = static_cast<uint8_t>(board_);
 
+  if (damaged_) return kStatusBaseInconsistent;
   bool took_lock = false;
   if (!locked_) {
     if (!LockBase()) return kAccessDenied;
@@ -278,13 +279,17 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
       sizes[kToIdx] / static_cast<int64_t>(hudson::kToEntrySize) != h) {
     return kStatusBaseInconsistent;
   }
+  if (damaged_) return kStatusBaseInconsistent;
   if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
-  // After the text file and after the last message's text, which a writer
-  // stopped midway may have left unwritten: the new text must not become
-  // that message's.
-  const int64_t first_block =
-      std::max(text_end_, (sizes[kTxt] + static_cast<int64_t>(hudson::kBlockSize) - 1) /
-                              static_cast<int64_t>(hudson::kBlockSize));
+  // After the text file and after every text a header points at, which a
+  // writer stopped midway may have left unwritten or a cut may have taken
+  // off: the new text must not become an old message's.
+  Status s = NoteTextEnd(h);
+  if (s != 0) return s;
+  if (scanned_headers_ < h) return kStatusBaseInconsistent;
+  const int64_t file_blocks = (sizes[kTxt] + static_cast<int64_t>(hudson::kBlockSize) - 1) /
+                              static_cast<int64_t>(hudson::kBlockSize);
+  const int64_t first_block = std::max(text_end_, file_blocks);
   const int64_t count = static_cast<int64_t>(blocks.size() / hudson::kBlockSize);
   if (first_block + count > static_cast<int64_t>(hudson::kMaxTextBlocks)) {
     return kStatusTextFileFull;
@@ -301,8 +306,14 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
 
   std::string export_path;
   int64_t export_size = -1;
-  Status s = hudson::WriteAt(files_[kTxt], first_block * static_cast<int64_t>(hudson::kBlockSize),
-                     blocks.data(), blocks.size());
+  if (first_block > file_blocks) s = MarkLostTexts(h, file_blocks, first_block);
+  if (s == 0 && sizes[kTxt] % static_cast<int64_t>(hudson::kBlockSize) != 0) {
+    s = MarkCutBlock(sizes[kTxt]);
+  }
+  if (s == 0) {
+    s = hudson::WriteAt(files_[kTxt], first_block * static_cast<int64_t>(hudson::kBlockSize),
+                        blocks.data(), blocks.size());
+  }
   // A message stored as received is out of the recipient's index already,
   // as RewriteHeader takes it out when the flag is set later.
   if (s == 0) {
@@ -339,6 +350,7 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   known_size_[kIdx] = (h + 1) * static_cast<int64_t>(hudson::kIndexEntrySize);
   sizes_exact_ = true;
   text_end_ = first_block + count;
+  if (scanned_headers_ == h) scanned_headers_ = h + 1;
   *position = h;
   return 0;
 }
