@@ -222,7 +222,20 @@ TEST_F(DamagedJamSquishTest, JamMessagesThatCannotBeReadAreNamedByBothPrograms) 
 
     ProgramResult r = RunProgram(SPOOLARD_BIN, {"out.txt", "J" + Path("in")}, root_);
     EXPECT_EQ(c.spoolard, r.exit_code) << r.output;
-    EXPECT_EQ(c.listed, ConsoleAfterHeader(r.output));
+    // Each message is exported or named.
+    {
+      const std::string exported = ReadWholeFile(Path("out.txt"));
+      std::string seen;
+      for (int n = 1; n <= 4; ++n) {
+        const std::string num = std::to_string(n);
+        if (r.output.find("Unable to read message " + num + "\n") != std::string::npos) {
+          seen += "Unable to read message " + num + "\n";
+        } else if (exported.find("Message Number: " + num + "\r\n") != std::string::npos) {
+          seen += num + "\n";
+        }
+      }
+      EXPECT_EQ(c.listed, seen) << r.output;
+    }
 
     r = RunProgram(FERRIT_BIN, {"J" + Path("in"), "J" + Path("out")}, root_);
     EXPECT_EQ(c.ferrit, r.exit_code) << r.output;
@@ -284,8 +297,11 @@ TEST_F(DamagedJamSquishTest, WritersLeaveADamagedAreaAsItIs) {
     ProgramResult r = RunProgram(SPOOLARD_BIN, {"out.txt", id}, root_);
     EXPECT_EQ(c.spoolard, r.exit_code) << r.output;
     // Every message of the area is listed or named: none is hidden.
+    const std::string exported = ReadWholeFile(Path("out.txt"));
     for (int n = 1; c.listed && n <= 4; ++n) {
-      EXPECT_NE(std::string::npos, ConsoleAfterHeader(r.output).find(std::to_string(n) + "\n"))
+      const std::string num = std::to_string(n);
+      EXPECT_TRUE(r.output.find("Unable to read message " + num + "\n") != std::string::npos ||
+                  exported.find("Message Number: " + num + "\r\n") != std::string::npos)
           << n << "\n" << r.output;
     }
 
