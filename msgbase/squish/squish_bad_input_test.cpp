@@ -134,6 +134,13 @@ TEST_F(SquishBadInputTest, DamagedFilesOpenOrFailCleanly) {
       {"index ending with a repeated entry",
        [](std::string&, std::string& i, const std::vector<uint32_t>&) { i += i.substr(24, 12); },
        0, {1, 2, 3}, 3},
+      {"index ending with free slots another program left",
+       [](std::string&, std::string& i, const std::vector<uint32_t>&) {
+         std::string slot(12, '\xff');
+         PutU32At(slot, 0, 0);
+         i += slot + slot;
+       },
+       0, {1, 2, 3}, 3},
       {"index ending with a repeated entry, MessageCount one short",
        [](std::string& d, std::string& i, const std::vector<uint32_t>&) {
          i = i.substr(0, 12) + i.substr(24, 12) + i.substr(24, 12);

@@ -60,6 +60,7 @@ Status SquishMsgBase::ReadIndexEntries() {
     highest = std::max(highest, index_[i].UniqueId);
     highest_frame_ = std::max(highest_frame_, index_[i].FrameOffset);
   }
+  DropUnusedTail();
   const size_t whole = index_.size();
   DropRepeatedTail();
   const uint64_t count = base_.MessageCount;
@@ -89,6 +90,13 @@ Status SquishMsgBase::ReadIndexEntries() {
   if (highest >= next && highest != UINT32_MAX) next = highest + 1;
   base_.NextUniqueId = next;
   return 0;
+}
+
+// Entries at the end that lead to no frame: offset 0 is the base header's.
+// Other programs leave such slots behind when they delete a message
+// without cutting the index file; they are free room, not messages.
+void SquishMsgBase::DropUnusedTail() {
+  while (!index_.empty() && index_.back().FrameOffset == 0) index_.pop_back();
 }
 
 // Entries at the end whose id an earlier entry also has. Ids grow from

@@ -165,6 +165,9 @@ class SquishMsgBase : public HeaderMsgBase {
   // changed in a base whose index could not be read.
   Status ReadIndex();
   Status ReadIndexEntries();
+  // Drops the entries at the end of index_ that lead to no frame (free
+  // slots another program left).
+  void DropUnusedTail();
   // Drops the entries at the end of index_ that repeat the id of an
   // earlier one.
   void DropRepeatedTail();
