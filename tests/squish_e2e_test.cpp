@@ -438,14 +438,20 @@ TEST_F(SquishE2eTest, AConversionKilledPartWayLeavesAWholeBase) {
     ASSERT_EQ("n " + std::to_string(loaded), out->GetSubject());
     ++loaded;
   }
-  EXPECT_EQ(counted, loaded);
-  // It takes the rest: a second run appends after what was kept.
+  // The count is written after the index entry: a kill between the two
+  // leaves one whole message more than it counts, which is still read.
+  EXPECT_TRUE(loaded == counted || loaded == counted + 1) << counted << " " << loaded;
+  // It takes the rest: a second run appends after what was kept, and its
+  // count takes in the message the kill left uncounted.
   msgbase::CloseArea(out);
   ProgramResult r = Run(FERRIT_BIN, {"Sbig", "Scopy"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
   ASSERT_TRUE(msgbase::OpenArea(out, "S" + Path("copy")));
-  EXPECT_EQ(static_cast<int32_t>(counted) + kMessages, out->ActiveCount());
+  EXPECT_EQ(static_cast<int32_t>(loaded) + kMessages, out->ActiveCount());
   msgbase::CloseArea(out);
+  header = ReadWholeFile(copy).substr(0, 256);
+  EXPECT_EQ(loaded + kMessages,
+            msgbase::DecodeU32(reinterpret_cast<const uint8_t*>(header.data()) + 4));
 }
 
 }  // namespace

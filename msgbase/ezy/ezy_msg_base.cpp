@@ -54,7 +54,12 @@ bool EzyMsgBase::BaseExists() {
   if (NameStatus() != kOk) return false;
   int64_t headers = FileSizeOf(names_.header_file);
   int64_t texts = FileSizeOf(names_.text_file);
-  if (headers >= 0 && texts >= 0) return true;
+  if (headers >= 0 && texts >= 0) {
+    // Both files of the area, holding nothing, without the shared files
+    // beside them: a making cut short, which CreateBase finishes.
+    if (headers == 0 && texts == 0 && !ezy::SharedFilesExist(names_.base_dir)) return false;
+    return true;
+  }
   // One file alone that holds something is a damaged area, which OpenBase
   // refuses; one empty file alone is an area whose making was cut short.
   return headers > 0 || texts > 0;

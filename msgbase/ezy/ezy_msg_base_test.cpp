@@ -830,6 +830,47 @@ TEST_F(EzyMsgBaseTest, CountsAStoppedWriterLeftOutAreMadeUpByTheNextWriter) {
   }
 }
 
+TEST_F(EzyMsgBaseTest, SharedFilesAMakingCutShortLeftOutAreMadeByTheNextWriter) {
+  // A making stopped after the area's own files, before the shared ones:
+  // the area opens to read (it is there) and reading makes nothing; the
+  // next writer's opening finishes the making, and its messages are
+  // counted and listed.
+  for (bool lock : {false, true}) {
+    SCOPED_TRACE(lock ? "under the lock" : "by a single write");
+    for (const char* f : {"area1/msgh001.bbs", "area1/msgt001.bbs", "msgfast.bbs",
+                          "msgcount.bbs", "spoolard.bbs"})
+      std::filesystem::remove(dir_ / f);
+    auto base = Open(1);
+    ASSERT_TRUE(base);
+    base.reset();
+    for (const char* f : {"msgfast.bbs", "msgcount.bbs"}) std::filesystem::remove(dir_ / f);
+
+    {
+      EzyMsgBase reader;
+      reader.SetBasePath("0001" + dir_.path());
+      ASSERT_EQ(0, reader.OpenBase());
+      for (reader.SeekFirst(1); reader.SeekFound(); reader.SeekNext()) reader.LoadHeader();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "msgcount.bbs"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "msgfast.bbs"));
+    base = Open(1);
+    ASSERT_TRUE(base);
+    if (lock) {
+      ASSERT_TRUE(base->LockBase());
+    }
+    Compose(*base, "to 1", "t");
+    ASSERT_EQ(0, base->WriteMessage());
+    if (lock) base->UnlockBase();
+    EXPECT_EQ(1, Word(File("msgcount.bbs"), 0));
+    const std::string fast = File("msgfast.bbs");
+    ASSERT_EQ(8u, fast.size());
+    const ezy::EzyFastEntry e =
+        ezy::DecodeFastEntry(reinterpret_cast<const uint8_t*>(fast.data()));
+    EXPECT_EQ(1, e.Area);
+    EXPECT_EQ(1, e.MsgNum);
+  }
+}
+
 TEST_F(EzyMsgBaseTest, FindsRecipientsAsTyped) {
   auto base = Open(1);
   ASSERT_TRUE(base);

@@ -69,6 +69,11 @@ Status CreateSharedFiles(const std::string& base_dir) {
   return first;
 }
 
+bool SharedFilesExist(const std::string& base_dir) {
+  return FileExists(FastIndexPath(base_dir)) && FileExists(ExportFlagsPath(base_dir)) &&
+         FileExists(CountersPath(base_dir));
+}
+
 Status AppendFastEntry(const std::string& base_dir, const EzyFastEntry& entry) {
   uint8_t bytes[kFastEntrySize];
   EncodeFastEntry(entry, bytes);

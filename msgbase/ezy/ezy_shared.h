@@ -22,6 +22,8 @@ namespace ezy {
 // empty fast index, 1024 zero export-flag bytes, 2048 zero counter bytes.
 // A file that exists is never touched. The status of the first failure.
 Status CreateSharedFiles(const std::string& base_dir);
+// Whether all three shared files are there.
+bool SharedFilesExist(const std::string& base_dir);
 
 // Appends one entry to the fast index; a missing file is not created.
 Status AppendFastEntry(const std::string& base_dir, const EzyFastEntry& entry);
