@@ -42,6 +42,7 @@ struct HeaderValues {
   std::string subject;
   std::string date;
   std::string time;
+  msgbase::DateTimeRec when;  // GetDateTime
   msgbase::NetAddr orig;
   msgbase::NetAddr dest;
   uint16_t cost = 0;
@@ -69,6 +70,9 @@ class LossReport {
   // that went into the output's text, if one did.
   void Compare(const HeaderValues& in, const HeaderValues& out,
                const IntlZones& intl);
+  // Counts a reply link set after the copy was stored: `held` is what the
+  // output keeps of `link`.
+  void CompareLink(int32_t link, int32_t held);
   // One line per kind that lost something, in a fixed order; empty when
   // nothing was lost.
   std::vector<std::string> Lines() const;
@@ -96,6 +100,8 @@ class LossReport {
   int32_t times_ = 0;
   int32_t costs_ = 0;
   int32_t reply_links_ = 0;
+  int32_t seconds_ = 0;
+  int32_t years_ = 0;
   std::array<int32_t, kReportFlagCount> flags_{};
 };
 

@@ -64,6 +64,12 @@ struct Format {
   bool intl_netmail_only = false;
   // An INTL line is made from the addresses when the message has none.
   bool intl_from_addresses = false;
+  // Zones are kept only in INTL lines: without one, both are the zone of
+  // the MSGID address, else 1.
+  bool zones_from_msgid = false;
+  // The number of the first message of a new area (*.MSG leaves 1.msg to
+  // other programs).
+  int32_t first_number = 1;
 };
 
 inline std::string FidoId(const std::string& dir) { return "F" + dir; }
@@ -95,7 +101,7 @@ constexpr uint32_t Bit(Flag f) { return 1u << f; }
 // characters) whole.
 inline const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false, true},
+      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false, true, true, 2},
       {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0},
       {'J', "Jam", JamId, 65, 65, 100, false, true, true, false,
        Bit(kIsReceipt), true},

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "msgbase/core/date_text.h"
 #include "msgbase/core/net_addr.h"
 #include "msgbase/core/status.h"
 
@@ -167,11 +168,37 @@ class MsgBase {
   // nothing to add. Default: does nothing.
   virtual void SetKludgesInText(bool on);
 
+  // The kind of the message in hand. A format that stores a kind gives it;
+  // otherwise it is read from the message (MailKindOfText below). Default:
+  // MailKindOfText of the text and the addresses; the text position is
+  // kept.
+  virtual MailKind GetMailKind();
+
+  // Whether the format keeps a message's export state, so that
+  // IsEchoPending tells a message waiting for export from one already
+  // scanned. Default: false (IsEchoPending then says nothing).
+  virtual bool KeepsEchoPending();
+
+  // The date and time the message was written, as one value with a
+  // four-digit year and seconds. A format keeps of it what it can; the
+  // getter gives back what it keeps. Defaults: through the date and time
+  // texts (DateTimeOfTexts, DateTextOf and TimeTextOf).
+  virtual DateTimeRec GetDateTime();
+  virtual void SetDateTime(const DateTimeRec& when);
+
  protected:
   // True when the line last returned by NextLine was cut rather than ended
   // by a carriage return.
   bool last_wrapped_ = false;
 };
+
+// The kind a message's text and addresses show: echomail when a line
+// begins with "SEEN-BY: " or " * Origin: " (an echomail message may carry
+// address lines that a format made from its header); else netmail when a
+// line is an INTL, TOPT or FMPT control line or an address has a point;
+// local mail otherwise.
+MailKind MailKindOfText(const uint8_t* text, size_t size, const NetAddr& orig,
+                        const NetAddr& dest);
 
 }  // namespace msgbase
 
