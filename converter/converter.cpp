@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -70,51 +71,64 @@ void CopyHeader(const HeaderValues& in, MsgBase& out) {
   out.SetFileReqFlag(in.flags[kReportFileReq]);
 }
 
-// Copies the text line by line as the input's reader cuts it: a cut piece
-// goes in with PutText so the next piece continues the same line, a whole
-// line with PutLine, a control line with PutKludgeLine.
-//
-// A control line is never split: when the reader cuts one, the following
-// pieces are read and joined to it (up to kMaxControlLine characters, the
-// rest dropped) before it is put. A piece that continues a cut line of
-// visible text is text even if it begins with byte 1.
-//
-// The last line of a text that does not end with a carriage return comes
-// back together with the end of the text; it is put like any other line.
-// The zones of an INTL line that goes across are noted in `intl`.
-void CopyText(MsgBase& in, MsgBase& out, IntlZones* intl) {
-  bool continues_line = false;
-  // One string for every line and piece, so that its storage is kept.
+// The storage of the texts in hand, kept from one message to the next.
+struct TextRoom {
+  std::string text;
   std::string line;
-  std::string piece;
-  for (;;) {
-    in.NextLineInto(kCopyLineLength, line);
-    bool at_end = in.AtTextEnd();
-    if (at_end && line.empty()) return;
-    bool wrapped = in.LastLineWrapped();
+};
 
-    if (!continues_line && !line.empty() &&
-        static_cast<uint8_t>(line[0]) == msgbase::kKludgeMark) {
-      while (wrapped && !at_end) {
-        in.NextLineInto(kCopyLineLength, piece);
-        at_end = in.AtTextEnd();
-        wrapped = in.LastLineWrapped();
-        size_t room = kMaxControlLine - std::min(line.size(), kMaxControlLine);
-        line.append(piece, 0, std::min(piece.size(), room));
-      }
-      if (line.size() > kMaxControlLine) line.resize(kMaxControlLine);
-      NoteIntlLine(line, intl);
-      out.PutKludgeLine(line);
-      continues_line = false;
-    } else if (wrapped) {
-      out.PutText(line);
-      continues_line = true;
-    } else {
-      out.PutLine(line);
-      continues_line = false;
-    }
-    if (at_end) return;
+// Where the line that starts at `p` ends: at its carriage return or line
+// feed, or at `end`.
+const char* LineEnd(const char* p, const char* end) {
+  const void* cr = std::memchr(p, msgbase::kCr, static_cast<size_t>(end - p));
+  const char* stop = cr != nullptr ? static_cast<const char*>(cr) : end;
+  const void* lf = std::memchr(p, msgbase::kLf, static_cast<size_t>(stop - p));
+  return lf != nullptr ? static_cast<const char*>(lf) : stop;
+}
+
+// Copies the text of the loaded message of `in` into `out` byte for byte.
+//
+// A line that begins with byte 1 (at the start of the text, or after a
+// carriage return or a line feed) goes to PutKludgeLine whole, without
+// its line end (a carriage return, a line feed, or both), so that each
+// format keeps control lines its own way; the zones of an INTL line are
+// noted in `intl`. Everything between control lines goes to PutTextBytes
+// as it is, in one piece: line ends of every kind, soft returns, high
+// bytes, lines of any length, a last line with or without its carriage
+// return.
+//
+// A NUL is kept where the output keeps it; where a NUL would end the text
+// there, it is left out (the rest of the text follows) and counted in
+// `nuls`.
+void CopyText(MsgBase& in, MsgBase& out, TextRoom* room, IntlZones* intl, size_t* nuls) {
+  std::string& text = room->text;
+  in.ReadWholeText(text);
+  *nuls = 0;
+  if (!out.KeepsNulInText() && std::memchr(text.data(), 0, text.size()) != nullptr) {
+    const auto kept = std::remove(text.begin(), text.end(), '\0');
+    *nuls = static_cast<size_t>(text.end() - kept);
+    text.erase(kept, text.end());
   }
+  const char* const start = text.data();
+  const char* const end = start + text.size();
+  const char* run = start;  // bytes not yet put
+  const char* from = start;
+  while (from < end) {
+    const void* found = std::memchr(from, msgbase::kKludgeMark, static_cast<size_t>(end - from));
+    if (found == nullptr) break;
+    const char* mark = static_cast<const char*>(found);
+    from = mark + 1;
+    if (mark != start && mark[-1] != '\r' && mark[-1] != '\n') continue;  // inside a line
+    if (mark > run) out.PutTextBytes(run, static_cast<size_t>(mark - run));
+    const char* stop = LineEnd(mark, end);
+    room->line.assign(mark, static_cast<size_t>(stop - mark));
+    NoteIntlLine(room->line, intl);
+    out.PutKludgeLine(room->line);
+    if (stop < end && *stop == '\r') ++stop;
+    if (stop < end && *stop == '\n') ++stop;
+    run = from = stop;
+  }
+  if (end > run) out.PutTextBytes(run, static_cast<size_t>(end - run));
 }
 
 // Reply links between the copies. The input's messages are copied in
@@ -169,11 +183,11 @@ class ReplyLinks {
 
 // Copies the current message of `in`, whose header is loaded, into a new
 // message of `out`; the status of WriteMessage. What the output could not
-// keep of the header is counted in `losses`: the output's header is read
-// back after the text, since control lines may fill in address parts.
-// The copy has the input's kind, and waits for export only when the input
-// keeps that state and its message waits.
-msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display,
+// keep of the header and the text is counted in `losses`: the output's
+// header is read back after the text, since control lines may fill in
+// address parts. The copy has the input's kind, and waits for export only
+// when the input keeps that state and its message waits.
+msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display, TextRoom* room,
                             LossReport* losses, ReplyLinks* links, int32_t last_number) {
   out.StartNewMessage();
   const int32_t number = in.CurrentNumber();
@@ -181,9 +195,11 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display,
   in.RewindText();
   const msgbase::MailKind kind = in.GetMailKind();
   // A driver that keeps separate export marks per kind reads the one of
-  // this message's kind.
+  // this message's kind; then the input is read as the area it was opened
+  // as again.
   in.SetMailKind(kind);
   const bool pending = in.KeepsEchoPending() && in.IsEchoPending();
+  in.SetMailKind(msgbase::LocalMail);
   HeaderValues given = ReadHeaderValues(in);
   const int32_t reply_to = given.reply_to;
   const int32_t next_reply = given.next_reply;
@@ -195,8 +211,10 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display,
   CopyHeader(given, out);
   out.SetEchoPending(pending);
   IntlZones intl;
-  CopyText(in, out, &intl);
+  size_t nuls = 0;
+  CopyText(in, out, room, &intl, &nuls);
   losses->Compare(given, ReadHeaderValues(out), intl);
+  losses->CountNulsLeftOut(nuls);
   const msgbase::Status status = out.WriteMessage();
   if (status != 0) return status;
   links->Copied(number, out.CurrentNumber());
@@ -234,6 +252,7 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
   bool skipped_unreadable = false;
   LossReport losses;
   ReplyLinks links;
+  TextRoom room;
   for (in->SeekFirst(1); in->SeekFound(); in->SeekNext()) {
     if (SignalNumber(stop_signal) != 0) break;
     const int32_t number = in->CurrentNumber();
@@ -248,7 +267,7 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
       skipped_unreadable = true;
       continue;
     }
-    if (CopyMessage(*in, *out, display, &losses, &links, last_number) != 0) {
+    if (CopyMessage(*in, *out, display, &room, &losses, &links, last_number) != 0) {
       display.Fail(kNotSavedMessage);
       code = kExitNotSaved;
       break;

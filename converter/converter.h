@@ -26,11 +26,6 @@ constexpr int kExitNotSaved = 6;
 constexpr int kExitUnreadable = 7;
 constexpr int kExitSignalBase = 128;  // + the signal number
 
-// Longest control line the copy rebuilds from the pieces of a cut line.
-constexpr size_t kMaxControlLine = 255;
-// Length of the lines read from the input.
-constexpr uint16_t kCopyLineLength = 78;
-
 // How the two areas are opened: an area variable and an identifier as the
 // user typed it, true when the area is open. Tests put in-memory areas
 // here.

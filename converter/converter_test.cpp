@@ -160,12 +160,15 @@ TEST_F(FerritTest, NormalRunShowsEachNumberAndOpensPathsAsTyped) {
                           "Restore"));
   EXPECT_THAT(input->base_paths, ElementsAre("C:/Mail/In"));
   EXPECT_THAT(output->base_paths, ElementsAre("C:/Mail/Out"));
+  // Each copy has the kind of its input message, which the input is asked
+  // for under that kind.
   EXPECT_EQ(output->mail_kind, msgbase::LocalMail);
   EXPECT_THAT(output->log,
-              ElementsAre("OpenBase", "SetMailKind", "LockBase",
-                          "WriteMessage", "WriteMessage", "WriteMessage",
-                          "UnlockBase", "CloseBase"));
-  EXPECT_THAT(input->log, ElementsAre("OpenBase", "CloseBase"));
+              ElementsAre("OpenBase", "LockBase", "SetMailKind", "WriteMessage",
+                          "SetMailKind", "WriteMessage", "SetMailKind",
+                          "WriteMessage", "UnlockBase", "CloseBase"));
+  EXPECT_THAT(input->log, ElementsAre("OpenBase", "SetMailKind", "SetMailKind",
+                                      "SetMailKind", "CloseBase"));
   // The output numbers its copies itself.
   ASSERT_EQ(output->messages.size(), 3u);
   EXPECT_EQ(output->messages[2].number, 3);
@@ -255,49 +258,51 @@ std::string Words(int count) {  // "word word ... " of 5 * count characters
   return s;
 }
 
-TEST_F(FerritTest, TextIsPutLineByLine) {
+// The text goes across byte for byte: everything but control lines in
+// runs through PutTextBytes, each control line whole through
+// PutKludgeLine.
+TEST_F(FerritTest, TextIsCopiedAsBytes) {
   const std::string k = "\x01";
-  const std::string long_kludge = k + "PATH: " + Words(22) + "1/2";  // 120
-  const std::string solid_kludge = k + std::string(119, 'x');        // 120
-  const std::string huge_kludge = k + "SEEN-BY:" + Words(60);        // 309
-  const std::string a78(78, 'a');
+  const std::string huge_kludge = k + "SEEN-BY:" + Words(60);  // 309
+  const std::string long_line = std::string(1000, 'x');
+  const std::string cp866 = "\x8F\xE0\xA8\xA2\xA5\xE2! \x8D\xAE\xA2\xAE\xE1\xE2\xA8: \x8D\x85\x92";
   const std::vector<TextCase> cases = {
       {"empty text", "", {}, ""},
-      {"a line of 100 characters with blanks is one line again",
-       Words(20) + "\r",
-       {{PutCall::kText, Words(15)}, {PutCall::kLine, Words(5)}},
-       Words(20) + "\r"},
+      {"a line of 100 characters with blanks goes in one piece",
+       Words(20) + "\r", {{PutCall::kBytes, Words(20) + "\r"}}, Words(20) + "\r"},
+      {"four blanks at the wrap column stay four",
+       std::string(75, 'a') + "    b\r",
+       {{PutCall::kBytes, std::string(75, 'a') + "    b\r"}},
+       std::string(75, 'a') + "    b\r"},
       {"an empty line after a control line stays an empty line",
        k + "MSGID: 1:2/3 abcd\r\rHi\r",
-       {{PutCall::kKludgeLine, k + "MSGID: 1:2/3 abcd"},
-        {PutCall::kLine, ""},
-        {PutCall::kLine, "Hi"}},
+       {{PutCall::kKludgeLine, k + "MSGID: 1:2/3 abcd"}, {PutCall::kBytes, "\rHi\r"}},
        k + "MSGID: 1:2/3 abcd\r\rHi\r"},
-      {"a last line without carriage return is copied",
-       "Hello\rWorld",
-       {{PutCall::kLine, "Hello"}, {PutCall::kText, "World"}},
-       "Hello\rWorld"},
+      {"a last line without carriage return gains none",
+       "Hello\rWorld", {{PutCall::kBytes, "Hello\rWorld"}}, "Hello\rWorld"},
       {"a last control line without carriage return is copied",
        "Hi\r" + k + "EOT",
-       {{PutCall::kLine, "Hi"}, {PutCall::kKludgeLine, k + "EOT"}},
+       {{PutCall::kBytes, "Hi\r"}, {PutCall::kKludgeLine, k + "EOT"}},
        "Hi\r" + k + "EOT\r"},
-      {"a long control line with blanks arrives whole",
-       long_kludge + "\rBody\r",
-       {{PutCall::kKludgeLine, long_kludge}, {PutCall::kLine, "Body"}},
-       long_kludge + "\rBody\r"},
-      {"a long control line without blanks arrives whole",
-       solid_kludge + "\rBody\r",
-       {{PutCall::kKludgeLine, solid_kludge}, {PutCall::kLine, "Body"}},
-       solid_kludge + "\rBody\r"},
-      {"a control line is kept to 255 characters",
+      {"a control line of 309 characters arrives whole",
        huge_kludge + "\rBody\r",
-       {{PutCall::kKludgeLine, huge_kludge.substr(0, 255)},
-        {PutCall::kLine, "Body"}},
-       huge_kludge.substr(0, 255) + "\rBody\r"},
-      {"byte 1 inside a cut line of text is not a control line",
-       a78 + k + "b\r",
-       {{PutCall::kText, a78}, {PutCall::kLine, k + "b"}},
-       a78 + k + "b\r"},
+       {{PutCall::kKludgeLine, huge_kludge}, {PutCall::kBytes, "Body\r"}},
+       huge_kludge + "\rBody\r"},
+      {"byte 1 inside a line is not a control line",
+       long_line + k + "b\r", {{PutCall::kBytes, long_line + k + "b\r"}},
+       long_line + k + "b\r"},
+      {"soft returns, CP866 letters and every line end pass unchanged",
+       cp866 + "\r\nbare\nCR LF\r\n\n\r\x8D",
+       {{PutCall::kBytes, cp866 + "\r\nbare\nCR LF\r\n\n\r\x8D"}},
+       cp866 + "\r\nbare\nCR LF\r\n\n\r\x8D"},
+      {"control lines after a line feed, ended by CR LF or a line feed",
+       "a\n" + k + "X\r\n" + k + "Y\nb\r\n",
+       {{PutCall::kBytes, "a\n"}, {PutCall::kKludgeLine, k + "X"},
+        {PutCall::kKludgeLine, k + "Y"}, {PutCall::kBytes, "b\r\n"}},
+       "a\n" + k + "X\r" + k + "Y\rb\r\n"},
+      {"a NUL stays where the output keeps it",
+       std::string("a\0b\r", 4), {{PutCall::kBytes, std::string("a\0b\r", 4)}},
+       std::string("a\0b\r", 4)},
   };
   for (const TextCase& c : cases) input->AddMessage(TextMessage(c.text));
   ASSERT_EQ(Copy(), 0);
@@ -307,6 +312,27 @@ TEST_F(FerritTest, TextIsPutLineByLine) {
     EXPECT_EQ(output->messages[i].put_calls, cases[i].calls);
     EXPECT_EQ(output->messages[i].text, cases[i].stored);
   }
+  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT", "Finish 11", "Restore"));
+}
+
+// Where a NUL would end the output's text, it is left out, the rest of
+// the text follows, and the report counts the bytes and the texts.
+TEST_F(FerritTest, NulsTheOutputCannotKeepAreLeftOutAndCounted) {
+  output->keeps_nul = false;
+  const std::string k = "\x01";
+  input->AddMessage(TextMessage(std::string("a\0b\0\0c\r", 7)));
+  input->AddMessage(TextMessage("no NUL\r"));
+  input->AddMessage(TextMessage(k + std::string("PID: x\0y\r\0z", 11)));
+  ASSERT_EQ(Copy(), 0);
+  ASSERT_EQ(output->messages.size(), 3u);
+  EXPECT_EQ(output->messages[0].text, "abc\r");
+  EXPECT_EQ(output->messages[1].text, "no NUL\r");
+  EXPECT_EQ(output->messages[2].put_calls,
+            (std::vector<PutCall>{{PutCall::kKludgeLine, k + "PID: xy"},
+                                  {PutCall::kBytes, "z"}}));
+  EXPECT_THAT(display.events,
+              ElementsAre("Start JIN JOUT", "Finish 3",
+                          "Report 5 NUL bytes left out of 2 texts", "Restore"));
 }
 
 TEST_F(FerritTest, DeletedMessagesAreSkipped) {
@@ -386,6 +412,43 @@ TEST_F(FerritTest, AreaCopiedIntoItselfCopiesEachMessageOnce) {
   }
 }
 
+// Reply links name the copies: a link back is known when its message is
+// copied, a link ahead (or to the message itself) is set once its target
+// is stored, and a link to a message not copied becomes 0.
+TEST_F(FerritTest, ReplyLinksNameTheCopies) {
+  struct Link {
+    int32_t number;
+    int32_t reply_to;
+    int32_t next_reply;
+    bool deleted;
+  };
+  const Link in[] = {
+      {10, 0, 30, false},  // ahead
+      {20, 10, 40, true},  // not copied
+      {30, 10, 40, false},
+      {40, 20, 99, false},  // to the deleted one and past the area
+      {50, 50, 0, false},   // to itself
+  };
+  for (const Link& l : in) {
+    MemoryMessage m = TextMessage("Text\r");
+    m.number = l.number;
+    m.reply_to = l.reply_to;
+    m.next_reply = l.next_reply;
+    m.deleted = l.deleted;
+    input->AddMessage(m);
+  }
+  ASSERT_EQ(Copy(), 0);
+  ASSERT_EQ(output->messages.size(), 4u);
+  const std::pair<int32_t, int32_t> want[] = {{0, 2}, {1, 3}, {0, 0}, {4, 0}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(output->messages[i].number, static_cast<int32_t>(i + 1));
+    EXPECT_EQ(output->messages[i].reply_to, want[i].first);
+    EXPECT_EQ(output->messages[i].next_reply, want[i].second);
+  }
+  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT", "Finish 4", "Restore"));
+}
+
 TEST_F(FerritTest, FailedSaveEndsWithSixAndStillClosesTheOutput) {
   for (int i = 1; i <= 5; ++i) input->AddMessage(TextMessage("Text\r"));
   output->fail_write_at = 3;
@@ -397,9 +460,9 @@ TEST_F(FerritTest, FailedSaveEndsWithSixAndStillClosesTheOutput) {
               ElementsAre("Start JIN JOUT", "Fail Error: Unable to save message",
                           "Restore"));
   EXPECT_THAT(output->log,
-              ElementsAre("OpenBase", "SetMailKind", "LockBase",
-                          "WriteMessage", "WriteMessage", "WriteMessage",
-                          "UnlockBase", "CloseBase"));
+              ElementsAre("OpenBase", "LockBase", "SetMailKind", "WriteMessage",
+                          "SetMailKind", "WriteMessage", "SetMailKind",
+                          "WriteMessage", "UnlockBase", "CloseBase"));
   EXPECT_FALSE(output->locked);
   EXPECT_EQ(input->Calls("CloseBase"), 1);
 }

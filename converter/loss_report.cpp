@@ -18,7 +18,7 @@ std::string Moment(const std::string& text, size_t width) {
 }
 
 // "1 subject", "3 subjects".
-std::string Counted(int32_t count, const std::string& noun) {
+std::string Counted(int64_t count, const std::string& noun) {
   return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
@@ -139,6 +139,12 @@ void LossReport::CompareLink(int32_t link, int32_t held) {
   if (link != held) ++reply_links_;
 }
 
+void LossReport::CountNulsLeftOut(size_t n) {
+  if (n == 0) return;
+  nul_bytes_ += static_cast<int64_t>(n);
+  ++nul_texts_;
+}
+
 std::vector<std::string> LossReport::Lines() const {
   std::vector<std::string> lines;
   if (from_.count > 0)
@@ -168,6 +174,9 @@ std::vector<std::string> LossReport::Lines() const {
       lines.push_back(Counted(flags_[f], std::string(kFlagNames[f]) + " flag") +
                       " dropped");
   }
+  if (nul_texts_ > 0)
+    lines.push_back(Counted(nul_bytes_, "NUL byte") + " left out of " +
+                    Counted(nul_texts_, "text"));
   return lines;
 }
 

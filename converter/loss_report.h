@@ -3,8 +3,9 @@
 // For each message the converter reads the input's header through the
 // getters, sets it on the output, copies the text and then reads the
 // output's header back through the same getters, before storing it. What
-// differs is counted here by kind; at the end of the run Lines() gives one
-// plain line per kind that lost something.
+// differs is counted here by kind, and so are the NUL bytes a text lost
+// because the output ends a text at its first NUL; at the end of the run
+// Lines() gives one plain line per kind that lost something.
 #ifndef CONVERTER_LOSS_REPORT_H_
 #define CONVERTER_LOSS_REPORT_H_
 
@@ -73,6 +74,9 @@ class LossReport {
   // Counts a reply link set after the copy was stored: `held` is what the
   // output keeps of `link`.
   void CompareLink(int32_t link, int32_t held);
+  // Counts `n` NUL bytes that one text lost because a NUL would have ended
+  // it in the output; 0 counts nothing.
+  void CountNulsLeftOut(size_t n);
   // One line per kind that lost something, in a fixed order; empty when
   // nothing was lost.
   std::vector<std::string> Lines() const;
@@ -103,6 +107,8 @@ class LossReport {
   int32_t seconds_ = 0;
   int32_t years_ = 0;
   std::array<int32_t, kReportFlagCount> flags_{};
+  int64_t nul_bytes_ = 0;
+  int32_t nul_texts_ = 0;
 };
 
 }  // namespace converter

@@ -163,6 +163,23 @@ TEST(LossReportTest, CountsAddUpAcrossMessages) {
                           "2 audit-request flags dropped"));
 }
 
+// NULs left out of texts count bytes and texts, one and many, after the
+// header's lines; a text that lost none is not counted.
+TEST(LossReportTest, NulsLeftOutCountBytesAndTexts) {
+  LossReport report;
+  report.CountNulsLeftOut(0);
+  EXPECT_THAT(report.Lines(), IsEmpty());
+  report.CountNulsLeftOut(1);
+  EXPECT_THAT(report.Lines(), ElementsAre("1 NUL byte left out of 1 text"));
+  HeaderValues out = Full();
+  out.cost = 0;
+  report.Compare(Full(), out, IntlZones());
+  report.CountNulsLeftOut(2);
+  report.CountNulsLeftOut(0);
+  EXPECT_THAT(report.Lines(),
+              ElementsAre("1 cost dropped", "3 NUL bytes left out of 2 texts"));
+}
+
 // Texts the toolkit reads in more than one spelling are the same moment:
 // a blank-padded hour, seconds after the minute.
 TEST(LossReportTest, SameMomentInAnotherSpellingIsNoChange) {

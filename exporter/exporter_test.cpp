@@ -108,6 +108,15 @@ TEST(ExportFormatTest, ControlLinesAreWrittenLikeText) {
   EXPECT_NE(out.find("\r\n\r\n\x01MSGID: 1:2/3 abc\r\nbody\r\n"), std::string::npos);
 }
 
+// 0x8D is a letter in CP866 ("Н") and CP437 ("ì"), not a line end; a bare
+// line feed ends a line as a carriage return does, and CR LF is one end.
+TEST(ExportFormatTest, SoftReturnsStayAndBareLineFeedsEndLines) {
+  const std::string cp866 = "\x8F\xE0\xA8\xA2\xA5\xE2! \x8D\xAE\xA2\xAE\xE1\xE2\xA8: \x8D\x85\x92";
+  std::string out = ExportOne(Msg(1, cp866 + "\nFirst line\nSecond line\r\nl\x8D" "a\n"));
+  std::string text = out.substr(Header("Message Number: 1", "Sysop" + std::string(40, ' ')).size());
+  EXPECT_EQ(text, cp866 + "\r\nFirst line\r\nSecond line\r\nl\x8D" "a\r\n");
+}
+
 // --- the whole run ---
 
 class SpoolardTest : public ::testing::Test {

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -154,6 +156,80 @@ void Convert(const std::string& identifier) {
   converter::RunFerrit({identifier, "Mmemory"}, console, display, openers);
 }
 
+// Every entry below `dir`, keyed by its path: a file by its bytes, a
+// folder, link or other entry by its kind (and a link by where it points).
+using Tree = std::map<std::string, std::string>;
+
+std::string FileBytes(const std::string& name) {
+  std::string bytes;
+  int fd = open(name.c_str(), O_RDONLY);
+  if (fd < 0) return "unreadable";
+  char buf[8192];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
+void AddTree(const std::string& dir, Tree* tree) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  while (struct dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+      (*tree)[path] = "gone";
+    } else if (S_ISREG(st.st_mode)) {
+      (*tree)[path] = "file " + FileBytes(path);
+    } else if (S_ISDIR(st.st_mode)) {
+      (*tree)[path] = "folder";
+      AddTree(path, tree);
+    } else if (S_ISLNK(st.st_mode)) {
+      char target[4096];
+      ssize_t n = readlink(path.c_str(), target, sizeof target);
+      (*tree)[path] = "link " + std::string(target, n > 0 ? static_cast<size_t>(n) : 0);
+    } else {
+      (*tree)[path] = "other " + std::to_string(st.st_mode & S_IFMT);
+    }
+  }
+  closedir(d);
+}
+
+Tree TreeOf(const std::string& dir) {
+  Tree tree;
+  AddTree(dir, &tree);
+  return tree;
+}
+
+// Aborts, naming the first entry that differs, when reading the area
+// made, removed or changed anything.
+void ExpectUnchanged(const Tree& before, const Tree& after, const char* step) {
+  if (before == after) return;
+  for (const auto& entry : before) {
+    auto it = after.find(entry.first);
+    if (it == after.end()) {
+      std::fprintf(stderr, "%s removed %s\n", step, entry.first.c_str());
+      std::abort();
+    }
+    if (it->second != entry.second) {
+      std::fprintf(stderr, "%s changed %s\n", step, entry.first.c_str());
+      std::abort();
+    }
+  }
+  for (const auto& entry : after) {
+    if (before.find(entry.first) == before.end()) {
+      std::fprintf(stderr, "%s made %s\n", step, entry.first.c_str());
+      std::abort();
+    }
+  }
+  std::abort();
+}
+
 void RemoveScratchDir() {
   EmptyScratchDir();
   rmdir(ScratchDir().c_str());
@@ -162,15 +238,22 @@ void RemoveScratchDir() {
 }  // namespace
 
 void ExerciseArea(const std::string& identifier) {
+  // Reading changes no byte of any file there, whether the area opens or
+  // not: opening makes, completes or cuts nothing.
+  const Tree before = TreeOf(ScratchDir());
   msgbase::Area area;
   if (msgbase::OpenArea(area, identifier)) {
+    ExpectUnchanged(before, TreeOf(ScratchDir()), "opening to read");
     WalkWithEveryReader(*area);
     area->SetKludgesInText(true);
     WalkWithEveryReader(*area);
     msgbase::CloseArea(area);
   }
+  ExpectUnchanged(before, TreeOf(ScratchDir()), "reading");
   Export(identifier);
+  ExpectUnchanged(before, TreeOf(ScratchDir()), "exporting");
   Convert(identifier);
+  ExpectUnchanged(before, TreeOf(ScratchDir()), "converting");
 }
 
 size_t WriteChunkedFiles(const uint8_t* data, size_t size,

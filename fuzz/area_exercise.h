@@ -3,7 +3,8 @@
 // operation of MsgBase, once as it is and once with the control lines the
 // format keeps outside the text handed back in it, then exported by
 // spoolard's code and copied by ferrit's code (into an area in memory).
-// Nothing is written to the area.
+// Nothing is written to the area: the exercise aborts when any of it made,
+// removed or changed an entry below the scratch directory.
 //
 // A driver's whole-area target only lays out its files from the fuzz input
 // and calls ExerciseArea with the identifier.

@@ -6,7 +6,7 @@
 // Input layout: a 16-bit little-endian length L, then L bytes of the
 // header file "area1/msgh001.bbs", then the rest as the text file
 // "area1/msgt001.bbs". An input too short for the length leaves both files
-// absent (the driver then starts an empty area); a length beyond the input
+// absent (the area then does not open to read); a length beyond the input
 // takes what there is.
 #include <sys/stat.h>
 #include <unistd.h>

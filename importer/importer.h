@@ -42,9 +42,10 @@ int ExitStatusOf(ImportResult result);
 
 // Runs the importer on the arguments (without the program name); normal
 // lines go to the console's output, failure lines through its Fail.
-// Returns the exit status.
+// Returns the exit status. The area is opened as a writer opens it: a
+// missing one is made.
 int RunPostello(const std::vector<std::string>& args, const cli::Console& console,
-                const AreaOpener& open_area = msgbase::OpenArea);
+                const AreaOpener& open_area = msgbase::OpenOrCreateArea);
 
 // Posts one text file (its full name) with the settings, which its
 // directives change.

@@ -21,10 +21,13 @@ using Area = std::unique_ptr<MsgBase>;
 // text. False (and an empty area) for an unknown letter, an empty
 // identifier, or a driver that could not be allocated.
 bool MakeDriver(Area& area, const std::string& identifier);
-// MakeDriver, then OpenBase; on failure the object is disposed of.
+// MakeDriver, then OpenBase; on failure the object is disposed of. Opens
+// to read: no driver makes, completes or changes a file here, so a
+// missing area (or one whose making was cut short) fails to open.
 bool OpenArea(Area& area, const std::string& identifier);
-// Like OpenArea, but creates the base first when BaseExists reports false.
-// A new base has no maximum number of messages.
+// Like OpenArea, but creates the base first when BaseExists reports false
+// (also completing one whose making was cut short before it held a
+// message). A new base has no maximum number of messages.
 bool OpenOrCreateArea(Area& area, const std::string& identifier);
 // CloseBase, then dispose; true when closing succeeded. False for an empty
 // area.

@@ -1,11 +1,17 @@
 #include "msgbase/area.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 #include "msgbase/core/testing/stub_msg_base.h"
+#include "testsupport/temp_dir.h"
 
 namespace msgbase {
 namespace {
@@ -198,6 +204,151 @@ TEST_F(AreaTest, DisposeArea) {
   DisposeArea(area);
   EXPECT_EQ(nullptr, area);
   EXPECT_EQ((Calls{"Destroy"}), script.calls);  // no CloseBase
+}
+
+// --- the real drivers: what opening leaves on disk ---
+
+namespace fs = std::filesystem;
+
+// Every entry below `root`: folders as "dir", symbolic links as where they
+// point, files as their bytes.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = fs::relative(it->path(), root).string();
+    if (fs::is_symlink(it->symlink_status())) {
+      tree[name] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      tree[name] = "dir";
+    } else {
+      tree[name] = testsupport::ReadWholeFile(it->path().string());
+    }
+  }
+  return tree;
+}
+
+using LayOut = std::function<void(const std::string& dir)>;
+
+void Nothing(const std::string&) {}
+
+class RealAreaTest : public ::testing::Test {
+ protected:
+  // Empties the test's folder and lays out a case in it.
+  void Start(const LayOut& lay_out) {
+    fs::remove_all(dir_.path());
+    fs::create_directory(dir_.path());
+    lay_out(dir_.path());
+  }
+  testsupport::TempDir dir_;
+};
+
+// Where there is no area, or only what a making cut short left, opening
+// to read fails and makes, finishes or changes nothing; opening to write
+// makes the area, which then opens to read.
+TEST_F(RealAreaTest, OpeningToReadMakesNothing) {
+  struct Case {
+    const char* what;
+    LayOut lay_out;
+    std::string id;
+    bool check_writer = true;  // whether the writer's making is checked too
+  } cases[] = {
+      {"JAM", Nothing, "J" + dir_.path() + "/mail"},
+      {"JAM, .jhr missing",
+       [](const std::string& d) {
+         testsupport::WriteWholeFile(d + "/mail.jdt", "");
+         testsupport::WriteWholeFile(d + "/mail.jdx", "");
+       },
+       "J" + dir_.path() + "/mail"},
+      {"Squish", Nothing, "S" + dir_.path() + "/mail"},
+      {"Hudson", Nothing, "H001" + dir_.path()},
+      {"Hudson, msginfo.bbs alone",
+       [](const std::string& d) { testsupport::WriteWholeFile(d + "/msginfo.bbs", ""); },
+       "H001" + dir_.path()},
+      {"Ezy", Nothing, "E0001" + dir_.path(), false},
+      {"Ezy, empty area folder", [](const std::string& d) { fs::create_directory(d + "/area1"); },
+       "E0001" + dir_.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.lay_out);
+    const auto before = Tree(dir_.path());
+    Area area;
+    EXPECT_FALSE(OpenArea(area, c.id));
+    EXPECT_EQ(nullptr, area);
+    EXPECT_EQ(before, Tree(dir_.path()));
+    if (!c.check_writer) continue;
+
+    ASSERT_TRUE(OpenOrCreateArea(area, c.id));
+    EXPECT_TRUE(CloseArea(area));
+    EXPECT_NE(before, Tree(dir_.path()));
+    EXPECT_TRUE(OpenArea(area, c.id));
+    EXPECT_EQ(0, area->HighestNumber());
+    CloseArea(area);
+  }
+  // A *.MSG area is a folder, which nobody makes.
+  Start(Nothing);
+  Area area;
+  EXPECT_FALSE(OpenArea(area, "F" + dir_.path() + "/none"));
+  EXPECT_FALSE(OpenOrCreateArea(area, "F" + dir_.path() + "/none"));
+  EXPECT_TRUE(Tree(dir_.path()).empty());
+}
+
+// An identifier without a path, or whose base name is empty, names no
+// area: it would put the files in the current folder, or make hidden ones
+// named by their extensions.
+TEST_F(RealAreaTest, NoPathOrNoBaseNameOpensNothing) {
+  char* cwd = getcwd(nullptr, 0);
+  ASSERT_NE(nullptr, cwd);
+  ASSERT_EQ(0, chdir(dir_.path().c_str()));
+  for (const std::string& id :
+       {"J" + dir_.path() + "/", std::string("Jsub\\"), "S" + dir_.path() + "/",
+        std::string("H001"), std::string("E0001")}) {
+    SCOPED_TRACE(id);
+    fs::create_directory("sub");
+    Area area;
+    EXPECT_FALSE(OpenArea(area, id));
+    EXPECT_FALSE(OpenOrCreateArea(area, id));
+    EXPECT_EQ(nullptr, area);
+    EXPECT_EQ((std::map<std::string, std::string>{{"sub", "dir"}}), Tree(dir_.path()));
+  }
+  EXPECT_EQ(0, chdir(cwd));
+  free(cwd);
+}
+
+// A making that fails removes the files it made, and only those.
+TEST_F(RealAreaTest, AFailedCreationLeavesNoFileOfItsOwn) {
+  // A link into a missing folder: no file can be made under its name.
+  const std::string nowhere = dir_.path() + "/missing/folder";
+  auto dead_link = [nowhere](const std::string& name) {
+    return [nowhere, name](const std::string& d) { fs::create_symlink(nowhere, d + "/" + name); };
+  };
+  struct Case {
+    const char* what;
+    LayOut lay_out;
+    std::string id;
+  } cases[] = {
+      {"JAM, no .jdx",
+       [&](const std::string& d) {
+         testsupport::WriteWholeFile(d + "/mail.jlr", "kept");  // not made here
+         dead_link("mail.jdx")(d);
+       },
+       "J" + dir_.path() + "/mail"},
+      {"Squish, no .sqi", dead_link("mail.sqi"), "S" + dir_.path() + "/mail"},
+      {"Squish, no .sqd", dead_link("mail.sqd"), "S" + dir_.path() + "/mail"},
+      {"Hudson, no msgtxt.bbs", dead_link("msgtxt.bbs"), "H001" + dir_.path()},
+      {"Ezy, a file for the area folder",
+       [](const std::string& d) { testsupport::WriteWholeFile(d + "/area1", "x"); },
+       "E0001" + dir_.path()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.lay_out);
+    const auto before = Tree(dir_.path());
+    Area area;
+    EXPECT_FALSE(OpenOrCreateArea(area, c.id));
+    EXPECT_EQ(before, Tree(dir_.path()));
+  }
 }
 
 }  // namespace

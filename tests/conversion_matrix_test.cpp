@@ -3,7 +3,8 @@
 //
 // For each of the 25 pairs, every output message must hold every header
 // value that both formats can hold, exactly; every control line exactly
-// once; the text line for line; and ferrit's report must name exactly what
+// once; the rest of the text byte for byte (a NUL left out only where the
+// output ends a text at a NUL); and ferrit's report must name exactly what
 // the output could not keep. The copy converted back into the first format
 // must then give each value back as the narrower of the two formats holds
 // it (all of it where the second format holds everything the first does).
@@ -152,6 +153,32 @@ const std::vector<Written>& RichArea() {
     w.seen_by = {"SEEN-BY: 1/1"};
     w.path = {k + "PATH: 1/1"};
     all.push_back(w);
+
+    // Texts as other programs write them: 0x8D as a letter of CP866
+    // ("\x8D" is "Н") and CP437 ("ì") words, bare-LF and CR LF lines, a
+    // line of 1,000 characters without blanks, four blanks at the wrap
+    // column, a control line of 300 characters, a NUL, a last line without
+    // a carriage return.
+    w = Written();
+    w.message = Header("Lev Sender", "Mia Receiver", "Bytes as they come",
+                       {2, 5020, 10, 0}, {2, 5020, 20, 0}, "11-11-11",
+                       "11:11");
+    w.kludges = {k + "CHRS: CP866 2", k + "X-LONG: " + Sized("", 291)};
+    w.body = "\x8F\xE0\xA8\xA2\xA5\xE2! \x8D\xAE\xA2\xAE\xE1\xE2\xA8: "
+             "\x8D\x85\x92\r"
+             "CP437: p\x8Dque l\x8D\r"
+             "First bare line\nSecond bare line\n\n"
+             "A CR LF line\r\nAnother\r\n" +
+             std::string(1000, 'z') + "\r" + std::string(75, 'a') + "    b\r" +
+             std::string("NUL\0inside\r", 11) + "Last line without an ending";
+    all.push_back(w);
+
+    // 200,000 characters in one line.
+    w = Written();
+    w.message = Header("Ned Sender", "All", "One long line", {}, {},
+                       "10-10-10", "10:10");
+    w.body = Sized("", 200000);
+    all.push_back(w);
     return all;
   }();
   return area;
@@ -219,8 +246,8 @@ msgbase::MailKind TextKind(const Message& m) {
   for (const std::string& line : m.control) {
     if (line.compare(0, 9, "SEEN-BY: ") == 0) return msgbase::EchoMail;
   }
-  for (const std::string& line : m.lines) {
-    if (line.compare(0, 11, " * Origin: ") == 0) return msgbase::EchoMail;
+  if (m.text.compare(0, 11, " * Origin: ") == 0 || m.text.find("\r * Origin: ") != std::string::npos) {
+    return msgbase::EchoMail;
   }
   if (m.dest.Point != 0 || m.orig.Point != 0) return msgbase::NetMail;
   for (const std::string& line : m.control) {
@@ -244,6 +271,18 @@ msgbase::MailKind KindGiven(const Format& f, const Message& held, msgbase::MailK
   return shown;
 }
 
+// The zone of the MSGID address among `control`; 0 without one.
+uint16_t MsgidZone(const std::vector<std::string>& control) {
+  for (const std::string& line : control) {
+    NetAddr a;
+    if (line.compare(0, 8, "\x01MSGID: ") == 0 &&
+        msgbase::ParseNetAddr(msgbase::NthWord(line.substr(1), 2), NetAddr(), &a)) {
+      return a.Zone;
+    }
+  }
+  return 0;
+}
+
 // `in` as format `f` holds it and hands it back, stored with kind `kind`.
 Message Held(const Message& in, const Format& f, msgbase::MailKind kind = msgbase::LocalMail) {
   Message m = in;
@@ -252,31 +291,29 @@ Message Held(const Message& in, const Format& f, msgbase::MailKind kind = msgbas
   m.subject = in.subject.substr(0, f.subject_width);
   FillFromLines(in.control, &m);
   auto is_intl = [](const std::string& line) { return line.compare(0, 6, "\x01INTL ") == 0; };
-  if (f.intl_netmail_only && kind == msgbase::NetMail) {
+  if (f.intl_netmail_only) {
+    m.control.erase(std::remove_if(m.control.begin(), m.control.end(), is_intl),
+                    m.control.end());
+  }
+  if (f.intl_netmail_only && kind == msgbase::NetMail && m.dest.Zone != 0 && m.orig.Zone != 0) {
     // Made again from the addresses, without points.
-    m.control.erase(std::remove_if(m.control.begin(), m.control.end(), is_intl),
-                    m.control.end());
-    if (m.dest.Zone != 0 && m.orig.Zone != 0) {
-      m.control.push_back("\x01INTL " + msgbase::FormatNetAddr({m.dest.Zone, m.dest.Net, m.dest.Node, 0}) +
-                          " " + msgbase::FormatNetAddr({m.orig.Zone, m.orig.Net, m.orig.Node, 0}));
-    }
-  } else if (f.intl_netmail_only) {
-    m.control.erase(std::remove_if(m.control.begin(), m.control.end(), is_intl),
-                    m.control.end());
-  } else if (f.zones_from_msgid && m.dest.Zone != 0 && m.orig.Zone != 0) {
-    // The line made from the addresses takes the place of one in the text.
-    m.control.erase(std::remove_if(m.control.begin(), m.control.end(), is_intl),
-                    m.control.end());
-    m.control.push_back("\x01INTL " + msgbase::FormatNetAddr(m.dest) + " " +
-                        msgbase::FormatNetAddr(m.orig));
-  } else if (f.intl_from_addresses && m.dest.Zone != 0 && m.orig.Zone != 0 &&
-             std::none_of(m.control.begin(), m.control.end(), is_intl)) {
-    m.control.push_back("\x01INTL " + msgbase::FormatNetAddr(m.dest) + " " +
-                        msgbase::FormatNetAddr(m.orig));
+    m.control.push_back("\x01INTL " + msgbase::FormatNetAddr({m.dest.Zone, m.dest.Net, m.dest.Node, 0}) +
+                        " " + msgbase::FormatNetAddr({m.orig.Zone, m.orig.Net, m.orig.Node, 0}));
+  }
+  if (f.zones_only_in_intl && kind == msgbase::NetMail && m.dest.Zone != 0 && m.orig.Zone != 0 &&
+      std::none_of(m.control.begin(), m.control.end(), is_intl)) {
+    // The writer makes one for netmail from the addresses.
+    m.control.push_back("\x01INTL " + msgbase::FormatNetAddr({m.dest.Zone, m.dest.Net, m.dest.Node, 0}) +
+                        " " + msgbase::FormatNetAddr({m.orig.Zone, m.orig.Net, m.orig.Node, 0}));
+  }
+  if (f.zones_only_in_intl && std::none_of(m.control.begin(), m.control.end(), is_intl)) {
+    const uint16_t zone = MsgidZone(m.control);
+    m.dest.Zone = m.orig.Zone = zone != 0 ? zone : 1;
   }
   for (auto [a, word] : {std::pair<NetAddr*, int>{&m.dest, 2}, {&m.orig, 3}}) {
-    if (f.zone_low_byte && !IntlCarries(in.control, word, a->Zone)) {
-      a->Zone &= 0xFF;
+    if (f.zone_low_byte && a->Zone > 255 &&
+        !IntlCarries(in.control, word, a->Zone)) {
+      a->Zone = 0;
     }
     if (!f.points_read_back) a->Point = 0;
   }
@@ -288,19 +325,7 @@ Message Held(const Message& in, const Format& f, msgbase::MailKind kind = msgbas
   for (size_t flag = 0; flag < kFlagCount; ++flag) {
     if (f.missing_flags & (1u << flag)) m.flags[flag] = false;
   }
-  if (f.zones_from_msgid && std::none_of(m.control.begin(), m.control.end(), is_intl)) {
-    // Without an INTL line both zones are the MSGID address's, else 1.
-    uint16_t zone = 1;
-    for (const std::string& line : m.control) {
-      NetAddr a;
-      if (line.compare(0, 8, "\x01MSGID: ") == 0 &&
-          msgbase::ParseNetAddr(msgbase::NthWord(line.substr(1), 2), NetAddr(), &a) && a.Zone != 0) {
-        zone = a.Zone;
-        break;
-      }
-    }
-    m.dest.Zone = m.orig.Zone = zone;
-  }
+  if (!f.keeps_nul) m.text = WithoutNuls(in.text);
   m.kind = KindGiven(f, m, kind);
   return m;
 }
@@ -326,18 +351,29 @@ std::vector<Message> LinksOfCopies(std::vector<Message> area, const Format& from
   return area;
 }
 
-void ExpectSameLines(const std::vector<std::string>& want,
-                     const std::vector<std::string>& got) {
-  EXPECT_EQ(got.size(), want.size()) << "text lines";
-  const size_t n = std::min(want.size(), got.size());
-  for (size_t i = 0; i < n; ++i) {
-    if (got[i] != want[i]) {
-      ADD_FAILURE() << "text line " << i + 1 << " differs:\n  want: "
-                    << want[i].substr(0, 120)
-                    << "\n  got:  " << got[i].substr(0, 120);
-      return;  // one line says enough; the rest would repeat it
+// The bytes shown with the control characters and the high half escaped.
+std::string Shown(const std::string& bytes) {
+  std::string s;
+  for (char c : bytes) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || u >= 127) {
+      const char hex[] = "0123456789ABCDEF";
+      s += std::string("\\x") + hex[u >> 4] + hex[u & 15];
+    } else {
+      s += c;
     }
   }
+  return s;
+}
+
+void ExpectSameText(const std::string& want, const std::string& got) {
+  if (got == want) return;
+  const auto diff = std::mismatch(want.begin(), want.end(), got.begin(), got.end());
+  const size_t at = static_cast<size_t>(diff.first - want.begin());
+  const size_t from = at < 20 ? 0 : at - 20;
+  ADD_FAILURE() << "text differs at byte " << at << " (" << got.size() << " bytes, "
+                << want.size() << " wanted):\n  want: " << Shown(want.substr(from, 60))
+                << "\n  got:  " << Shown(got.substr(from, 60));
 }
 
 // Every control line of `want` arrives exactly once, and no other.
@@ -372,7 +408,7 @@ void ExpectSameMessage(const Message& want, const Message& got) {
     EXPECT_EQ(got.flags[f], want.flags[f]) << FlagWord(f) << " flag";
   }
   ExpectSameControlLines(want.control, got.control);
-  ExpectSameLines(want.lines, got.lines);
+  ExpectSameText(want.text, got.text);
 }
 
 // "1 subject", "3 subjects".
@@ -384,7 +420,7 @@ std::string Counted(int count, const std::string& noun) {
 std::vector<std::string> ExpectedReport(const std::vector<Message>& in,
                                         const Format& out) {
   int from = 0, to = 0, subject = 0, zones_in_intl = 0, zones_lost = 0;
-  int costs = 0, links = 0;
+  int costs = 0, links = 0, nul_bytes = 0, nul_texts = 0;
   int flags[kFlagCount] = {};
   for (const Message& m : in) {
     from += m.from.size() > out.from_width;
@@ -399,6 +435,12 @@ std::vector<std::string> ExpectedReport(const std::vector<Message>& in,
         (IntlCarries(m.control, word, zone) ? zones_in_intl : zones_lost)++;
       }
     }
+    if (out.zones_only_in_intl) {
+      // Without an INTL line the zones read back are the MSGID's or 1.
+      const Message held = Held(m, out, m.kind);
+      zones_lost += m.dest.Zone != 0 && held.dest.Zone != m.dest.Zone;
+      zones_lost += m.orig.Zone != 0 && held.orig.Zone != m.orig.Zone;
+    }
     costs += !out.cost && m.cost != 0;
     if (out.reply_16_bits) {
       links += m.reply_to < 0 || m.reply_to > 65535;
@@ -406,6 +448,11 @@ std::vector<std::string> ExpectedReport(const std::vector<Message>& in,
     }
     for (size_t f = 0; f < kFlagCount; ++f) {
       flags[f] += m.flags[f] && (out.missing_flags & (1u << f)) != 0;
+    }
+    const int nuls = static_cast<int>(std::count(m.text.begin(), m.text.end(), '\0'));
+    if (!out.keeps_nul && nuls > 0) {
+      nul_bytes += nuls;
+      ++nul_texts;
     }
   }
   std::vector<std::string> lines;
@@ -428,6 +475,9 @@ std::vector<std::string> ExpectedReport(const std::vector<Message>& in,
       lines.push_back(Counted(flags[f], std::string(FlagWord(f)) + " flag") +
                       " dropped");
   }
+  if (nul_texts > 0)
+    lines.push_back(Counted(nul_bytes, "NUL byte") + " left out of " +
+                    Counted(nul_texts, "text"));
   return lines;
 }
 
@@ -460,7 +510,7 @@ TEST_P(WrittenAreaTest, HoldsWhatTheFormatCanHold) {
   const Format& f = Formats()[GetParam()];
   TempDir dir;
   const std::string id = NewArea(dir, "area", f);
-  ASSERT_TRUE(WriteArea(id, RichArea()));
+  ASSERT_TRUE(WriteArea(id, f, RichArea()));
   std::vector<Message> read;
   ASSERT_TRUE(ReadArea(id, &read));
   ASSERT_EQ(read.size(), RichArea().size());
@@ -488,7 +538,7 @@ TEST_P(ConversionMatrixTest, ConvertsAndComesBack) {
   const std::string a_id = NewArea(dir, "a", a);
   const std::string b_id = NewArea(dir, "b", b);
   const std::string back_id = NewArea(dir, "back", a);
-  ASSERT_TRUE(WriteArea(a_id, RichArea()));
+  ASSERT_TRUE(WriteArea(a_id, a, RichArea()));
   std::vector<Message> in;
   ASSERT_TRUE(ReadArea(a_id, &in));
   ASSERT_EQ(in.size(), RichArea().size());

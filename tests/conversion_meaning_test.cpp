@@ -168,11 +168,7 @@ void ExpectPieces(const std::vector<Read>& got, const Format& f, const Format& t
     const Piece& p = pieces[kept[k]];
     const Read& r = got[k];
     SCOPED_TRACE("input message " + std::to_string(kept[k] + 1));
-    // A format that makes an INTL line from any two zones gives local
-    // mail one, which then reads as netmail.
-    if (p.kind != msgbase::LocalMail || (!f.intl_from_addresses && !through.intl_from_addresses)) {
-      EXPECT_EQ(static_cast<int>(r.kind), static_cast<int>(p.kind)) << "kind";
-    }
+    EXPECT_EQ(static_cast<int>(r.kind), static_cast<int>(p.kind)) << "kind";
     if (r.keeps_pending) {
       // Pending survives only where every format on the way keeps it.
       EXPECT_EQ(r.pending, p.pending && through.letter != 'F' && through.letter != 'J')

@@ -33,11 +33,12 @@ struct Message {
   int32_t next_reply = 0;
   std::array<bool, kFlagCount> flags{};
   msgbase::MailKind kind = msgbase::LocalMail;  // GetMailKind
-  // Lines that begin with byte 1 or "SEEN-BY: ", in the order read.
+  // Lines that begin with byte 1 or "SEEN-BY: ", in the order read,
+  // without their line ends.
   std::vector<std::string> control;
-  // The other lines, with the bytes a line reader drops (NUL, line feed,
-  // soft return 0x8D) taken out; empty lines at the end are not kept.
-  std::vector<std::string> lines;
+  // Every other byte of the text, in order: the other lines with their
+  // line ends exactly as stored (CR, LF, CR LF or none).
+  std::string text;
 };
 
 // What is written into each area before the conversions: `message` as the
@@ -45,7 +46,7 @@ struct Message {
 struct Written {
   Message message;                   // header values; control/lines unused
   std::vector<std::string> kludges;  // byte-1 lines put first
-  std::string body;                  // raw text, put as it is
+  std::string body;                  // raw bytes, put as they are
   std::vector<std::string> seen_by;  // "SEEN-BY: ..." lines
   std::vector<std::string> path;     // byte-1 "PATH: ..." lines
 };
@@ -55,36 +56,44 @@ inline bool IsControlLine(const std::string& line) {
          line.compare(0, 9, "SEEN-BY: ") == 0;
 }
 
-// Splits a combined text into control lines and the other lines.
+// Splits a combined text into control lines and the bytes of the other
+// lines. A line ends at a carriage return, a line feed, or both in this
+// order.
 inline void SplitText(const std::string& text, Message* m) {
   m->control.clear();
-  m->lines.clear();
+  m->text.clear();
   size_t pos = 0;
   while (pos < text.size()) {
-    size_t end = text.find('\r', pos);
+    size_t end = text.find_first_of("\r\n", pos);
     if (end == std::string::npos) end = text.size();
-    std::string line;
-    for (size_t i = pos; i < end; ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
-      if (c != 0 && c != msgbase::kLf && c != msgbase::kSoftCr) line += text[i];
-    }
+    size_t next = end;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next < text.size() && text[next] == '\n') ++next;
+    const std::string line = text.substr(pos, end - pos);
     if (IsControlLine(line)) {
       m->control.push_back(line);
     } else {
-      m->lines.push_back(line);
+      m->text.append(text, pos, next - pos);
     }
-    pos = end + 1;
+    pos = next;
   }
-  while (!m->lines.empty() && m->lines.back().empty()) m->lines.pop_back();
 }
 
-// The control lines the addresses call for: an INTL line when both zones
-// are known, TOPT and FMPT for points.
+// `text` without its NUL bytes.
+inline std::string WithoutNuls(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+  return text;
+}
+
+// The control lines the addresses call for: an INTL line naming the two
+// nodes when both zones are known, TOPT and FMPT for points.
 inline std::vector<std::string> AddressLines(const Message& m) {
   std::vector<std::string> lines;
   if (m.dest.Zone != 0 && m.orig.Zone != 0) {
-    lines.push_back("\x01INTL " + msgbase::FormatNetAddr(m.dest) + " " +
-                    msgbase::FormatNetAddr(m.orig));
+    const NetAddr dest{m.dest.Zone, m.dest.Net, m.dest.Node, 0};
+    const NetAddr orig{m.orig.Zone, m.orig.Net, m.orig.Node, 0};
+    lines.push_back("\x01INTL " + msgbase::FormatNetAddr(dest) + " " +
+                    msgbase::FormatNetAddr(orig));
   }
   if (m.dest.Point != 0)
     lines.push_back("\x01TOPT " + std::to_string(m.dest.Point));
@@ -107,12 +116,13 @@ inline Message AsRead(const Written& w) {
   return m;
 }
 
-// Writes the messages into a new area, as ferrit writes a copy: header
-// setters, then control lines through PutKludgeLine (the address lines
-// too), the text, SEEN-BY lines through PutLine and PATH lines through
-// PutKludgeLine. False when the area cannot be made or a message not
-// stored.
-inline bool WriteArea(const std::string& id,
+// Writes the messages into a new area of format `f`, as ferrit writes a
+// copy: header setters, then control lines through PutKludgeLine (the
+// address lines too), the text, SEEN-BY lines through PutLine and PATH
+// lines through PutKludgeLine. A format that ends a text at a NUL gets the
+// text without its NULs. False when the area cannot be made or a message
+// not stored.
+inline bool WriteArea(const std::string& id, const Format& f,
                       const std::vector<Written>& messages) {
   msgbase::Area area;
   if (!msgbase::OpenOrCreateArea(area, id)) return false;
@@ -145,7 +155,7 @@ inline bool WriteArea(const std::string& id,
     area->SetFileReqFlag(m.flags[kFileReq]);
     for (const std::string& k : w.kludges) area->PutKludgeLine(k);
     for (const std::string& k : AddressLines(m)) area->PutKludgeLine(k);
-    area->PutText(w.body);
+    area->PutText(f.keeps_nul ? w.body : WithoutNuls(w.body));
     for (const std::string& s : w.seen_by) area->PutLine(s);
     for (const std::string& p : w.path) area->PutKludgeLine(p);
     if (area->WriteMessage() != 0) ok = false;
@@ -190,8 +200,9 @@ inline bool ReadArea(const std::string& id, std::vector<Message>* out) {
     area->RewindText();
     std::string text;
     // Bounded: no area of the matrix holds more than this.
-    while (!area->AtTextEnd() && text.size() < 1000000) {
-      text += static_cast<char>(area->NextChar());
+    for (uint8_t c = area->NextChar(); !area->AtTextEnd() && text.size() < 1000000;
+         c = area->NextChar()) {
+      text += static_cast<char>(c);
     }
     SplitText(text, &m);
     out->push_back(m);

@@ -154,6 +154,7 @@ TEST_F(ExportImportTest, PostExportAndCopy) {
         "%FJOHN_DOE\r\n"
         "%SHello_world\r\n"
         "Hello all,\r\n"
+        "Soft returns are letters: \x8D\x85\x92 \x8D\xAE\xA2\xAE\xE1\xE2\xA8\r\n"
         "\r\n"
         "This line holds exactly one hundred characters, so the exporter wraps "
         "it after its last blank: done.\r\n"
@@ -313,16 +314,18 @@ TEST_F(ExportImportTest, DirectiveWithoutValueAndBadAddress) {
   EXPECT_EQ(m.from, "");
   EXPECT_EQ(m.subject, "");
   EXPECT_EQ(m.to, "All");
-  // "2:x/y.z" keeps what could be read: the zone.
-  EXPECT_EQ(msgbase::FormatNetAddr(m.orig), "2:0/0");
-  EXPECT_EQ(msgbase::FormatNetAddr(m.dest), "0:0/0");
+  // "2:x/y.z" keeps what could be read: the zone. *.MSG keeps zones only
+  // in the INTL line of a netmail, which a posted message is not: both
+  // read as the area's default zone.
+  EXPECT_EQ(msgbase::FormatNetAddr(m.orig), "1:0/0");
+  EXPECT_EQ(msgbase::FormatNetAddr(m.dest), "1:0/0");
 
   ProgramResult r = Spoolard({"out.txt", "Farea"});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(WithoutPostingTime(ReadWholeFile(Path("out.txt"))),
             std::string(74, '-') + "\r\nMessage Number: 2\r\nFrom: " +
                 std::string(45, ' ') + "Date: MM/DD/YY HH:MM\r\nTo: All\r\nSubj: \r\n\r\n" +
-                "body\r\n\x01INTL 0:0/0 2:0/0\r\n");
+                "body\r\n");
 }
 
 TEST_F(ExportImportTest, HugeSingleLineIsSplit) {

@@ -60,11 +60,15 @@ struct Posted {
 
 // Writes the messages into `id` as the converter does: the header first,
 // then control lines through PutKludgeLine and the others through PutLine.
+// They are netmail waiting for export, which both formats tell by their
+// address lines (*.MSG's INTL line, Ezy's netmail mark).
 void Post(const std::string& id, const std::vector<Posted>& messages) {
   msgbase::Area area;
   ASSERT_TRUE(msgbase::OpenOrCreateArea(area, id));
+  area->SetMailKind(msgbase::NetMail);
   for (const Posted& m : messages) {
     area->StartNewMessage();
+    area->SetEchoPending(true);
     area->SetDestAddr(m.dest);
     area->SetOrigAddr(m.orig);
     area->SetFromName("Sender");
@@ -116,6 +120,24 @@ std::vector<Read> ReadAll(const std::string& id, bool control_lines) {
   }
   msgbase::CloseArea(area);
   return all;
+}
+
+bool IsAddressLine(const std::string& line) {
+  return line.rfind("\x01INTL ", 0) == 0 || line.rfind("\x01TOPT ", 0) == 0 ||
+         line.rfind("\x01" "FMPT ", 0) == 0;
+}
+
+// A text without its address lines.
+std::string WithoutAddressLines(const std::string& text) {
+  std::string kept;
+  for (size_t from = 0; from < text.size();) {
+    size_t cr = text.find('\r', from);
+    if (cr == std::string::npos) cr = text.size() - 1;
+    const std::string line = text.substr(from, cr + 1 - from);
+    if (!IsAddressLine(line)) kept += line;
+    from = cr + 1;
+  }
+  return kept;
 }
 
 // How often each control line (byte 1 first, or SEEN-BY) stands in a text.
@@ -275,8 +297,10 @@ TEST_F(EzyE2eTest, EzyThroughMsgAndBackKeepsControlLinesTextAndAddresses) {
   for (size_t i = 0; i < before.size(); ++i) {
     SCOPED_TRACE(before[i].subject);
     const Posted& sample = ControlSamples()[i];
-    EXPECT_EQ(sample.text, before[i].text);  // address lines are not stored
-    EXPECT_EQ(before[i].text, after[i].text);
+    // The address lines are made from the header of a netmail; the copy
+    // back keeps in its text those that came with it.
+    EXPECT_EQ(sample.text, before[i].text);
+    EXPECT_EQ(before[i].text, WithoutAddressLines(after[i].text));
     EXPECT_EQ(Addr(sample.dest), Addr(after[i].dest));
     EXPECT_EQ(Addr(sample.orig), Addr(after[i].orig));
     EXPECT_EQ(before[i].subject, after[i].subject);
@@ -290,14 +314,13 @@ TEST_F(EzyE2eTest, EzyThroughMsgAndBackKeepsControlLinesTextAndAddresses) {
       for (const auto& line : ControlLines(sample.text)) EXPECT_EQ(1, lines[line.first]);
       EXPECT_EQ(sample.dest.Point != 0, lines.count("\x01TOPT " + std::to_string(sample.dest.Point)) == 1);
       EXPECT_EQ(sample.orig.Point != 0, lines.count("\x01" "FMPT " + std::to_string(sample.orig.Point)) == 1);
+      // The nodes only: the points are in TOPT and FMPT.
+      const NetAddr dest{sample.dest.Zone, sample.dest.Net, sample.dest.Node, 0};
+      const NetAddr orig{sample.orig.Zone, sample.orig.Net, sample.orig.Node, 0};
       EXPECT_EQ(sample.dest.Zone != 0,
-                lines.count("\x01INTL " + Addr(sample.dest) + " " + Addr(sample.orig)) == 1);
+                lines.count("\x01INTL " + Addr(dest) + " " + Addr(orig)) == 1);
     }
   }
-  EXPECT_EQ(ReadWholeFile(root_ + "/ezy/area1/msgt001.bbs"),
-            ReadWholeFile(root_ + "/ezy/area1/msgt002.bbs"));
-  EXPECT_EQ(ReadWholeFile(root_ + "/ezy/area1/msgh001.bbs"),
-            ReadWholeFile(root_ + "/ezy/area1/msgh002.bbs"));
 }
 
 TEST_F(EzyE2eTest, MsgThroughEzyAndBackKeepsControlLinesTextAndAddresses) {
@@ -313,8 +336,8 @@ TEST_F(EzyE2eTest, MsgThroughEzyAndBackKeepsControlLinesTextAndAddresses) {
   ASSERT_EQ(ControlSamples().size(), in.size());
   EXPECT_EQ(in, MessageFiles(root_ + "/back"));
 
-  // In the Ezy area: the full addresses in the header, the other control
-  // lines in the text, each once, and the address lines on request.
+  // In the Ezy area: the full addresses in the header, the control lines
+  // in the text as they came, each once, also on request.
   const std::vector<Read> msgs = ReadAll("F" + root_ + "/msgs", false);
   const std::vector<Read> ezy = ReadAll(Ezy(1), false);
   const std::vector<Read> given = ReadAll(Ezy(1), true);
@@ -325,7 +348,8 @@ TEST_F(EzyE2eTest, MsgThroughEzyAndBackKeepsControlLinesTextAndAddresses) {
     const Posted& sample = ControlSamples()[i];
     EXPECT_EQ(Addr(sample.dest), Addr(ezy[i].dest));
     EXPECT_EQ(Addr(sample.orig), Addr(ezy[i].orig));
-    EXPECT_EQ(sample.text, ezy[i].text);
+    EXPECT_EQ(msgs[i].text, ezy[i].text);  // the address lines as they came
+    EXPECT_EQ(sample.text, WithoutAddressLines(ezy[i].text));
     EXPECT_EQ(ControlLines(msgs[i].text), ControlLines(given[i].text));
     for (const auto& line : ControlLines(given[i].text)) EXPECT_EQ(1, line.second) << line.first;
   }

@@ -162,7 +162,8 @@ TEST_F(FerritMsgTest, AForeignMessageGainsNoIntlLine) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   std::map<int, std::string> out = MessageFiles(dir_ / "out");
   ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[2].substr(190), std::string("Hello\r") + '\0');
+  // The text goes across byte for byte, its line feed too.
+  EXPECT_EQ(out[2].substr(190), std::string("Hello\r\n") + '\0');
   // The header is kept; DateWritten (176-179) is stated from the date text.
   EXPECT_EQ(out[2].substr(0, 176), header.substr(0, 176));
   EXPECT_EQ(out[2].substr(184, 6), header.substr(184, 6));

@@ -133,6 +133,8 @@ class HudsonE2eTest : public ::testing::Test {
   void BuildFidoInput(const std::string& dir) {
     msgbase::Area area;
     ASSERT_TRUE(msgbase::OpenOrCreateArea(area, "F" + dir));
+    // Netmail: its INTL line keeps the zones in *.MSG.
+    area->SetMailKind(msgbase::NetMail);
     std::string big;
     for (int i = 0; big.size() < 40000; ++i) big += "Line number " + std::to_string(i) + " of a long text.\r";
     struct M {
@@ -169,13 +171,14 @@ class HudsonE2eTest : public ::testing::Test {
     msgbase::CloseArea(area);
   }
 
-  // The control messages stored through the library: the addresses,
-  // then the lines, control lines through PutKludgeLine. With `intl`, an
-  // INTL line as the *.MSG writer makes it goes in first where there are
-  // zones (a Hudson base keeps zones above 255 nowhere else).
+  // The control messages stored through the library as netmail: the
+  // addresses, then the lines, control lines through PutKludgeLine. With
+  // `intl`, an INTL line as the *.MSG writer makes it goes in first where
+  // there are zones (a Hudson base keeps zones above 255 nowhere else).
   void BuildControlInput(const std::string& id, bool intl) {
     msgbase::Area area;
     ASSERT_TRUE(msgbase::OpenOrCreateArea(area, id));
+    if (!intl) area->SetMailKind(msgbase::NetMail);
     int n = 0;
     for (const ControlMessage& m : ControlMessages()) {
       area->StartNewMessage();
@@ -187,8 +190,10 @@ class HudsonE2eTest : public ::testing::Test {
       area->SetDateText("03-05-93");
       area->SetTimeText("14:20");
       if (intl && m.orig.Zone != 0) {
-        area->PutKludgeLine("\x01INTL " + msgbase::FormatNetAddr(m.dest) + " " +
-                            msgbase::FormatNetAddr(m.orig));
+        const NetAddr dest{m.dest.Zone, m.dest.Net, m.dest.Node, 0};
+        const NetAddr orig{m.orig.Zone, m.orig.Net, m.orig.Node, 0};
+        area->PutKludgeLine("\x01INTL " + msgbase::FormatNetAddr(dest) + " " +
+                            msgbase::FormatNetAddr(orig));
       }
       for (const std::string& line : m.lines) {
         if (line.rfind("\x01", 0) == 0) {
@@ -267,8 +272,9 @@ TEST_F(HudsonE2eTest, ControlLinesSurviveMsgToHudsonToMsg) {
   msgbase::CloseArea(area);
   std::string hdr = ReadWholeFile(P("base/msghdr.bbs"));
   ASSERT_EQ(3u * 187, hdr.size());
-  EXPECT_EQ(1000 & 0xFF, static_cast<uint8_t>(hdr[187 + 20]));
-  EXPECT_EQ(300 & 0xFF, static_cast<uint8_t>(hdr[187 + 21]));
+  // The header's 8 bits hold neither: 0, not their low bits.
+  EXPECT_EQ(0, static_cast<uint8_t>(hdr[187 + 20]));
+  EXPECT_EQ(0, static_cast<uint8_t>(hdr[187 + 21]));
 }
 
 TEST_F(HudsonE2eTest, ControlLinesSurviveHudsonToMsgToHudson) {

@@ -47,6 +47,15 @@ std::ostream& operator<<(std::ostream& os, const Seen& s) {
   return os;
 }
 
+// The messages with the zones of their addresses left out: *.MSG keeps
+// zones only in the INTL line of a netmail, and ferrit copies local mail.
+std::vector<Seen> WithoutZones(std::vector<Seen> seen) {
+  for (Seen& s : seen) {
+    for (std::string* a : {&s.orig, &s.dest}) a->erase(0, a->find(':') + 1);
+  }
+  return seen;
+}
+
 // The hour as "09", whichever way a format shows it.
 std::string NormalTime(std::string t) {
   if (!t.empty() && t[0] == ' ') t[0] = '0';
@@ -142,6 +151,8 @@ class JamE2eTest : public ::testing::Test {
     fs::create_directory(Path("msgin"));
     msgbase::Area area;
     ASSERT_TRUE(msgbase::OpenArea(area, "F" + Path("msgin")));
+    // Netmail: its INTL line keeps the zones in *.MSG.
+    area->SetMailKind(msgbase::NetMail);
     const std::string long_line =
         "This line is longer than the converter's line length of seventy-eight "
         "characters, so it travels in pieces and must arrive whole.";
@@ -204,7 +215,8 @@ TEST_F(JamE2eTest, MsgToJamToMsgKeepsEveryMessage) {
   int32_t active = 0;
   EXPECT_EQ(in, ReadArea("J" + Path("jam/area"), &active));
   EXPECT_EQ(4, active);
-  EXPECT_EQ(in, ReadArea("F" + Path("msgout")));
+  // The copy of the JAM area is local mail: it takes no INTL line along.
+  EXPECT_EQ(WithoutZones(in), WithoutZones(ReadArea("F" + Path("msgout"))));
   EXPECT_EQ(in, ReadArea("J" + Path("jam/copy"), &active));
   EXPECT_EQ(4, active);
 }
@@ -268,7 +280,8 @@ TEST_F(JamE2eTest, JamToMsgToJamKeepsEveryControlLineOnce) {
     for (std::vector<std::string>& lines : *area) std::sort(lines.begin(), lines.end());
   }
   EXPECT_EQ(src, back);
-  EXPECT_EQ(ReadArea("J" + Path("jam/src")), ReadArea("J" + Path("jam/back")));
+  EXPECT_EQ(WithoutZones(ReadArea("J" + Path("jam/src"))),
+            WithoutZones(ReadArea("J" + Path("jam/back"))));
   // *.MSG holds each of them once.
   std::vector<std::vector<std::string>> msg = ControlLines("F" + Path("msg"));
   ASSERT_EQ(2u, msg.size());

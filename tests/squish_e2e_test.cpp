@@ -137,6 +137,8 @@ class SquishE2eTest : public ::testing::Test {
     msgbase::FidoMsgBase in;
     in.SetBasePath(Path("in"));
     ASSERT_EQ(in.OpenBase(), 0);
+    // Netmail: its INTL line keeps the zones in *.MSG.
+    in.SetMailKind(msgbase::NetMail);
     int i = 0;
     for (const Sample& s : samples) {
       in.StartNewMessage();

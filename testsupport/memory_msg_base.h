@@ -18,7 +18,11 @@
 //     WriteMessage stores a copy numbered HighestNumber + 1.
 //   - NextLine is the MsgBase default: this class does not override it.
 //   - Put* calls are recorded per message (`put_calls`), so a test can see
-//     which of PutKludgeLine, PutText and PutLine received which line.
+//     which of PutKludgeLine, PutText, PutLine and PutTextBytes received
+//     which line or bytes.
+//   - ReadWholeText is the MsgBase default (through NextChar). A NUL is
+//     kept in a text like any byte; KeepsNulInText reports the area's
+//     knob, so that a test can have the output claim either.
 //   - Area-level calls (OpenBase, CloseBase, CreateBase, LockBase,
 //     UnlockBase, WriteMessage, SetMailKind) are logged in order in
 //     MemoryArea::log.
@@ -28,6 +32,7 @@
 #define TESTSUPPORT_MEMORY_MSG_BASE_H_
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -44,7 +49,7 @@ namespace testsupport {
 
 // One way a piece of text reached a composed message.
 struct PutCall {
-  enum Kind { kKludgeLine, kText, kLine };
+  enum Kind { kKludgeLine, kText, kLine, kBytes };
   Kind kind;
   std::string text;
 
@@ -115,6 +120,7 @@ struct MemoryArea {
   int fail_write_at = 0;  // the n-th WriteMessage call fails (0: never)
   msgbase::Status fail_write_status = 0;
   bool lock_result = true;  // what LockBase reports
+  bool keeps_nul = true;    // what KeepsNulInText reports
 
   // What happened.
   std::vector<std::string> log;  // area-level calls, in order
@@ -232,6 +238,11 @@ class MemoryMsgBase : public msgbase::MsgBase {
     hand_.text += line;
     hand_.text.push_back(static_cast<char>(msgbase::kCr));
   }
+  void PutTextBytes(const char* bytes, size_t n) override {
+    hand_.put_calls.push_back({PutCall::kBytes, std::string(bytes, n)});
+    hand_.text.append(bytes, n);
+  }
+  bool KeepsNulInText() override { return area_->keeps_nul; }
   Status WriteMessage() override {
     area_->log.push_back("WriteMessage");
     ++area_->write_calls;

@@ -13,14 +13,15 @@ std::string Marked(const std::string& text) {
 }  // namespace
 
 std::string IntlLine(const NetAddr& dest, const NetAddr& orig) {
-  // Made in one string: it is written into every message that crosses zones.
+  // Two nodes, never a point: a reader that finds a point here may refuse
+  // the whole address. The points travel in TOPT and FMPT.
   std::string line;
   line.reserve(48);
   line += static_cast<char>(kKludgeMark);
   line += "INTL ";
-  AppendNetAddr(dest, line);
+  AppendNetAddr(NetAddr{dest.Zone, dest.Net, dest.Node, 0}, line);
   line += ' ';
-  AppendNetAddr(orig, line);
+  AppendNetAddr(NetAddr{orig.Zone, orig.Net, orig.Node, 0}, line);
   return line;
 }
 

@@ -1,7 +1,7 @@
 // The control lines through which zones and points travel in message
 // texts, where a format's header lacks them. After the byte 0x01:
 //
-//   "INTL <dest> <orig>"      both addresses as zone:net/node[.point]
+//   "INTL <dest> <orig>"      both nodes as zone:net/node, never a point
 //   "TOPT <point>"            destination point
 //   "FMPT <point>"            origin point
 //
@@ -21,6 +21,8 @@ namespace msgbase {
 enum class AddressLine : uint8_t { kNone, kIntl, kTopt, kFmpt };
 
 // The lines as the drivers write them: byte 0x01 first, no carriage return.
+// Every driver makes its INTL lines here, and only for netmail. The points
+// of the addresses are left out of it: they go in TOPT and FMPT.
 std::string IntlLine(const NetAddr& dest, const NetAddr& orig);
 std::string ToptLine(uint16_t point);
 std::string FmptLine(uint16_t point);

@@ -6,7 +6,10 @@ namespace msgbase {
 namespace {
 
 TEST(AddressLinesTest, Spelling) {
-  EXPECT_EQ("\x01INTL 2:250/12.3 0:1/0", IntlLine({2, 250, 12, 3}, {0, 1, 0, 0}));
+  // An INTL line names two nodes: points are left out of it.
+  EXPECT_EQ("\x01INTL 2:250/12 0:1/0", IntlLine({2, 250, 12, 3}, {0, 1, 0, 0}));
+  EXPECT_EQ("\x01INTL 65535:65535/65535 2:250/1",
+            IntlLine({65535, 65535, 65535, 65535}, {2, 250, 1, 7}));
   EXPECT_EQ("\x01TOPT 0", ToptLine(0));
   EXPECT_EQ("\x01" "FMPT 65535", FmptLine(65535));
 }

@@ -58,6 +58,17 @@ inline void EncodeU32Be(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v);
 }
 
+// A DOS packed date-time (date in the high 16 bits, time in the low) as
+// the message headers keep it: the date word, then the time word, each
+// little-endian.
+inline uint32_t DecodeDateTimeWords(const uint8_t* p) {
+  return (static_cast<uint32_t>(DecodeU16(p)) << 16) | DecodeU16(p + 2);
+}
+inline void EncodeDateTimeWords(uint8_t* p, uint32_t packed) {
+  EncodeU16(p, static_cast<uint16_t>(packed >> 16));
+  EncodeU16(p + 2, static_cast<uint16_t>(packed));
+}
+
 // A fixed text field of `size` bytes: the characters up to the first NUL,
 // or all `size` bytes when there is none.
 std::string FieldToText(const uint8_t* field, size_t size);

@@ -25,6 +25,14 @@ TEST(IntegerFieldTest, SignedAndUnsignedShareTheirBytes) {
   EXPECT_EQ(0x04030201u, DecodeU32(b));
 }
 
+// The date word first, then the time word, each low byte first.
+TEST(IntegerFieldTest, DateTimeWordsKeepTheDateWordFirst) {
+  uint8_t b[4];
+  EncodeDateTimeWords(b, 0x5C48A500u);  // 2026-02-08 20:40
+  EXPECT_EQ((std::vector<uint8_t>{0x48, 0x5C, 0x00, 0xA5}), std::vector<uint8_t>(b, b + 4));
+  EXPECT_EQ(0x5C48A500u, DecodeDateTimeWords(b));
+}
+
 TEST(FieldTest, FieldToText) {
   const uint8_t full[4] = {'A', 'B', 'C', 'D'};
   EXPECT_EQ("ABCD", FieldToText(full, 4));

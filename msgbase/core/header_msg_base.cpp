@@ -93,6 +93,11 @@ void HeaderMsgBase::SetTextPosition(int32_t position) {
   text_.SetPosition(index < 0 ? 0 : static_cast<size_t>(index));
 }
 
+void HeaderMsgBase::ReadWholeText(std::string& text) {
+  RewindText();
+  text_.CopyReadable(text);
+}
+
 void HeaderMsgBase::StartNewMessage() {
   header_.Clear();
   text_.Clear();

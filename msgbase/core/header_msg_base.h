@@ -12,6 +12,7 @@
 #ifndef MSGBASE_CORE_HEADER_MSG_BASE_H_
 #define MSGBASE_CORE_HEADER_MSG_BASE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -59,6 +60,9 @@ class HeaderMsgBase : public MsgBase {
   // --- composing the text, in memory ---
   void PutChar(uint8_t c) override { text_.Put(c); }
   void PutText(const std::string& text) override { text_.Put(text); }
+  void PutTextBytes(const char* bytes, size_t n) override {
+    text_.Put(reinterpret_cast<const uint8_t*>(bytes), n);
+  }
 
   // --- reading the text, from memory ---
   uint8_t NextChar() override { return text_.Next(); }
@@ -69,6 +73,9 @@ class HeaderMsgBase : public MsgBase {
   void RewindText() override;
   int32_t GetTextPosition() override;
   void SetTextPosition(int32_t position) override;
+  // The text buffer's readable bytes, after RewindText (which loads the
+  // text where a driver loads it late).
+  void ReadWholeText(std::string& text) override;
 
   // --- getters of the header in hand ---
   std::string GetFromName() override { return header_.from; }

@@ -1,13 +1,15 @@
 // The wrapped-line reader, the one routine behind every NextLine.
 //
-// A line ends at a carriage return (consumed, not returned). A line that
-// reaches max_len characters first is cut after its last blank, and the
-// next call starts right after that blank; without a blank it is cut at
-// max_len and the next call starts with the character that did not fit.
-// The limit is tested before the next character is looked at, so a line of
-// exactly max_len characters is cut too. Line feeds, soft returns and NULs
-// are dropped. The first blank of a line that continues a cut line is
-// dropped, since the cut already stood in for it.
+// A line ends at a carriage return or at a line feed (consumed, not
+// returned); a carriage return followed by a line feed is one line end. A
+// line that reaches max_len characters first is cut after its last blank,
+// and the next call starts right after that blank; without a blank it is
+// cut at max_len and the next call starts with the character that did not
+// fit. The limit is tested before the next character is looked at, so a
+// line of exactly max_len characters is cut too. NULs are dropped; every
+// other byte, the soft return 0x8D among them (a letter in several code
+// pages), is a character of the line. The first blank of a line that
+// continues a cut line is dropped, since the cut already stood in for it.
 //
 // The routine reads through a source with four inline operations, so that
 // a driver holding its text in memory reads it without a virtual call per
@@ -18,6 +20,9 @@
 //                         0 (and AtEnd) once none is left
 //   int64_t Tell();       the position
 //   void Seek(int64_t);   back to a position Tell gave
+//   bool CrBefore(int64_t pos);  whether the byte just before position
+//                         pos (one Tell gave) is a carriage return, so
+//                         that a line feed at pos ends no line of its own
 // A source that holds its text in memory may offer two more, and then the
 // reader takes each run of plain characters (no line end, blank or
 // dropped byte decides anything inside it but its last blank) in one piece
@@ -60,11 +65,12 @@ struct HasRuns<Source, std::void_t<decltype(std::declval<Source&>().Run(
                            std::declval<const uint8_t**>()))>> : std::true_type {};
 
 // The length of the run of plain characters at the start of p[0, n): up
-// to the first NUL, line feed, soft return or carriage return.
+// to the first NUL, line feed or carriage return.
 //
 // Eight bytes are tested at a time: in each test below, the lowest flagged
 // byte is the first byte equal to the one looked for (a false flag can
-// only follow a true one), so the lowest flag of the four is the first stop.
+// only follow a true one), so the lowest flag of the three is the first
+// stop.
 inline size_t PlainRunLengthByWords(const uint8_t* p, size_t n) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
   constexpr uint64_t kHighs = 0x8080808080808080ull;
@@ -74,13 +80,13 @@ inline size_t PlainRunLengthByWords(const uint8_t* p, size_t n) {
     uint64_t w;
     std::memcpy(&w, p + k, sizeof w);
     w = le64toh(w);
-    const uint64_t flags = zero_bytes(w) | zero_bytes(w ^ (kOnes * kLf)) |
-                           zero_bytes(w ^ (kOnes * kSoftCr)) | zero_bytes(w ^ (kOnes * kCr));
+    const uint64_t flags =
+        zero_bytes(w) | zero_bytes(w ^ (kOnes * kLf)) | zero_bytes(w ^ (kOnes * kCr));
     if (flags != 0) return k + static_cast<size_t>(__builtin_ctzll(flags)) / 8;
   }
   while (k < n) {
     const uint8_t b = p[k];
-    if (b == 0 || b == kLf || b == kSoftCr || b == kCr) break;
+    if (b == 0 || b == kLf || b == kCr) break;
     ++k;
   }
   return k;
@@ -93,13 +99,12 @@ inline size_t PlainRunLength(const uint8_t* p, size_t n) {
 #if defined(__SSE2__)
   const __m128i nul = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  const __m128i soft_cr = _mm_set1_epi8(static_cast<char>(kSoftCr));
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
   for (; k + 16 <= n; k += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, lf)),
-        _mm_or_si128(_mm_cmpeq_epi8(v, soft_cr), _mm_cmpeq_epi8(v, cr)));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, lf)),
+                     _mm_cmpeq_epi8(v, cr));
     const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
     if (mask != 0) return k + static_cast<size_t>(__builtin_ctz(mask));
   }
@@ -144,14 +149,20 @@ void ReadWrappedLineInto(Source& src, uint16_t max_len, bool& wrapped,
 
   size_t break_len = 0;    // length up to and including the last blank
   int64_t break_pos = 0;   // position just after that blank
-  bool ended = false;      // a carriage return ended the line
+  bool ended = false;      // a line end ended the line
   int64_t pending_pos = src.Tell();
   uint8_t c = src.Next();
+  // The line feed of a carriage return and line feed that ended the line
+  // before.
+  if (c == kLf && !src.AtEnd() && src.CrBefore(pending_pos)) {
+    pending_pos = src.Tell();
+    c = src.Next();
+  }
 
   while (!ended && line.size() < max_len && !src.AtEnd()) {
-    if (c == 0 || c == kLf || c == kSoftCr) {
+    if (c == 0) {
       // carries no meaning in the text
-    } else if (c == kCr) {
+    } else if (c == kCr || c == kLf) {
       ended = true;
       wrapped = false;
     } else if (c == ' ' && line.empty() && continued) {

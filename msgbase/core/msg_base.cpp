@@ -65,6 +65,21 @@ MailKind MailKindOfText(const uint8_t* text, size_t size, const NetAddr& orig,
   return net ? NetMail : LocalMail;
 }
 
+void MsgBase::ReadWholeText(std::string& text) {
+  text.clear();
+  RewindText();
+  for (uint8_t c = NextChar(); !AtTextEnd(); c = NextChar()) {
+    text.push_back(static_cast<char>(c));
+  }
+  RewindText();
+}
+
+void MsgBase::PutTextBytes(const char* bytes, size_t n) {
+  for (size_t i = 0; i < n; ++i) PutChar(static_cast<uint8_t>(bytes[i]));
+}
+
+bool MsgBase::KeepsNulInText() { return false; }
+
 void MsgBase::PutText(const std::string& text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
 }
@@ -78,17 +93,26 @@ void MsgBase::PutKludgeLine(const std::string& line) { PutLine(line); }
 
 namespace {
 
-// Any driver's text, read through its own operations.
+// Any driver's text, read through its own operations. Positions are the
+// driver's own and are only compared: the position just after the last
+// carriage return read is noted in `after_cr`, which the caller keeps from
+// line to line.
 class DriverSource {
  public:
-  explicit DriverSource(MsgBase& base) : base_(base) {}
+  DriverSource(MsgBase& base, int64_t& after_cr) : base_(base), after_cr_(after_cr) {}
   bool AtEnd() { return base_.AtTextEnd(); }
-  uint8_t Next() { return base_.NextChar(); }
+  uint8_t Next() {
+    const uint8_t c = base_.NextChar();
+    if (c == kCr) after_cr_ = base_.GetTextPosition();
+    return c;
+  }
   int64_t Tell() { return base_.GetTextPosition(); }
   void Seek(int64_t pos) { base_.SetTextPosition(static_cast<int32_t>(pos)); }
+  bool CrBefore(int64_t pos) { return pos == after_cr_; }
 
  private:
   MsgBase& base_;
+  int64_t& after_cr_;
 };
 
 }  // namespace
@@ -96,7 +120,7 @@ class DriverSource {
 // The wrapped-line reader (line_reader.h) over NextChar, AtTextEnd,
 // GetTextPosition and SetTextPosition, so that it serves every driver.
 std::string MsgBase::NextLine(uint16_t max_len) {
-  DriverSource source(*this);
+  DriverSource source(*this, after_cr_);
   return ReadWrappedLine(source, max_len, last_wrapped_);
 }
 

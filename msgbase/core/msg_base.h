@@ -13,6 +13,7 @@
 #ifndef MSGBASE_CORE_MSG_BASE_H_
 #define MSGBASE_CORE_MSG_BASE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -185,11 +186,31 @@ class MsgBase {
   // texts (DateTimeOfTexts, DateTextOf and TimeTextOf).
   virtual DateTimeRec GetDateTime();
   virtual void SetDateTime(const DateTimeRec& when);
+  // The whole text of the message in hand into `text`, in one piece: the
+  // bytes NextChar would give one by one after RewindText, control lines
+  // included as SetKludgesInText asks. Nothing is dropped or added: line
+  // feeds, soft returns, NULs inside a text that has a length, a last line
+  // without a carriage return all come as they are stored. Afterwards the
+  // text reads from its start again, as after RewindText. Default: reads
+  // it through NextChar.
+  virtual void ReadWholeText(std::string& text);
+  // Puts the n bytes at `bytes` into the text being composed, unchanged,
+  // as PutChar of each would. Default: PutChar of each.
+  virtual void PutTextBytes(const char* bytes, size_t n);
+  // Whether a NUL put into the text is stored and read back as part of it
+  // (texts with a stored length), rather than ending the text for every
+  // reader. Default: false.
+  virtual bool KeepsNulInText();
 
  protected:
   // True when the line last returned by NextLine was cut rather than ended
-  // by a carriage return.
+  // by a line end.
   bool last_wrapped_ = false;
+
+ private:
+  // The text position just after the last carriage return the default
+  // NextLine read: a line feed there is the second half of a line end.
+  int64_t after_cr_ = -1;
 };
 
 // The kind a message's text and addresses show: echomail when a line

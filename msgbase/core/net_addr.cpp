@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "msgbase/core/coding.h"
 #include "msgbase/core/text.h"
 
 namespace msgbase {
@@ -112,6 +113,17 @@ bool ParseNetAddr(std::string_view text, const NetAddr& def, NetAddr* addr) {
 
   *addr = a;
   return ok;
+}
+
+NetAddr DecodeNetAddr(const uint8_t* p) {
+  return NetAddr{DecodeU16(p), DecodeU16(p + 2), DecodeU16(p + 4), DecodeU16(p + 6)};
+}
+
+void EncodeNetAddr(const NetAddr& addr, uint8_t* p) {
+  EncodeU16(p, addr.Zone);
+  EncodeU16(p + 2, addr.Net);
+  EncodeU16(p + 4, addr.Node);
+  EncodeU16(p + 6, addr.Point);
 }
 
 }  // namespace msgbase

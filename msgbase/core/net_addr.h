@@ -2,6 +2,7 @@
 #ifndef MSGBASE_CORE_NET_ADDR_H_
 #define MSGBASE_CORE_NET_ADDR_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ struct NetAddr {
   }
   bool operator!=(const NetAddr& o) const { return !(*this == o); }
 };
+
+// The address as a record of the formats that keep it as numbers: zone,
+// net, node and point, each a little-endian 16-bit word, 8 bytes in all.
+constexpr size_t kNetAddrRecordSize = 8;
+NetAddr DecodeNetAddr(const uint8_t* p);
+void EncodeNetAddr(const NetAddr& addr, uint8_t* p);
 
 // "zone:net/node", with ".point" when the point is not 0.
 std::string FormatNetAddr(const NetAddr& addr);

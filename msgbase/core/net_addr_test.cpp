@@ -1,7 +1,9 @@
 #include "msgbase/core/net_addr.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -76,6 +78,16 @@ TEST(ParseNetAddrTest, ZoneAloneKeepsDefaultNetAndNode) {
   NetAddr got;
   EXPECT_TRUE(ParseNetAddr("3:", A(2, 5, 6), &got));
   EXPECT_EQ(A(3, 5, 6), got);
+}
+
+// The 8-byte record: zone, net, node, point, each low byte first.
+TEST(NetAddrRecordTest, FourLittleEndianWords) {
+  uint8_t b[kNetAddrRecordSize + 1];
+  b[kNetAddrRecordSize] = 0xEE;
+  EncodeNetAddr(A(0x0102, 0x0304, 0x0506, 0xFFFE), b);
+  EXPECT_EQ((std::vector<uint8_t>{0x02, 0x01, 0x04, 0x03, 0x06, 0x05, 0xFE, 0xFF, 0xEE}),
+            std::vector<uint8_t>(b, b + sizeof b));
+  EXPECT_EQ(A(0x0102, 0x0304, 0x0506, 0xFFFE), DecodeNetAddr(b));
 }
 
 TEST(ParseNetAddrTest, FormattedAddressesReadBack) {

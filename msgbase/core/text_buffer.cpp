@@ -16,6 +16,9 @@ class BufferSource {
   uint8_t Next() { return text_.Next(); }
   int64_t Tell() { return static_cast<int64_t>(text_.position()); }
   void Seek(int64_t pos) { text_.SetPosition(static_cast<size_t>(pos)); }
+  bool CrBefore(int64_t pos) {
+    return pos > 0 && static_cast<size_t>(pos) <= text_.size() && text_.data()[pos - 1] == kCr;
+  }
   // Up to the readable end; a NUL inside stops the reader's run, which
   // leaves it to Next.
   size_t Run(const uint8_t** p) {
@@ -99,6 +102,14 @@ void TextBuffer::NextLineInto(uint16_t max_len, bool& wrapped, std::string& line
                               LineReaderRules rules) {
   BufferSource source(*this);
   ReadWrappedLineInto(source, max_len, wrapped, line, rules);
+}
+
+void TextBuffer::CopyReadable(std::string& out) const {
+  if (limit_ == 0) {
+    out.clear();
+  } else {
+    out.assign(reinterpret_cast<const char*>(bytes_.data()), limit_);
+  }
 }
 
 void TextBuffer::Put(const uint8_t* p, size_t n) {

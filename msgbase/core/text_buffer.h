@@ -67,6 +67,8 @@ class TextBuffer {
   // Where the readable text ends: its length, or the offset of its first
   // NUL.
   size_t readable_size() const { return limit_; }
+  // The readable text, whole, into `out`; the cursor does not move.
+  void CopyReadable(std::string& out) const;
 
   // --- composing ---
   // Puts characters at the cursor, over what is there or at the end; a

@@ -55,6 +55,7 @@ class CharByCharSource {
   uint8_t Next() { return text_.Next(); }
   int64_t Tell() { return static_cast<int64_t>(text_.position()); }
   void Seek(int64_t pos) { text_.SetPosition(static_cast<size_t>(pos)); }
+  bool CrBefore(int64_t pos) { return pos > 0 && text_.data()[pos - 1] == kCr; }
 
  private:
   TextBuffer& text_;
@@ -64,8 +65,8 @@ class CharByCharSource {
 // place among neighbours one off from the stop bytes (and high bytes),
 // with runs that end mid-word, at a word's edge and not at all.
 TEST(TextBufferTest, PlainRunLengthStopsAtTheFirstStopByte) {
-  const uint8_t kFillers[] = {0x01, 0x09, 0x0B, 0x0C, 0x0E, 0x80, 0x8C, 0x8E, 0xFF, ' ', 'x'};
-  const uint8_t kStops[] = {0, kLf, kSoftCr, kCr};
+  const uint8_t kFillers[] = {0x01, 0x09, 0x0B, 0x0C, 0x0E, 0x80, 0x8C, 0x8D, 0x8E, 0xFF, ' ', 'x'};
+  const uint8_t kStops[] = {0, kLf, kCr};
   for (size_t size = 0; size <= 40; ++size) {
     std::vector<uint8_t> bytes(size);
     for (size_t i = 0; i < size; ++i) bytes[i] = kFillers[(i * 7 + size) % sizeof kFillers];
@@ -75,7 +76,7 @@ TEST(TextBufferTest, PlainRunLengthStopsAtTheFirstStopByte) {
       for (size_t at = 0; at < size; ++at) {
         std::vector<uint8_t> with = bytes;
         with[at] = stop;
-        if (at + 3 < size) with[at + 3] = kStops[(at + stop) % 4];  // a later stop too
+        if (at + 3 < size) with[at + 3] = kStops[(at + stop) % 3];  // a later stop too
         EXPECT_EQ(at, PlainRunLength(with.data(), size))
             << "stop " << int{stop} << " at " << at << " of " << size;
         EXPECT_EQ(at, PlainRunLengthByWords(with.data(), size))

@@ -120,7 +120,7 @@ void FillFromAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig) 
 std::string MadeAddressLine(AddressLine kind, const NetAddr& dest, const NetAddr& orig) {
   switch (kind) {
     case AddressLine::kIntl:
-      if (dest.Zone == 0 && orig.Zone == 0) return std::string();
+      if (dest.Zone == 0 || orig.Zone == 0) return std::string();
       return IntlLine(dest, orig);
     case AddressLine::kFmpt:
       if (orig.Point == 0) return std::string();

@@ -1,16 +1,15 @@
 // The control lines that spell out parts of a message's addresses, which an
 // Ezy header holds whole (zone, net, node and point of both ends):
 //
-//   byte 1, "INTL <dest> <orig>"   both addresses as zone:net/node[.point]
+//   byte 1, "INTL <dest> <orig>"   both nodes as zone:net/node, no point
 //   byte 1, "FMPT <point>"          the origin point
 //   byte 1, "TOPT <point>"          the destination point
 //
 // Formats whose headers lack zones or points carry them in these lines.
-// Here the header is what counts: a line that says exactly what the header
-// says is not stored in the text but made again from the header when a
-// reader asks for the control lines (SetKludgesInText), so that a message
-// passing through another format and back keeps its text and gets each
-// line once. A line that says anything else stays in the text as put.
+// Here the header is what counts: the lines put fill what it lacks and stay
+// in the text; a reader that asks for the control lines of a netmail
+// (SetKludgesInText) gets those the text lacks made from the header, so
+// that each line comes once.
 #ifndef MSGBASE_EZY_EZY_ADDRESS_LINES_H_
 #define MSGBASE_EZY_EZY_ADDRESS_LINES_H_
 
@@ -41,8 +40,9 @@ void FillFromAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig);
 void FillFromAddressLine(const uint8_t* p, size_t n, NetAddr* dest, NetAddr* orig);
 
 // The line of each kind that the addresses stand for, without its carriage
-// return, empty when there is none: INTL when either zone is not 0, FMPT
-// when the origin has a point, TOPT when the destination has one.
+// return, empty when there is none: INTL (the nodes, no points) when both
+// zones are known, FMPT when the origin has a point, TOPT when the
+// destination has one.
 std::string MadeAddressLine(AddressLine kind, const NetAddr& dest, const NetAddr& orig);
 
 // The lines the addresses stand for, in the order they are given back:

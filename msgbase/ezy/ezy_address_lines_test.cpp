@@ -69,13 +69,14 @@ TEST(EzyAddressLinesTest, LinesFillOnlyWhatTheAddressesLack) {
 
 TEST(EzyAddressLinesTest, LinesMadeFromTheAddresses) {
   const bool none[kAddressLineKinds] = {};
-  EXPECT_EQ(k1 + "INTL 2:250/1.7 3:633/2.8\r" + k1 + "FMPT 8\r" + k1 + "TOPT 7\r",
+  // INTL names the nodes; the points go in FMPT and TOPT.
+  EXPECT_EQ(k1 + "INTL 2:250/1 3:633/2\r" + k1 + "FMPT 8\r" + k1 + "TOPT 7\r",
             MadeAddressLines({2, 250, 1, 7}, {3, 633, 2, 8}, none));
   EXPECT_EQ(k1 + "INTL 2:250/1 3:633/2\r",
             MadeAddressLines({2, 250, 1, 0}, {3, 633, 2, 0}, none));
-  // One zone is enough for INTL; no zone, no INTL.
-  EXPECT_EQ(k1 + "INTL 0:250/1 3:633/2\r",
-            MadeAddressLines({0, 250, 1, 0}, {3, 633, 2, 0}, none));
+  // Both zones known, or no INTL.
+  EXPECT_EQ("", MadeAddressLines({0, 250, 1, 0}, {3, 633, 2, 0}, none));
+  EXPECT_EQ("", MadeAddressLines({2, 250, 1, 0}, {0, 633, 2, 0}, none));
   EXPECT_EQ(k1 + "TOPT 7\r", MadeAddressLines({0, 250, 1, 7}, {0, 633, 2, 0}, none));
   EXPECT_EQ("", MadeAddressLines({0, 250, 1, 0}, {0, 633, 2, 0}, none));
 

@@ -26,6 +26,7 @@ int WriteArea(const std::string& dir, int area, int gate) {
   if (read(gate, &go, 1) != 1) return 10;
   EzyMsgBase base;
   base.SetBasePath("000" + std::to_string(area) + dir);
+  if (!base.BaseExists()) base.CreateBase(0, 10);
   if (base.OpenBase() != 0) return 11;
   for (int i = 1; i <= kMessagesEach; ++i) {
     base.StartNewMessage();

@@ -41,12 +41,6 @@ struct EzyFormat : ConformanceFormat {
     p.reply_bits = 16;
     return p;
   }
-  // A stored text ends its last line.
-  static std::string StoredText(const std::string& text) {
-    size_t last = text.find_last_not_of('\n');
-    if (last == std::string::npos || text[last] == '\r') return text;
-    return text + "\r";
-  }
   static constexpr bool kTextEndsAtNul = true;
   static constexpr bool kActiveCountsDeleted = true;
   static void SetUpFormat() {

@@ -1,7 +1,7 @@
 // Control lines through an Ezy area: the address lines (INTL, FMPT, TOPT)
-// fill the addresses, are left out of the stored text when the header
-// says the same, and come back made from the header when a reader asks
-// for the control lines; every other control line stays in the text.
+// fill the addresses and stay in the text as put; a reader that asks for
+// the control lines of a netmail gets those the text lacks made from the
+// header, and of other mail none.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,6 +25,7 @@ class EzyControlLinesTest : public ::testing::Test {
   std::unique_ptr<EzyMsgBase> Open() {
     auto base = std::make_unique<EzyMsgBase>();
     base->SetBasePath("0001" + dir_.path());
+    if (!base->BaseExists()) base->CreateBase(0, 10);
     if (base->OpenBase() != 0) return nullptr;
     return base;
   }
@@ -93,46 +94,87 @@ TEST_F(EzyControlLinesTest, AddressLinesFillWhatTheAddressesLack) {
   }
 }
 
-TEST_F(EzyControlLinesTest, LinesTheHeaderStandsForAreNotStoredTwice) {
+TEST_F(EzyControlLinesTest, LinesPutAreStoredAndGivenOnce) {
   auto base = Open();
   ASSERT_TRUE(base);
-  // The header first, as the converter does it; each line once.
+  base->SetMailKind(NetMail);
+  // The header first, as the converter does it, with another program's
+  // lines: stored as put, given as stored.
   Start(*base);
   base->SetDestAddr({2, 250, 1, 7});
   base->SetOrigAddr({3, 633, 2, 8});
-  base->PutKludgeLine(k1 + "MSGID: 3:633/2.8 12345678");
-  base->PutKludgeLine(k1 + "TOPT 7");
-  base->PutKludgeLine(k1 + "FMPT 8");
-  base->PutKludgeLine(k1 + "INTL 2:250/1.7 3:633/2.8");
+  const std::string first = k1 + "MSGID: 3:633/2.8 12345678\r" + k1 + "TOPT 7\r" + k1 +
+                            "FMPT 8\r" + k1 + "INTL 2:250/1.7 3:633/2.8\rBody\r";
+  for (const char* line : {"MSGID: 3:633/2.8 12345678", "TOPT 7", "FMPT 8",
+                           "INTL 2:250/1.7 3:633/2.8"}) {
+    base->PutKludgeLine(k1 + line);
+  }
   base->PutLine("Body");
   ASSERT_EQ(0, base->WriteMessage());
-  // The text first and the header after, as postello does it: the lines
-  // fill the point the setter left 0, and are left out all the same.
+  // The text first and the header after, as postello does it: the line
+  // fills the point the setter left 0.
   Start(*base);
   base->PutKludgeLine(k1 + "TOPT 7");
   base->PutLine("Posted");
   base->SetDestAddr({2, 250, 1, 0});
   base->SetOrigAddr({2, 250, 2, 0});
   ASSERT_EQ(0, base->WriteMessage());
-  EXPECT_EQ(k1 + "MSGID: 3:633/2.8 12345678\rBody\r" + std::string(1, '\0') +
-                "Posted\r" + std::string(1, '\0'),
+  EXPECT_EQ(first + std::string(1, '\0') + k1 + "TOPT 7\rPosted\r" + std::string(1, '\0'),
             TextFile());
 
-  // A reader asking for the control lines gets them back once, first.
+  // A reader asking for the control lines gets the one the text lacks,
+  // first, naming the nodes only.
   base->SetKludgesInText(true);
-  EXPECT_EQ(k1 + "INTL 2:250/1.7 3:633/2.8\r" + k1 + "FMPT 8\r" + k1 + "TOPT 7\r" +
-                k1 + "MSGID: 3:633/2.8 12345678\rBody\r",
-            ReadText(*base, 1));
-  EXPECT_EQ(k1 + "INTL 2:250/1.7 2:250/2\r" + k1 + "TOPT 7\rPosted\r",
-            ReadText(*base, 2));
+  EXPECT_EQ(first, ReadText(*base, 1));
+  EXPECT_EQ(k1 + "INTL 2:250/1 2:250/2\r" + k1 + "TOPT 7\rPosted\r", ReadText(*base, 2));
   // Without asking, the text as stored.
   base->SetKludgesInText(false);
-  EXPECT_EQ(k1 + "MSGID: 3:633/2.8 12345678\rBody\r", ReadText(*base, 1));
+  EXPECT_EQ(k1 + "TOPT 7\rPosted\r", ReadText(*base, 2));
+}
+
+// Echomail from a point: no line is made of its addresses unless it is
+// netmail, by the area's kind or by the netmail export mark it carries.
+TEST_F(EzyControlLinesTest, LinesAreMadeForNetmailOnly) {
+  struct Case {
+    const char* what;
+    MailKind written_as;
+    bool pending;
+    MailKind read_as;
+    std::string given;
+  } const cases[] = {
+      {"echomail", EchoMail, true, EchoMail, "Body\r"},
+      {"local mail", LocalMail, false, LocalMail, "Body\r"},
+      {"netmail", NetMail, false, NetMail,
+       k1 + "INTL 2:5020/0 2:5020/1024\r" + k1 + "FMPT 5\rBody\r"},
+      {"netmail read in another area kind", NetMail, true, LocalMail,
+       k1 + "INTL 2:5020/0 2:5020/1024\r" + k1 + "FMPT 5\rBody\r"},
+      {"netmail without its mark, read so", NetMail, false, LocalMail, "Body\r"},
+  };
+  auto base = Open();
+  ASSERT_TRUE(base);
+  int32_t number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    base->SetMailKind(c.written_as);
+    Start(*base);
+    base->SetEchoPending(c.pending);
+    base->SetDestAddr({2, 5020, 0, 0});
+    base->SetOrigAddr({2, 5020, 1024, 5});
+    base->PutLine("Body");
+    ASSERT_EQ(0, base->WriteMessage());
+    ++number;
+    base->SetMailKind(c.read_as);
+    base->SetKludgesInText(true);
+    EXPECT_EQ(c.given, ReadText(*base, number));
+    base->SetKludgesInText(false);
+    EXPECT_EQ("Body\r", ReadText(*base, number));
+  }
 }
 
 TEST_F(EzyControlLinesTest, LinesThatSayMoreThanTheHeaderStayInTheText) {
   auto base = Open();
   ASSERT_TRUE(base);
+  base->SetMailKind(NetMail);
   struct Case {
     const char* what;
     NetAddr dest, orig;
@@ -148,7 +190,7 @@ TEST_F(EzyControlLinesTest, LinesThatSayMoreThanTheHeaderStayInTheText) {
       // Kept in the middle of the text; the others are made from the header.
       {"one of three", {2, 250, 1, 7}, {3, 633, 2, 0},
        "a\r" + k1 + "TOPT 9\rb\r",
-       k1 + "INTL 2:250/1.7 3:633/2\ra\r" + k1 + "TOPT 9\rb\r"},
+       k1 + "INTL 2:250/1 3:633/2\ra\r" + k1 + "TOPT 9\rb\r"},
       {"a point the header lacks", {}, {}, k1 + "FMPT x\r",
        k1 + "FMPT x\r"},
       {"not at a line start", {0, 0, 0, 7}, {}, "a " + k1 + "TOPT 7\r",
@@ -183,6 +225,7 @@ TEST_F(EzyControlLinesTest, LinesAfterTheTextsEndDoNotCount) {
   // line the header stands for is still given.
   auto base = Open();
   ASSERT_TRUE(base);
+  base->SetMailKind(NetMail);
   Start(*base);
   base->SetDestAddr({0, 0, 0, 7});
   base->PutText("a\r" + std::string(1, '\0') + "\r" + k1 + "TOPT 9\r");
@@ -200,6 +243,7 @@ TEST_F(EzyControlLinesTest, LinesAfterTheTextsEndDoNotCount) {
 TEST_F(EzyControlLinesTest, ThePositionsAndLinesSeeOneText) {
   auto base = Open();
   ASSERT_TRUE(base);
+  base->SetMailKind(NetMail);
   Start(*base);
   base->SetDestAddr({2, 250, 1, 7});
   base->SetOrigAddr({2, 250, 2, 0});
@@ -211,12 +255,12 @@ TEST_F(EzyControlLinesTest, ThePositionsAndLinesSeeOneText) {
   ASSERT_EQ(0, base->WriteMessage());
 
   base->SetKludgesInText(true);
-  EXPECT_EQ(k1 + "INTL 2:250/1.7 2:250/2\r" + k1 + "TOPT 7\r", ReadText(*base, 1));
+  EXPECT_EQ(k1 + "INTL 2:250/1 2:250/2\r" + k1 + "TOPT 7\r", ReadText(*base, 1));
 
   base->SeekFirst(2);
   base->LoadHeader();
   base->RewindText();
-  EXPECT_EQ(k1 + "INTL 2:250/1.7 2:250/2", base->NextLine(78));
+  EXPECT_EQ(k1 + "INTL 2:250/1 2:250/2", base->NextLine(78));
   const int32_t second = base->GetTextPosition();
   EXPECT_EQ(k1 + "TOPT 7", base->NextLine(78));
   EXPECT_EQ("One", base->NextLine(78));
@@ -228,7 +272,7 @@ TEST_F(EzyControlLinesTest, ThePositionsAndLinesSeeOneText) {
   EXPECT_TRUE(base->AtTextEnd());
   // A rewind starts the combined text again.
   base->RewindText();
-  EXPECT_EQ(k1 + "INTL 2:250/1.7 2:250/2", base->NextLine(78));
+  EXPECT_EQ(k1 + "INTL 2:250/1 2:250/2", base->NextLine(78));
 }
 
 }  // namespace

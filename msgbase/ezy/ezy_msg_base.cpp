@@ -23,11 +23,16 @@ HeaderProfile EzyProfile() {
 }
 
 // Creates `name` empty unless it exists; an existing file is kept.
-Status CreateAreaFile(const std::string& name) {
+// `*made` tells whether this call made it.
+Status CreateAreaFile(const std::string& name, bool* made) {
   platform::File f;
+  *made = false;
   Status s = f.CreateNew(name);
-  if (s == kFileExists) return kOk;
+  // Made meanwhile by another program, unless what stands there is no
+  // file (a folder, a link to nowhere).
+  if (s == kFileExists) return FileExists(name) ? kOk : kAccessDenied;
   if (s != kOk) return s;
+  *made = true;
   return f.Close();
 }
 
@@ -41,8 +46,15 @@ void EzyMsgBase::SetBasePath(const std::string& path) {
   names_ = ezy::NameArea(path);
 }
 
+Status EzyMsgBase::NameStatus() const {
+  if (!names_.valid) return kStatusAreaOutOfRange;
+  // No directory is no place to take for the current one.
+  if (names_.base_dir.empty()) return kPathNotFound;
+  return kOk;
+}
+
 bool EzyMsgBase::BaseExists() {
-  if (!names_.valid) return false;
+  if (NameStatus() != kOk) return false;
   int64_t headers = FileSizeOf(names_.header_file);
   int64_t texts = FileSizeOf(names_.text_file);
   if (headers >= 0 && texts >= 0) return true;
@@ -52,25 +64,29 @@ bool EzyMsgBase::BaseExists() {
 }
 
 Status EzyMsgBase::CreateBase(uint16_t /*max_msgs*/, uint16_t /*days*/) {
-  if (!names_.valid) return kStatusAreaOutOfRange;
+  Status s = NameStatus();
+  if (s != kOk) return s;
+  bool made_header = false, made_text = false;
+  s = CreateAreaFile(names_.header_file, &made_header);
+  if (s == kOk) s = CreateAreaFile(names_.text_file, &made_text);
+  if (s != kOk) {
+    if (made_header) platform::DeleteFile(names_.header_file);
+    return s;
+  }
   // The shared files are a help for other programs; their errors do not
   // make the area unusable.
   ezy::CreateSharedFiles(names_.base_dir);
-  Status s = CreateAreaFile(names_.header_file);
-  if (s == kOk) s = CreateAreaFile(names_.text_file);
-  return s;
+  return kOk;
 }
 
 Status EzyMsgBase::OpenBase() {
   CloseBase();
-  if (!names_.valid) return kStatusAreaOutOfRange;
+  Status name_status = NameStatus();
+  if (name_status != kOk) return name_status;
+  // A missing area is made by CreateBase only; the opens below fail.
   bool has_header = FileExists(names_.header_file);
   bool has_text = FileExists(names_.text_file);
   if (has_header != has_text) return kStatusAreaHalfMissing;
-  if (!has_header) {
-    Status s = CreateBase(0, 0);
-    if (s != kOk) return s;
-  }
   BindFile(header_file_, names_.header_file);
   header_file_.mode = platform::kReadWriteDenyNone;
   BindFile(text_file_, names_.text_file);
@@ -116,6 +132,10 @@ MailKind EzyMsgBase::GetMailKind() {
   if (pending_bits_ & ezy::kMsgAttrEchoPending) return EchoMail;
   if (!text_loaded_) LoadText();
   return HeaderMsgBase::GetMailKind();
+}
+
+bool EzyMsgBase::IsNetmail() const {
+  return mail_kind_ == NetMail || (record_.MsgAttr & ezy::kMsgAttrNetPending) != 0;
 }
 
 void EzyMsgBase::StartNewMessage() {

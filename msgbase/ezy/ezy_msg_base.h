@@ -24,12 +24,14 @@
 // The text of a message is loaded whole; it ends at its first NUL or at
 // its stored length. A stored text is the text put, a carriage return
 // unless the last character kept (line feeds aside) was one, and a NUL.
-// An address line (INTL, FMPT, TOPT) that says just what the header says
-// is not kept: the header stands for it, and a reader that asks for the
-// control lines (SetKludgesInText) gets it back made from the header.
+// Address lines (INTL, FMPT, TOPT) are kept in the text as put. A reader
+// that asks for the control lines (SetKludgesInText) of a netmail gets
+// those the text lacks made from the header; echomail and local mail get
+// none, since an INTL line belongs to netmail only.
 //
 // The driver's own statuses:
 //   203  OpenBase: the identifier names no area of 1 to 1000 in four digits.
+//     3  OpenBase, CreateBase: the identifier names no base directory.
 //   401  OpenBase: only one of the area's header and text files exists.
 //   200  LoadStatus: no message of the current number.
 //   202  LoadStatus: the header's text lies outside the text file.
@@ -56,8 +58,11 @@ class EzyMsgBase : public HeaderMsgBase {
   // --- the area ---
   // The area number in four digits, then the base directory.
   void SetBasePath(const std::string& path) override;
-  // Creates the area's two files when both are missing (the area
-  // directory must exist); never truncates anything.
+  // 0 when the identifier names an area in a base directory, else the
+  // status OpenBase and CreateBase give for it.
+  Status NameStatus() const;
+  // Opens the area's two files and changes nothing; a missing area fails
+  // with the status of the failed open (2, or 3 without the folder).
   Status OpenBase() override;
   Status CloseBase() override;
   // False when the area's files are missing, or when one of them is missing
@@ -65,8 +70,9 @@ class EzyMsgBase : public HeaderMsgBase {
   // then makes what is missing.
   bool BaseExists() override;
   // Creates those of the area's two files and of the shared files that
-  // are missing; an area holding messages keeps them. The arguments are
-  // not used.
+  // are missing; an area holding messages keeps them. When the area's
+  // files cannot be made, the ones this call made are removed and no
+  // shared file is made. The arguments are not used.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
   // Holds the area's text file with deny-write until UnlockBase: other
   // writers of this area wait. False when the area is not open or the
@@ -93,8 +99,10 @@ class EzyMsgBase : public HeaderMsgBase {
   // An INTL, FMPT or TOPT line fills the parts the addresses lack
   // (ezy_address_lines.h), then goes into the text like any line.
   void PutKludgeLine(const std::string& line) override;
-  // With true, the text read after the next LoadHeader begins with the
-  // address lines the header stands for, those the text lacks.
+  // With true, the text of a netmail read after the next LoadHeader begins
+  // with the address lines the header stands for, those the text lacks.
+  // A message is netmail in an area set to NetMail (SetMailKind), or when
+  // its header carries the netmail export mark.
   void SetKludgesInText(bool on) override { kludges_in_text_ = on; }
   Status WriteMessage() override;
 
@@ -150,6 +158,8 @@ class EzyMsgBase : public HeaderMsgBase {
   void UpdateSharedFiles(const ezy::EzyHeader& header, int32_t number);
   // The loaded header's text, whole.
   void LoadText();
+  // Whether the loaded message is netmail (SetKludgesInText).
+  bool IsNetmail() const;
   // `buf` holds `room` bytes for all the address lines the header stands
   // for (`lines`), then the `got` bytes of text read: puts the lines the
   // text lacks right before the text and moves both to the start of

@@ -35,6 +35,8 @@ class EzyMsgBaseTest : public ::testing::Test {
     char number[8];
     snprintf(number, sizeof number, "%04d", area);
     base->SetBasePath(number + dir_.path());
+    // Opened as a writer does: a missing area is made first.
+    if (!base->BaseExists()) base->CreateBase(0, 10);
     Status s = base->OpenBase();
     EXPECT_EQ(0, s) << "area " << area;
     if (s != 0) return nullptr;
@@ -99,12 +101,13 @@ TEST_F(EzyMsgBaseTest, AStoredMessageByteForByte) {
   ASSERT_EQ(0, base->WriteMessage());
   EXPECT_EQ(1, base->CurrentNumber());
 
-  EXPECT_EQ(std::string("Hello\r\0", 7), File("area1/msgt001.bbs"));
+  // The text as it was put, and the NUL that ends it.
+  EXPECT_EQ(std::string("Hello\0", 6), File("area1/msgt001.bbs"));
   const std::string headers = File("area1/msgh001.bbs");
   ASSERT_EQ(186u, headers.size());
   const uint8_t expect[] = {
       0x71, 0x11, 5, 0,                 // reply to 70001 & 0xFFFF, next reply
-      0, 0, 0, 0, 7, 0, 0, 0,           // text start 0, length 7
+      0, 0, 0, 0, 6, 0, 0, 0,           // text start 0, length 6
       1, 0, 100, 0, 20, 0, 4, 0,        // destination
       2, 0, 250, 0, 10, 0, 3, 0,        // origin
       9, 0,                             // cost
@@ -127,12 +130,12 @@ TEST_F(EzyMsgBaseTest, AStoredMessageByteForByte) {
   EXPECT_EQ(1, Word(File("msgcount.bbs"), 0));
   EXPECT_EQ(1, File("spoolard.bbs")[0]);
 
-  // A text that ends its line gets no second carriage return.
+  // A text that ends its line is stored as it was put too.
   Compose(*base, "Jane", "Line\r");
   ASSERT_EQ(0, base->WriteMessage());
-  EXPECT_EQ(std::string("Hello\r\0Line\r\0", 13), File("area1/msgt001.bbs"));
+  EXPECT_EQ(std::string("Hello\0Line\r\0", 12), File("area1/msgt001.bbs"));
   ezy::EzyHeader second = Record(File("area1/msgh001.bbs"), 2);
-  EXPECT_EQ(7, second.TextStart);
+  EXPECT_EQ(6, second.TextStart);
   EXPECT_EQ(6, second.TextLength);
   EXPECT_EQ(2, Word(File("msgcount.bbs"), 0));
   EXPECT_EQ(2, ezy::DecodeFastEntry(
@@ -271,7 +274,7 @@ TEST_F(EzyMsgBaseTest, TextsOfAnyLengthComeBackWhole) {
   const std::string stored = File("area1/msgt001.bbs");
   for (size_t i = 0; i < texts.size(); ++i) {
     ezy::EzyHeader h = Record(headers, static_cast<int>(i + 1));
-    std::string expect = texts[i] + (texts[i].empty() ? "" : "\r") + std::string(1, '\0');
+    std::string expect = texts[i] + std::string(1, '\0');
     EXPECT_EQ(expect.size(), static_cast<size_t>(h.TextLength)) << lengths[i];
     EXPECT_EQ(expect, stored.substr(h.TextStart, h.TextLength)) << lengths[i];
 
@@ -494,7 +497,7 @@ TEST_F(EzyMsgBaseTest, DamagedRecordsAreUnloadableAndTheRestReads) {
     auto base = Open(1);
     ASSERT_TRUE(base);
     for (const char* to : {"one", "two", "three"}) {
-      Compose(*base, to, std::string("text of ") + to);
+      Compose(*base, to, std::string("text of ") + to + "\r");
       ASSERT_EQ(0, base->WriteMessage());
     }
   }

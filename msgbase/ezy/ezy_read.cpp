@@ -168,7 +168,7 @@ void EzyMsgBase::LoadText() {
   // before the text: room is left for all of them, and the text is read
   // in after it.
   std::string lines;
-  if (kludges_in_text_) {
+  if (kludges_in_text_ && IsNetmail()) {
     const bool none[ezy::kAddressLineKinds] = {};
     lines = ezy::MadeAddressLines(header_.dest, header_.orig, none);
   }

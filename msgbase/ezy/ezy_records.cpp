@@ -7,25 +7,6 @@
 
 namespace msgbase {
 namespace ezy {
-namespace {
-
-NetAddr DecodeAddr(const uint8_t* p) {
-  NetAddr a;
-  a.Zone = DecodeU16(p);
-  a.Net = DecodeU16(p + 2);
-  a.Node = DecodeU16(p + 4);
-  a.Point = DecodeU16(p + 6);
-  return a;
-}
-
-void EncodeAddr(const NetAddr& a, uint8_t* p) {
-  EncodeU16(p, a.Zone);
-  EncodeU16(p + 2, a.Net);
-  EncodeU16(p + 4, a.Node);
-  EncodeU16(p + 6, a.Point);
-}
-
-}  // namespace
 
 EzyHeader DecodeHeader(const uint8_t* p) {
   EzyHeader h;
@@ -33,8 +14,8 @@ EzyHeader DecodeHeader(const uint8_t* p) {
   h.NextReply = DecodeU16(p + kNextReplyOffset);
   h.TextStart = DecodeI32(p + kTextStartOffset);
   h.TextLength = DecodeI32(p + kTextLengthOffset);
-  h.DestAddr = DecodeAddr(p + kDestAddrOffset);
-  h.OrigAddr = DecodeAddr(p + kOrigAddrOffset);
+  h.DestAddr = DecodeNetAddr(p + kDestAddrOffset);
+  h.OrigAddr = DecodeNetAddr(p + kOrigAddrOffset);
   h.Cost = DecodeU16(p + kCostOffset);
   h.MsgAttr = p[kMsgAttrOffset];
   h.NetAttr = p[kNetAttrOffset];
@@ -53,8 +34,8 @@ void EncodeHeader(const EzyHeader& h, uint8_t* p) {
   EncodeU16(p + kNextReplyOffset, h.NextReply);
   EncodeI32(p + kTextStartOffset, h.TextStart);
   EncodeI32(p + kTextLengthOffset, h.TextLength);
-  EncodeAddr(h.DestAddr, p + kDestAddrOffset);
-  EncodeAddr(h.OrigAddr, p + kOrigAddrOffset);
+  EncodeNetAddr(h.DestAddr, p + kDestAddrOffset);
+  EncodeNetAddr(h.OrigAddr, p + kOrigAddrOffset);
   EncodeU16(p + kCostOffset, h.Cost);
   p[kMsgAttrOffset] = h.MsgAttr;
   p[kNetAttrOffset] = h.NetAttr;

@@ -20,12 +20,6 @@ size_t SpanLength(const ezy::AddressLineSpan& span) {
   return span.end - span.start - (span.ended ? 1 : 0);
 }
 
-// Whether a span's line is `line`, byte for byte.
-bool SpanIs(const uint8_t* p, const ezy::AddressLineSpan& span, const std::string& line) {
-  return SpanLength(span) == line.size() &&
-         std::memcmp(p + span.start, line.data(), line.size()) == 0;
-}
-
 }  // namespace
 
 void EzyMsgBase::PutKludgeLine(const std::string& line) {
@@ -37,36 +31,18 @@ void EzyMsgBase::BuildStoredText() {
   const uint8_t* p = text_.data();
   size_t n = text_.position();  // the composed text is before the cursor
   // Address lines fill what the addresses still lack (the header may have
-  // been set after the text); a line that says just what the header says,
-  // the only one of its kind, is left out: the header stands for it.
-  std::vector<ezy::AddressLineSpan> spans = ezy::FindAddressLines(p, n);
-  size_t of_kind[ezy::kAddressLineKinds] = {};
-  for (const ezy::AddressLineSpan& span : spans) {
-    ++of_kind[static_cast<size_t>(span.kind)];
+  // been set after the text), and stay in the text as put: whether a
+  // reader would make them again from the header depends on the message
+  // being netmail, which the reader may know otherwise than this writer.
+  for (const ezy::AddressLineSpan& span : ezy::FindAddressLines(p, n)) {
     ezy::FillFromAddressLine(p + span.start, SpanLength(span), &header_.dest,
                              &header_.orig);
   }
   stored_text_.clear();
   stored_text_.reserve(n + 2);
-  size_t from = 0;
-  for (const ezy::AddressLineSpan& span : spans) {
-    if (!span.ended || of_kind[static_cast<size_t>(span.kind)] != 1) continue;
-    if (!SpanIs(p, span, ezy::MadeAddressLine(span.kind, header_.dest, header_.orig)))
-      continue;
-    stored_text_.insert(stored_text_.end(), p + from, p + span.start);
-    from = span.end;
-  }
-  stored_text_.insert(stored_text_.end(), p + from, p + n);
-
-  // A carriage return ends the text unless the last character kept, line
-  // feeds aside, was one; an empty text gets none.
-  bool ends_line = true;
-  for (size_t i = stored_text_.size(); i > 0; --i) {
-    if (stored_text_[i - 1] == kLf) continue;
-    ends_line = stored_text_[i - 1] == kCr;
-    break;
-  }
-  if (!ends_line) stored_text_.push_back(kCr);
+  stored_text_.insert(stored_text_.end(), p, p + n);
+  // The text as it was put, its last line ended or not, and the NUL that
+  // ends it.
   stored_text_.push_back(0);
 }
 

@@ -109,6 +109,40 @@ bool ParseDateTimeField(const uint8_t* field, std::string* date,
   return true;
 }
 
+bool IsBlankDateField(const uint8_t* field) {
+  for (size_t i = 0; i < kFieldSize && field[i] != 0; ++i) {
+    if (field[i] != ' ') return false;
+  }
+  return true;
+}
+
+namespace {
+
+bool IsValidPacked(uint32_t packed) {
+  const DateTimeRec dt = UnpackDateTime(packed);
+  return dt.month >= 1 && dt.month <= 12 && dt.day >= 1 && dt.day <= 31 && dt.hour <= 23 &&
+         dt.minute <= 59 && dt.second <= 59;
+}
+
+// The stamp whose four bytes, as read now, were written most significant
+// byte first: the bytes of each word trade places.
+uint32_t FromOldByteOrder(uint32_t stamp) {
+  return ((stamp & 0x00FF00FFu) << 8) | ((stamp >> 8) & 0x00FF00FFu);
+}
+
+}  // namespace
+
+bool DateFromStamp(uint32_t stamp, std::string* date, std::string* time) {
+  uint32_t packed = stamp;
+  if (!IsValidPacked(packed)) {
+    packed = FromOldByteOrder(stamp);
+    if (!IsValidPacked(packed)) return false;
+  }
+  *date = PackedToDateText(packed);
+  *time = PackedToTimeText(packed).substr(0, 5);
+  return true;
+}
+
 uint32_t PackedFromTexts(const std::string& date_text,
                          const std::string& time_text) {
   // Two-digit parts are -9..99 at worst; keep them in range of the record.

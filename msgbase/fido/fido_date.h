@@ -17,7 +17,10 @@
 //   char 3 is '-'               "05-03-1993 14:20"           12-16   4..6 1..3 9..10
 //
 // Blanks in the time's first 5 and the date's first 8 characters become '0'.
-// A field that matches no form reads as "09-06-89" and "19:76".
+// A field that is blank (nothing but blanks before its NUL) gives the date
+// of the binary DateWritten stamp instead (DateFromStamp). A field that
+// matches no form, and a blank one without a valid stamp, reads as
+// "09-06-89" and "19:76".
 #ifndef MSGBASE_FIDO_FIDO_DATE_H_
 #define MSGBASE_FIDO_FIDO_DATE_H_
 
@@ -51,6 +54,17 @@ void WriteTimePart(const std::string& time_text, uint8_t* field);
 // otherwise.
 bool ParseDateTimeField(const uint8_t* field, std::string* date,
                         std::string* time);
+
+// Whether the field holds nothing but blanks before its first NUL (an
+// empty field too).
+bool IsBlankDateField(const uint8_t* field);
+
+// The date ("MM-DD-YY") and time ("HH:MM") of a DateWritten stamp as read
+// from the header (date word, then time word). A stamp that is no valid
+// date-time is read in the order an earlier build wrote it, all four bytes
+// most significant first; false (outputs untouched) when neither gives a
+// valid date-time.
+bool DateFromStamp(uint32_t stamp, std::string* date, std::string* time);
 
 // The DOS packed date-time of "MM-DD-YY" and "HH:MM"; two-digit years
 // above 79 are 19xx, the others 20xx; bad digits count as 0.

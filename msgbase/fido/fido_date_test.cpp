@@ -102,6 +102,70 @@ TEST(FidoDateFieldTest, PacksDateWrittenFromTheTexts) {
   EXPECT_EQ(PackedFromTexts("xx-xx-80", "xx:xx"), 0u);
 }
 
+// The packed date-time of a moment; `second` is even.
+uint32_t Packed(uint32_t year, uint32_t month, uint32_t day, uint32_t hour,
+                uint32_t minute, uint32_t second = 0) {
+  return (((year - 1980) << 9 | month << 5 | day) << 16) |
+         (hour << 11 | minute << 5 | second / 2);
+}
+
+// The stamp as DecodeHeader reads it (date word, then time word, each
+// low byte first) from four bytes as they lie in the file.
+uint32_t StampOfBytes(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+  return (uint32_t{b1} << 24) | (uint32_t{b0} << 16) | (uint32_t{b3} << 8) | b2;
+}
+
+// The stamp an earlier build left: the packed value most significant
+// byte first.
+uint32_t OldOrderStamp(uint32_t packed) {
+  return StampOfBytes(static_cast<uint8_t>(packed >> 24), static_cast<uint8_t>(packed >> 16),
+                      static_cast<uint8_t>(packed >> 8), static_cast<uint8_t>(packed));
+}
+
+TEST(FidoDateStampTest, ReadsTheStampAndFilesOfTheOldOrder) {
+  struct Case {
+    const char* what;
+    uint32_t stamp;
+    bool ok;
+    const char* date;
+    const char* time;
+  } const cases[] = {
+      {"date word then time word", Packed(2026, 2, 8, 20, 40), true, "02-08-26", "20:40"},
+      {"seconds are not shown", Packed(1993, 3, 5, 14, 20, 58), true, "03-05-93", "14:20"},
+      {"the last year a stamp holds", Packed(2107, 12, 31, 23, 59), true, "12-31-07", "23:59"},
+      // An earlier build's bytes that make no date in the new order.
+      {"old order, 1999", OldOrderStamp(Packed(1999, 12, 31, 23, 59)), true, "12-31-99",
+       "23:59"},
+      {"old order, 1980", OldOrderStamp(Packed(1980, 1, 1, 0, 1)), true, "01-01-80", "00:01"},
+      // An old-order stamp that is a valid date in the new order reads as
+      // that date: the new order comes first.
+      {"old order read as new", OldOrderStamp(Packed(2026, 2, 8, 20, 40)), true, "02-28-16",
+       "00:05"},
+      {"zero", 0, false, "", ""},
+      {"month 13 either way", StampOfBytes(0xA0, 0x01, 0x00, 0x00), false, "", ""},
+      {"hour 31 either way", Packed(1993, 3, 5, 0, 0) | 0xFFFFu, false, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string date = "unchanged", time = "unchanged";
+    EXPECT_EQ(DateFromStamp(c.stamp, &date, &time), c.ok) << c.what;
+    EXPECT_EQ(date, c.ok ? c.date : "unchanged") << c.what;
+    EXPECT_EQ(time, c.ok ? c.time : "unchanged") << c.what;
+  }
+}
+
+TEST(FidoDateStampTest, OnlyABlankFieldIsBlank) {
+  uint8_t field[20] = {};
+  EXPECT_TRUE(IsBlankDateField(field));
+  std::memset(field, ' ', sizeof field);
+  EXPECT_TRUE(IsBlankDateField(field));  // twenty blanks, no NUL
+  std::memcpy(field, "   ", 3);
+  field[3] = 0;
+  field[5] = 'x';  // after the NUL: not looked at
+  EXPECT_TRUE(IsBlankDateField(field));
+  field[1] = '5';
+  EXPECT_FALSE(IsBlankDateField(field));
+}
+
 }  // namespace
 }  // namespace fido
 }  // namespace msgbase

@@ -23,8 +23,8 @@ FidoHeader DecodeHeader(const uint8_t* bytes, size_t size) {
   h.cost = DecodeU16(raw + kCostOffset);
   h.orig_net = DecodeU16(raw + kOrigNetOffset);
   h.dest_net = DecodeU16(raw + kDestNetOffset);
-  h.date_written = DecodeU32Be(raw + kDateWrittenOffset);
-  h.date_arrived = DecodeU32Be(raw + kDateArrivedOffset);
+  h.date_written = DecodeDateTimeWords(raw + kDateWrittenOffset);
+  h.date_arrived = DecodeDateTimeWords(raw + kDateArrivedOffset);
   h.reply_to = DecodeU16(raw + kReplyToOffset);
   h.attributes = DecodeU16(raw + kAttributesOffset);
   h.next_reply = DecodeU16(raw + kNextReplyOffset);
@@ -42,8 +42,8 @@ void EncodeHeader(const FidoHeader& h, uint8_t* out) {
   EncodeU16(out + kCostOffset, h.cost);
   EncodeU16(out + kOrigNetOffset, h.orig_net);
   EncodeU16(out + kDestNetOffset, h.dest_net);
-  EncodeU32Be(out + kDateWrittenOffset, h.date_written);
-  EncodeU32Be(out + kDateArrivedOffset, h.date_arrived);
+  EncodeDateTimeWords(out + kDateWrittenOffset, h.date_written);
+  EncodeDateTimeWords(out + kDateArrivedOffset, h.date_arrived);
   EncodeU16(out + kReplyToOffset, h.reply_to);
   EncodeU16(out + kAttributesOffset, h.attributes);
   EncodeU16(out + kNextReplyOffset, h.next_reply);

@@ -14,8 +14,9 @@
 //    170     2  Cost
 //    172     2  OrigNet
 //    174     2  DestNet
-//    176     4  DateWritten  DOS packed date-time, MOST significant byte first
-//    180     4  DateArrived  DOS packed date-time, MOST significant byte first
+//    176     4  DateWritten  DOS packed date-time: the date word, then the
+//                            time word, each little-endian
+//    180     4  DateArrived  the same layout
 //    184     2  ReplyTo      number of the message replied to, 0 if none
 //    186     2  Attributes   the bits below
 //    188     2  NextReply    number of the next reply, 0 if none
@@ -93,7 +94,7 @@ struct FidoHeader {
   uint16_t cost = 0;
   uint16_t orig_net = 0;
   uint16_t dest_net = 0;
-  uint32_t date_written = 0;
+  uint32_t date_written = 0;  // DOS packed, date in the high word
   uint32_t date_arrived = 0;
   uint16_t reply_to = 0;
   uint16_t attributes = 0;

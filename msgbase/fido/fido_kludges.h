@@ -3,7 +3,8 @@
 //
 //   "TOPT <point>"            destination point, when it is not 0
 //   "FMPT <point>"            origin point, when it is not 0
-//   "INTL <dest> <orig>"      both addresses as zone:net/node[.point]
+//   "INTL <dest> <orig>"      both nodes as zone:net/node (netmail; a
+//                             point read in one is ignored)
 //
 // Each line ends with a carriage return in the text. Other control lines
 // are ordinary text to this driver.

@@ -49,7 +49,7 @@ TEST(FidoKludgesTest, AppliesAddressLines) {
 
 TEST(FidoKludgesTest, WritesLinesThatReadBack) {
   NetAddr d{2, 250, 12, 3}, o{2, 250, 1, 0};
-  EXPECT_EQ(IntlLine(d, o), "\x01INTL 2:250/12.3 2:250/1");
+  EXPECT_EQ(IntlLine(d, o), "\x01INTL 2:250/12 2:250/1");  // no point
   EXPECT_EQ(ToptLine(3), "\x01TOPT 3");
   EXPECT_EQ(FmptLine(65535), "\x01" "FMPT 65535");
 

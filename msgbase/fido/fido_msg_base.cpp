@@ -50,7 +50,11 @@ void FidoMsgBase::SetBasePath(const std::string& path) {
   loaded_number_ = 0;
 }
 
-Status FidoMsgBase::OpenBase() { return RefreshListing(); }
+Status FidoMsgBase::OpenBase() {
+  // No directory is no place to take for the current one.
+  if (base_path_.empty()) return kPathNotFound;
+  return RefreshListing();
+}
 
 Status FidoMsgBase::OpenDirectory() {
   if (dir_.is_open()) return 0;
@@ -145,7 +149,7 @@ void FidoMsgBase::SetDestAddr(const NetAddr& addr) {
     PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
-  if (orig_.Zone != 0) {
+  if (mail_kind_ == NetMail && orig_.Zone != 0) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
@@ -159,7 +163,7 @@ void FidoMsgBase::SetOrigAddr(const NetAddr& addr) {
     PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
-  if (dest_.Zone != 0) {
+  if (mail_kind_ == NetMail && dest_.Zone != 0) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
@@ -220,6 +224,10 @@ void FidoMsgBase::PutChar(uint8_t c) { PutBytes(&c, 1); }
 
 void FidoMsgBase::PutText(const std::string& text) {
   PutBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+void FidoMsgBase::PutTextBytes(const char* bytes, size_t n) {
+  PutBytes(reinterpret_cast<const uint8_t*>(bytes), n);
 }
 
 void FidoMsgBase::PutBytes(const uint8_t* p, size_t n) {
@@ -363,6 +371,11 @@ void FidoMsgBase::NextLineInto(uint16_t max_len, std::string& line) {
 }
 
 bool FidoMsgBase::LastLineWrapped() { return last_wrapped_; }
+
+void FidoMsgBase::ReadWholeText(std::string& text) {
+  RewindText();
+  text_.CopyReadable(text);
+}
 
 // --- getters ---
 
@@ -523,8 +536,11 @@ void FidoMsgBase::LoadHeader() {
   orig_ = NetAddr{default_zone_, header_.orig_net, header_.orig_node, 0};
   if (load_status_ != 0) return;  // date and time keep their last values
 
-  if (!fido::ParseDateTimeField(header_.date_time.data(), &date_text_,
-                                &time_text_)) {
+  // A blank date text leaves the date to the binary stamp.
+  const uint8_t* field = header_.date_time.data();
+  if (fido::IsBlankDateField(field)
+          ? !fido::DateFromStamp(header_.date_written, &date_text_, &time_text_)
+          : !fido::ParseDateTimeField(field, &date_text_, &time_text_)) {
     date_text_ = fido::kFallbackDate;
     time_text_ = fido::kFallbackTime;
   }
@@ -552,7 +568,7 @@ void FidoMsgBase::ScanAddressLines() {
     fido::ApplyAddressLine(line, &dest_, &orig_);
     if (last_wrapped_ && !text_.AtEnd()) {
       // Only the start of a line can hold an address; skip the rest.
-      while (text_.Next() != kCr && !text_.AtEnd()) {
+      for (uint8_t c = text_.Next(); c != kCr && c != kLf && !text_.AtEnd(); c = text_.Next()) {
       }
       last_wrapped_ = false;
     }
@@ -620,7 +636,7 @@ int32_t FidoMsgBase::HighestNumber() {
   return listing_.Highest16();
 }
 
-void FidoMsgBase::SetMailKind(MailKind) {}
+void FidoMsgBase::SetMailKind(MailKind kind) { mail_kind_ = kind; }
 
 uint16_t FidoMsgBase::AreaNumber() { return 0; }
 

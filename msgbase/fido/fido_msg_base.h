@@ -60,8 +60,10 @@ class FidoMsgBase : public MsgBase {
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
 
   // --- setters of the header in hand ---
-  // The address setters write TOPT/FMPT and INTL control lines into the
-  // text at the current text position (fido_kludges.h).
+  // The address setters write TOPT/FMPT control lines into the text at the
+  // current text position, and, in a netmail area (SetMailKind), an INTL
+  // line once both zones are known (fido_kludges.h). The INTL line names
+  // the two nodes; the points are in TOPT and FMPT.
   void SetDestAddr(const NetAddr& addr) override;
   void SetOrigAddr(const NetAddr& addr) override;
   void SetFromName(const std::string& name) override;
@@ -87,6 +89,7 @@ class FidoMsgBase : public MsgBase {
   // --- composing the text ---
   void PutChar(uint8_t c) override;
   void PutText(const std::string& text) override;
+  void PutTextBytes(const char* bytes, size_t n) override;
   // A control line INTL, TOPT or FMPT that an address setter already wrote
   // for this message is not stored a second time (PutKludgeLine comes here
   // too).
@@ -101,6 +104,8 @@ class FidoMsgBase : public MsgBase {
   std::string NextLine(uint16_t max_len) override;
   void NextLineInto(uint16_t max_len, std::string& line) override;
   bool LastLineWrapped() override;
+  // The text up to its zero byte, from memory.
+  void ReadWholeText(std::string& text) override;
 
   // --- getters of the header in hand ---
   std::string GetFromName() override;
@@ -154,6 +159,8 @@ class FidoMsgBase : public MsgBase {
   void FindNextTo() override;
   bool FoundTo() override;
   int32_t HighestNumber() override;
+  // Remembered: only netmail gets an INTL line from the address setters.
+  // Set it before the addresses.
   void SetMailKind(MailKind kind) override;
   uint16_t AreaNumber() override;
   void RewriteHeader() override;
@@ -214,6 +221,7 @@ class FidoMsgBase : public MsgBase {
   uint16_t default_zone_ = 1;
   bool text_intl_ = false;            // an INTL line was put with the text
   uint16_t composed_msgid_zone_ = 0;  // zone of a MSGID line put
+  MailKind mail_kind_ = LocalMail;
   std::string date_text_;         // "MM-DD-YY" of the header in hand
   std::string time_text_;         // "HH:MM" of the header in hand
   int32_t current_ = 0;           // current message number, 0 for none

@@ -52,8 +52,9 @@ uint16_t WordAt(const std::string& file, size_t offset) {
   return DecodeU16(reinterpret_cast<const uint8_t*>(file.data() + offset));
 }
 
-uint32_t BigEndianAt(const std::string& file, size_t offset) {
-  return DecodeU32Be(reinterpret_cast<const uint8_t*>(file.data() + offset));
+// A date-time stamp of the header: date word, then time word.
+uint32_t StampAt(const std::string& file, size_t offset) {
+  return DecodeDateTimeWords(reinterpret_cast<const uint8_t*>(file.data() + offset));
 }
 
 // Every line of the current message as the programs read it.
@@ -118,6 +119,7 @@ TEST_F(FidoMsgBaseTest, RoundTripKeepsHeaderAddressesAndText) {
   const std::string body = std::string("Hello there\r\x01PID: test 1\r") +
                            "\r  indented line with \xe4 and \x8f\r" +
                            "last line without return";
+  base_->SetMailKind(NetMail);
   base_->StartNewMessage();
   base_->SetDestAddr({2, 250, 12, 3});
   base_->SetOrigAddr({21, 5020, 1, 7});
@@ -164,7 +166,7 @@ TEST_F(FidoMsgBaseTest, RoundTripKeepsHeaderAddressesAndText) {
     text.push_back(static_cast<char>(c));
   }
   EXPECT_EQ(text, std::string("\x01TOPT 3\r\x01" "FMPT 7\r") +
-                      "\x01INTL 2:250/12.3 21:5020/1.7\r" + body);
+                      "\x01INTL 2:250/12 21:5020/1\r" + body);
 }
 
 TEST_F(FidoMsgBaseTest, EveryAttributeHasItsOwnBit) {
@@ -217,6 +219,7 @@ TEST_F(FidoMsgBaseTest, EveryAttributeHasItsOwnBit) {
 
 TEST_F(FidoMsgBaseTest, WritesTheHeaderLayout) {
   uint32_t before = NowPacked();
+  base_->SetMailKind(NetMail);
   base_->StartNewMessage();
   base_->SetDestAddr({1, 250, 12, 0});
   base_->SetOrigAddr({1, 5020, 34, 0});
@@ -249,9 +252,10 @@ TEST_F(FidoMsgBaseTest, WritesTheHeaderLayout) {
   EXPECT_EQ(WordAt(f, 170), 0x1234);
   EXPECT_EQ(WordAt(f, 172), 5020);
   EXPECT_EQ(WordAt(f, 174), 250);
-  // DateWritten, most significant byte first: 1993-03-05 09:05:00.
-  EXPECT_EQ(f.substr(176, 4), std::string("\x1a\x65\x48\xa0", 4));
-  uint32_t arrived = BigEndianAt(f, 180);
+  // DateWritten, the DOS date word and then the time word, each low byte
+  // first: 1993-03-05 (0x1a65) 09:05:00 (0x48a0).
+  EXPECT_EQ(f.substr(176, 4), std::string("\x65\x1a\xa0\x48", 4));
+  uint32_t arrived = StampAt(f, 180);
   EXPECT_GE(arrived, before);
   EXPECT_LE(arrived, after);
   EXPECT_EQ(WordAt(f, 184), 0x0102);
@@ -299,6 +303,42 @@ TEST_F(FidoMsgBaseTest, ReadsAFileAsAnotherToolWritesIt) {
 
 // A reader that takes the control lines itself sees the zones the message
 // carries: zone 0 without an INTL line, the INTL line's zones with one.
+// A blank date text leaves the date to the binary stamp at 176: date word
+// then time word, or, where that is no date, the byte order of an earlier
+// build. A date text that is there wins over the stamp.
+TEST_F(FidoMsgBaseTest, BlankDateTextIsReadFromTheStamp) {
+  // 2026-02-08 20:40 is date 0x5c48, time 0xa500; 1999-12-31 23:59 is
+  // 0x279f, 0xbf60.
+  struct Case {
+    const char* what;
+    std::string date_field;
+    std::string stamp;  // bytes 176-179
+    const char* date;
+    const char* time;
+  } const cases[] = {
+      {"empty text", "", std::string("\x48\x5c\x00\xa5", 4), "02-08-26", "20:40"},
+      {"blanks", std::string(19, ' '), std::string("\x48\x5c\x00\xa5", 4), "02-08-26",
+       "20:40"},
+      {"earlier build's order", "", std::string("\x27\x9f\xbf\x60", 4), "12-31-99",
+       "23:59"},
+      {"no date in either order", "", std::string(4, '\0'), "09-06-89", "19:76"},
+      {"the text wins", "05 Mar 93  14:20:00", std::string("\x48\x5c\x00\xa5", 4),
+       "03-05-93", "14:20"},
+      {"text no form: no stamp", "garbage", std::string("\x48\x5c\x00\xa5", 4),
+       "09-06-89", "19:76"},
+  };
+  int32_t number = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWholeFile(dir_ / (std::to_string(number) + ".msg"),
+                   RawMessage().Text(144, c.date_field).Text(176, c.stamp).With("Body\r"));
+    base_->SeekFirst(number++);
+    base_->LoadHeader();
+    EXPECT_EQ(base_->GetDateText(), c.date);
+    EXPECT_EQ(base_->GetTimeText(), c.time);
+  }
+}
+
 TEST_F(FidoMsgBaseTest, ReaderOfControlLinesSeesNoDefaultZone) {
   auto message = [](const std::string& text) {
     return RawMessage().Text(0, "Alice").Text(144, "05 Mar 93  14:20:00")
@@ -395,6 +435,7 @@ TEST_F(FidoMsgBaseTest, LongTextsAreKeptWhole) {
 // --- control lines ---
 
 TEST_F(FidoMsgBaseTest, AddressLinesAreWrittenOnce) {
+  base_->SetMailKind(NetMail);
   base_->StartNewMessage();
   base_->SetDestAddr({2, 250, 12, 3});
   base_->SetOrigAddr({2, 250, 1, 4});
@@ -406,7 +447,7 @@ TEST_F(FidoMsgBaseTest, AddressLinesAreWrittenOnce) {
   base_->PutLine("INTL in the visible text stays");
   ASSERT_EQ(base_->WriteMessage(), 0);
   EXPECT_EQ(ReadWholeFile(dir_ / "2.msg").substr(190),
-            std::string("\x01TOPT 3\r\x01" "FMPT 4\r\x01INTL 2:250/12.3 2:250/1.4\r"
+            std::string("\x01TOPT 3\r\x01" "FMPT 4\r\x01INTL 2:250/12 2:250/1\r"
                         "\x01MSGID: 2:250/1.4 abcd\rINTL in the visible text stays\r") +
                 '\0');
 
@@ -420,6 +461,31 @@ TEST_F(FidoMsgBaseTest, AddressLinesAreWrittenOnce) {
   ASSERT_EQ(base_->WriteMessage(), 0);
   EXPECT_EQ(ReadWholeFile(dir_ / "3.msg").substr(190),
             std::string("\x01INTL 2:250/12 2:250/1\r\x01TOPT 3\r") + '\0');
+}
+
+// Points always travel in TOPT and FMPT; an INTL line, which names the two
+// nodes, is made for netmail only.
+TEST_F(FidoMsgBaseTest, AnIntlLineIsMadeForNetmailOnly) {
+  struct Case {
+    MailKind kind;
+    std::string text;
+  } const cases[] = {
+      {LocalMail, "\x01TOPT 3\r\x01" "FMPT 4\rBody\r"},
+      {EchoMail, "\x01TOPT 3\r\x01" "FMPT 4\rBody\r"},
+      {NetMail, "\x01TOPT 3\r\x01" "FMPT 4\r\x01INTL 3:250/12 2:5020/1\rBody\r"},
+  };
+  int32_t number = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mail kind " + std::to_string(c.kind));
+    base_->SetMailKind(c.kind);
+    base_->StartNewMessage();
+    base_->SetDestAddr({3, 250, 12, 3});
+    base_->SetOrigAddr({2, 5020, 1, 4});
+    base_->PutLine("Body");
+    ASSERT_EQ(base_->WriteMessage(), 0);
+    EXPECT_EQ(ReadWholeFile(dir_ / (std::to_string(number++) + ".msg")).substr(190),
+              c.text + '\0');
+  }
 }
 
 TEST_F(FidoMsgBaseTest, AddressSetAfterTextStartsItsOwnLine) {

@@ -4,7 +4,6 @@
 
 #include "msgbase/core/testing/conformance.h"
 #include "msgbase/hudson/hudson_msg_base.h"
-#include "msgbase/hudson/hudson_text.h"
 #include "testsupport/temp_dir.h"
 
 namespace msgbase {
@@ -26,19 +25,15 @@ struct HudsonFormat : ConformanceFormat {
     return true;
   }
   // Empty files are what the making of a base leaves when it is stopped
-  // before the counters were written: the base is finished and opens.
-  static constexpr bool kEmptyFilesOpen = true;
+  // before the counters were written: a reader finds no base there (the
+  // next writer finishes it).
+  static constexpr bool kEmptyFilesOpen = false;
   static HeaderProfile Profile() { return HudsonMsgBase::Profile(); }
   // The header keeps the low 8 bits of a zone.
   static NetAddr StoredAddr(const NetAddr& a) {
     NetAddr s = a;
     s.Zone &= 0xFF;
     return s;
-  }
-  // A text that does not end a line gets a closing carriage return.
-  static std::string StoredText(const std::string& text) {
-    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-    return hudson::NeedsClosingCr(p, text.size()) ? text + "\r" : text;
   }
 };
 

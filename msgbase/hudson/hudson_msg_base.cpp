@@ -52,14 +52,11 @@ std::string HudsonMsgBase::FilePath(FileId id) const { return dir_ + kFileNames[
 Status HudsonMsgBase::OpenBase() {
   if (open_) return closed_ ? 1 : 0;
   if (!BoardValid()) return kStatusAreaOutOfRange;
+  if (dir_.empty()) return kPathNotFound;
+  // No base yet, or one whose making was cut short: only a writer makes
+  // it (CreateBase), a reader finds nothing here.
   BaseState state = CheckFiles();
-  if (state == BaseState::kMissing || state == BaseState::kUnfinished) {
-    // No base yet, or one whose making was cut short before it held a
-    // message: (finish) making it.
-    Status s = CreateBase(100, 100);
-    if (s != 0) return s;
-    state = CheckFiles();
-  }
+  if (state == BaseState::kMissing || state == BaseState::kUnfinished) return kFileNotFound;
   bool all_present = true;
   for (int i = 0; i < kFileCount; ++i) {
     if (!FileExists(FilePath(static_cast<FileId>(i)))) all_present = false;

@@ -26,6 +26,7 @@
 //         marks deleted messages); nothing was stored.
 //    202  LoadStatus: the message's header or text lies outside its file.
 //    203  OpenBase, CreateBase: the board is not 001 to 200.
+//      3  OpenBase, CreateBase: the identifier names no directory.
 //   5000  OpenBase, WriteMessage: the base files disagree in their record
 //         counts otherwise than a store cut short leaves them, or
 //         "msginfo.bbs" is not 406 bytes in a base that holds messages.
@@ -57,10 +58,10 @@ class HudsonMsgBase : public HeaderMsgBase {
 
   // --- the area (hudson_msg_base.cpp) ---
   void SetBasePath(const std::string& path) override;
-  // Creates the base when none of the five files exists, and finishes
-  // one whose making was cut short before it held a message; 5000 when
-  // files are missing from a base with messages or their sizes disagree;
-  // 203 for a board outside 1 to 200.
+  // Opens the five files and changes none of them. 2 when there is no
+  // base (none of the five files, or a making cut short, which CreateBase
+  // finishes); 5000 when files are missing from a base with messages or
+  // their sizes disagree; 203 for a board outside 1 to 200.
   Status OpenBase() override;
   // Releases a lock still held (writing the counters), then closes.
   Status CloseBase() override;
@@ -68,8 +69,13 @@ class HudsonMsgBase : public HeaderMsgBase {
   // counters (also over a short one left by a cut-short creation, while
   // the base holds no message), then creates the other files that are
   // missing, exclusively and in lower case; an existing file is never
-  // emptied. Both arguments are ignored.
+  // emptied. A base that is made does nothing; a damaged one, or one
+  // whose counters count messages, is left alone (5000). A failure
+  // removes the files this call made. Both arguments are ignored.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+  // False when there is no base or its making was cut short before it
+  // held a message: the cases CreateBase makes or finishes.
+  bool BaseExists() override;
 
   // --- the base lock (hudson_lock.cpp) ---
   // Takes byte 406 of "msginfo.bbs", re-reads the counters under it and
@@ -80,16 +86,19 @@ class HudsonMsgBase : public HeaderMsgBase {
   bool UnlockBase() override;
 
   // --- composing and storing (hudson_write.cpp) ---
-  // Zone (its low 8 bits), net and node go into the header; a point is
-  // written into the text as a TOPT or FMPT control line.
+  // Zone, net and node go into the header, a zone above 255 as 0 (its
+  // INTL line carries it); a point is written into the text as a TOPT or
+  // FMPT control line. In a netmail area (SetMailKind) whose message has a
+  // zone above 255, the setter that completes both zones writes an INTL
+  // line too, unless one was put already.
   void SetDestAddr(const NetAddr& addr) override;
   void SetOrigAddr(const NetAddr& addr) override;
   // "MM-DD-YY" and "HH:MM", zero-filled on the left, separators fixed.
   void SetDateText(const std::string& date) override;
   void SetTimeText(const std::string& time) override;
-  // A TOPT or FMPT line the address setter already wrote is not stored
-  // again. An INTL line is stored (the writer makes none itself) and fills
-  // in net and node where both are 0, and the zone where it is 0.
+  // A TOPT, FMPT or INTL line the address setters already wrote is not
+  // stored again. Another INTL line is stored and fills in net and node
+  // where both are 0, and the zone where it is 0.
   void PutKludgeLine(const std::string& line) override;
   // Names and subject "* Blank *", date "00-00-00", time "00:00".
   void StartNewMessage() override;
@@ -121,6 +130,8 @@ class HudsonMsgBase : public HeaderMsgBase {
   // message waits in the echomail export list, else local mail.
   MailKind GetMailKind() override;
   bool KeepsEchoPending() override { return true; }
+  // A text is stored with its length: a NUL inside it is part of it.
+  bool KeepsNulInText() override { return true; }
 
   // --- last-read (hudson_lastread.cpp) ---
   int32_t GetLastRead(int32_t user) override;
@@ -140,13 +151,16 @@ class HudsonMsgBase : public HeaderMsgBase {
   enum class BaseState {
     kReady,       // the five files form a base
     kMissing,     // none of them exists
-    kUnfinished,  // "msginfo.bbs" exists, no message does, and the making
-                  // of the base was cut short
+    kUnfinished,  // "msginfo.bbs" exists and counts no message, no file
+                  // holds one, and the making of the base was cut short
     kDamaged,     // anything else
   };
 
   // --- the state of the files (hudson_recovery.cpp) ---
   BaseState CheckFiles() const;
+  // Whether "msginfo.bbs" (as much of it as there is) counts a message;
+  // true when it cannot be read.
+  bool InfoCountsMessages() const;
   // The messages of the open base: whole entries of "msgidx.bbs".
   Status MessageCount(int64_t* count);
   // Adds to `info` the messages at the end of the first `count` whose
@@ -183,6 +197,8 @@ class HudsonMsgBase : public HeaderMsgBase {
                       const std::string& to_entry, uint16_t index_number);
   void CommitAll();
   void PutAddressLine(const std::string& line);
+  // The INTL line of a netmail whose zones the header cannot hold.
+  void PutIntlLineIfNeeded();
   std::string LastReadPath() const;
   // The size of a file in bytes, asked again only when `need` lies beyond
   // the size last seen.
@@ -212,6 +228,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   uint16_t area_number_ = 0;
   bool wrote_topt_ = false;
   bool wrote_fmpt_ = false;
+  bool wrote_intl_ = false;
+  // The addresses as the setters got them, zones whole.
+  NetAddr given_dest_;
+  NetAddr given_orig_;
 
   // Forgets what was read ahead, after this object changed the files.
   void ForgetReadAhead();

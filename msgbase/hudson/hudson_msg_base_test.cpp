@@ -44,6 +44,8 @@ class HudsonMsgBaseTest : public ::testing::Test {
     char num[4];
     snprintf(num, sizeof num, "%03d", board);
     base->SetBasePath(num + dir_.path());
+    // Opened as a writer does: a missing base is made first.
+    if (!base->BaseExists()) base->CreateBase(0, 10);
     EXPECT_EQ(expect, base->OpenBase());
     return base;
   }
@@ -118,7 +120,7 @@ TEST_F(HudsonMsgBaseTest, AStoredMessagesRecordsAndCounters) {
   EXPECT_EQ(70001 & 0xFFFF, h.reply_to);
   EXPECT_EQ(1, h.first_block);  // after the first message's one block
   EXPECT_EQ(1, h.block_count);
-  EXPECT_EQ(2, h.dest_zone);  // low 8 bits of 258
+  EXPECT_EQ(0, h.dest_zone);  // 258 does not fit: not its low 8 bits
   EXPECT_EQ(251, h.dest_net);
   EXPECT_EQ(2, h.dest_node);
   EXPECT_EQ(2, h.orig_zone);
@@ -140,9 +142,8 @@ TEST_F(HudsonMsgBaseTest, AStoredMessagesRecordsAndCounters) {
   EXPECT_EQ(std::string("\x01\x00\x2a\x02\x00\x2a", 6), idx);
   std::string txt = Read("msgtxt.bbs");
   ASSERT_EQ(512u, txt.size());
-  // The origin point as a control line, then the text with its closing
-  // carriage return.
-  std::string stored = std::string("\x01" "FMPT 4\rHello\r");
+  // The origin point as a control line, then the text as it was put.
+  std::string stored = std::string("\x01" "FMPT 4\rHello");
   EXPECT_EQ(stored.size(), static_cast<uint8_t>(txt[256]));
   EXPECT_EQ(stored, txt.substr(257, stored.size()));
 
@@ -253,6 +254,29 @@ TEST_F(HudsonMsgBaseTest, RewriteMarksReceivedInTheToEntry) {
   EXPECT_FALSE(base->FoundTo());
 }
 
+// Stored with the received flag, a message is out of the recipient index
+// at once; unmarked by a rewrite, it is back under its name.
+TEST_F(HudsonMsgBaseTest, AMessageStoredReceivedHasTheReceivedMarkInTheToEntry) {
+  auto base = Open(5);
+  base->StartNewMessage();
+  base->SetToName("John Doe");
+  base->SetReceivedFlag(true);
+  base->PutLine("x");
+  ASSERT_EQ(0, base->WriteMessage());
+  EXPECT_EQ(std::string("\x0c* Received *"), Read("msgtoidx.bbs").substr(0, 13));
+  EXPECT_EQ("John Doe", Header(0).to);
+  base->FindFirstTo("john doe", "nobody");
+  EXPECT_FALSE(base->FoundTo());
+
+  base->SeekFirst(1);
+  base->LoadHeader();
+  base->SetReceivedFlag(false);
+  base->RewriteHeader();
+  EXPECT_EQ(std::string("\x08John Doe"), Read("msgtoidx.bbs").substr(0, 9));
+  base->FindFirstTo("john doe", "nobody");
+  EXPECT_TRUE(base->FoundTo());
+}
+
 TEST_F(HudsonMsgBaseTest, TextsRoundTripWholeAtEverySize) {
   auto base = Open(9);
   const size_t sizes[] = {0, 1, 255, 256, 16320, 40000};
@@ -307,7 +331,14 @@ TEST_F(HudsonMsgBaseTest, AddressLinesAreStoredOnceAndReadBack) {
         "\x01MSGID: 300:250/1.4 1"},
        "\x01" "FMPT 4\r\x01TOPT 8\r\x01INTL 300:251/2.8 300:250/1.4\r"
        "\x01MSGID: 300:250/1.4 1\rBody\r",
-       {300, 250, 1, 4}, {300, 251, 2, 8}, 44, 44},
+       {300, 250, 1, 4}, {300, 251, 2, 8}, 0, 0},
+      // The header's 8 bits hold no part of such a zone: without an INTL
+      // line it is unknown, never another zone.
+      {"a zone above 255 without an INTL line",
+       {300, 250, 1, 0}, {511, 251, 2, 0},
+       {},
+       "Body\r",
+       {0, 250, 1, 0}, {0, 251, 2, 0}, 0, 0},
       {"an INTL line fills in empty addresses",
        {0, 0, 0, 0}, {0, 0, 0, 0},
        {"\x01INTL 2:251/2 3:250/1"},
@@ -351,6 +382,58 @@ TEST_F(HudsonMsgBaseTest, AddressLinesAreStoredOnceAndReadBack) {
   }
 }
 
+// The header cannot hold a zone above 255: a netmail's INTL line carries
+// it, made by the setters when no INTL line comes with the text. Other
+// mail gets no INTL line, and zones that fit need none.
+TEST_F(HudsonMsgBaseTest, NetmailWithAZoneAbove255GetsAnIntlLine) {
+  struct Case {
+    const char* what;
+    MailKind kind;
+    NetAddr orig, dest;
+    std::vector<std::string> lines;  // put after the addresses
+    std::string stored;
+    NetAddr read_orig;
+  } const cases[] = {
+      {"netmail", NetMail, {300, 250, 1, 4}, {2, 251, 2, 0}, {},
+       "\x01" "FMPT 4\r\x01INTL 2:251/2 300:250/1\rBody\r", {300, 250, 1, 4}},
+      {"netmail with its own INTL line", NetMail, {300, 250, 1, 0}, {2, 251, 2, 0},
+       {"\x01INTL 2:251/2 300:250/1"}, "\x01INTL 2:251/2 300:250/1\rBody\r",
+       {300, 250, 1, 0}},
+      {"netmail in zones that fit", NetMail, {3, 250, 1, 0}, {2, 251, 2, 0}, {}, "Body\r",
+       {3, 250, 1, 0}},
+      {"echomail", EchoMail, {300, 250, 1, 0}, {2, 251, 2, 0}, {}, "Body\r",
+       {0, 250, 1, 0}},
+      {"local mail", LocalMail, {300, 250, 1, 0}, {2, 251, 2, 0}, {}, "Body\r",
+       {0, 250, 1, 0}},
+  };
+  auto base = Open(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    base->SetMailKind(c.kind);
+    base->StartNewMessage();
+    base->SetOrigAddr(c.orig);
+    base->SetDestAddr(c.dest);
+    for (const std::string& line : c.lines) base->PutKludgeLine(line);
+    base->PutLine("Body");
+    ASSERT_EQ(0, base->WriteMessage());
+    const int64_t pos = base->GetPosition();
+    EXPECT_EQ(c.orig.Zone > 255 ? 0 : c.orig.Zone, Header(static_cast<size_t>(pos)).orig_zone);
+
+    auto reader = Open(1);
+    reader->SetPosition(static_cast<int32_t>(pos));
+    reader->LoadHeader();
+    std::string text;
+    reader->RewindText();
+    for (uint8_t ch = reader->NextChar(); !reader->AtTextEnd(); ch = reader->NextChar()) {
+      text.push_back(static_cast<char>(ch));
+    }
+    EXPECT_EQ(c.stored, text);
+    NetAddr a;
+    reader->GetOrigAddr(a);
+    EXPECT_EQ(FormatNetAddr(c.read_orig), FormatNetAddr(a));
+  }
+}
+
 TEST_F(HudsonMsgBaseTest, BoardsOutsideOneTo200DoNotOpen) {
   for (const char* path : {"000", "201", "999", "42", "4a2", ""}) {
     HudsonMsgBase base;
@@ -361,6 +444,7 @@ TEST_F(HudsonMsgBaseTest, BoardsOutsideOneTo200DoNotOpen) {
   EXPECT_FALSE(FileExists(File("msginfo.bbs")));
   HudsonMsgBase base;
   base.SetBasePath("200" + dir_.path());
+  EXPECT_EQ(0, base.CreateBase(0, 0));
   EXPECT_EQ(0, base.OpenBase());
 }
 
@@ -429,17 +513,18 @@ TEST_F(HudsonMsgBaseTest, UnderTheCallersLockTheCountersAreWrittenWithEveryMessa
 }
 
 TEST_F(HudsonMsgBaseTest, CreatingNeverEmptiesAFile) {
-  // A base of which only the text file exists is damaged: it is not
-  // started anew, and the text file keeps its content.
+  // A base of which only the text file exists is damaged: it is neither
+  // started anew nor completed, and the text file keeps its content.
   WriteWholeFile(File("MSGTXT.BBS"), std::string(256, 'q'));
   Open(1, kStatusBaseInconsistent);
   EXPECT_EQ(std::string(256, 'q'), Read("MSGTXT.BBS"));
   HudsonMsgBase base;
   base.SetBasePath("001" + dir_.path());
-  EXPECT_EQ(0, base.CreateBase(0, 0));
+  EXPECT_TRUE(base.BaseExists());
+  EXPECT_EQ(kStatusBaseInconsistent, base.CreateBase(0, 0));
   EXPECT_EQ(std::string(256, 'q'), Read("MSGTXT.BBS"));
   EXPECT_FALSE(platform::ExactNameExists(File("msgtxt.bbs")));  // no twin
-  EXPECT_EQ(406u, Read("msginfo.bbs").size());
+  EXPECT_FALSE(FileExists(File("msginfo.bbs")));
 }
 
 TEST_F(HudsonMsgBaseTest, FilesAreFoundInAnyLetterCase) {

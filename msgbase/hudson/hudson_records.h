@@ -26,8 +26,8 @@
 //   0    u16  message number; 0xFFFF marks a deleted message
 //   2    u8   board, 1 to 200
 //
-// To-entry (36 bytes): text of 35, the recipient, "* Received *" or
-// "* Deleted *".
+// To-entry (36 bytes): text of 35, the recipient, "* Received *" (a
+// message marked received) or "* Deleted *".
 //
 // Header (187 bytes)
 //   0    u16  message number       2    u16  reply-to number
@@ -35,7 +35,8 @@
 //   8    u16  first text block    10    u16  block count
 //  12    u16  destination net     14    u16  destination node
 //  16    u16  origin net          18    u16  origin node
-//  20    u8   destination zone    21    u8   origin zone
+//  20    u8   destination zone    21    u8   origin zone (0 for a zone
+//                                       above 255, which an INTL line holds)
 //  22    u16  cost
 //  24    u8   message attributes  25    u8   network attributes
 //  26    u8   board

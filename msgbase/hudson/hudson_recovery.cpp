@@ -43,8 +43,9 @@ HudsonMsgBase::BaseState HudsonMsgBase::CheckFiles() const {
   const int64_t txt = FileSizeOf(FilePath(kTxt));
   const bool any_missing = info < 0 || idx < 0 || to < 0 || hdr < 0 || txt < 0;
   if (info < 0 && idx < 0 && to < 0 && hdr < 0 && txt < 0) return BaseState::kMissing;
-  const bool no_records = idx <= 0 && to <= 0 && hdr <= 0;
-  if (info >= 0 && no_records && (info < kInfoSize || any_missing)) {
+  const bool no_records = idx <= 0 && to <= 0 && hdr <= 0 && txt <= 0;
+  if (info >= 0 && info <= kInfoSize && no_records && (info < kInfoSize || any_missing) &&
+      !InfoCountsMessages()) {
     return BaseState::kUnfinished;
   }
   if (any_missing || info != kInfoSize) return BaseState::kDamaged;
@@ -53,43 +54,78 @@ HudsonMsgBase::BaseState HudsonMsgBase::CheckFiles() const {
              : BaseState::kDamaged;
 }
 
+bool HudsonMsgBase::InfoCountsMessages() const {
+  // Read as far as it goes: the counters a cut-short making wrote are
+  // zeros, so are the bytes it never wrote.
+  uint8_t bytes[hudson::kInfoSize] = {};
+  if (ReadFileAt(FilePath(kInfo), bytes, sizeof bytes) != 0) return true;
+  const HudsonInfo info = hudson::DecodeInfo(bytes);
+  if (info.high_number != 0 || info.active != 0) return true;
+  for (uint16_t n : info.board_active) {
+    if (n != 0) return true;
+  }
+  return false;
+}
+
+bool HudsonMsgBase::BaseExists() {
+  if (!BoardValid() || dir_.empty()) return false;
+  const BaseState state = CheckFiles();
+  return state != BaseState::kMissing && state != BaseState::kUnfinished;
+}
+
 Status HudsonMsgBase::CreateBase(uint16_t, uint16_t) {
   if (!BoardValid()) return kStatusAreaOutOfRange;
+  if (dir_.empty()) return kPathNotFound;
+  BaseState state = CheckFiles();
+  if (state == BaseState::kReady) return 0;
+  if (state == BaseState::kDamaged) return kStatusBaseInconsistent;
+  // The files this call makes; a failure removes them again, so that a
+  // making that fails leaves what was there before.
+  std::vector<std::string> made;
   FileRec info;
   BindFile(info, FilePath(kInfo));
   info.mode = platform::kReadWriteDenyNone;
   info.record_size = 1;
   Status s = info.handle.CreateNew(info.name);
+  if (s == 0) made.push_back(info.name);
   if (s == kFileExists) s = OpenRetry(info, 1) ? 0 : info.status;
   if (s != 0) return s;
   // Under the lock, so that two programs making the base at once do not
   // write the counters over a message the first one already stored.
   s = LockRangeRetry(info, hudson::kLockOffset, 1);
-  if (s != 0) {
-    CloseFileRec(info);
-    return s;
+  if (s == 0) {
+    // Another program may have made the base, or stored in it, meanwhile.
+    state = CheckFiles();
+    if (state == BaseState::kDamaged) s = kStatusBaseInconsistent;
+    const int64_t size = FileSizeRecords(info);
+    if (s == 0 && size < 0) s = kInvalidHandle;
+    if (s == 0 && state == BaseState::kUnfinished && size < kInfoSize) {
+      uint8_t bytes[hudson::kInfoSize];
+      hudson::EncodeInfo(HudsonInfo(), bytes);
+      s = hudson::WriteAt(info, 0, bytes, sizeof bytes);
+    }
+    for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) {
+      if (s != 0 || state == BaseState::kReady) break;
+      if (FileExists(FilePath(id))) continue;
+      platform::File file;
+      s = file.CreateNew(FilePath(id));
+      if (s == kFileExists) {
+        // Made by another program meanwhile, unless what stands there is
+        // no file (a folder, a link to nowhere).
+        s = FileExists(FilePath(id)) ? 0 : kAccessDenied;
+      } else if (s == 0) {
+        made.push_back(FilePath(id));
+        s = file.Close();
+      }
+    }
+    UnlockRange(info, hudson::kLockOffset, 1);
   }
-  const int64_t size = FileSizeRecords(info);
-  const bool no_records = FileSizeOf(FilePath(kIdx)) <= 0 &&
-                          FileSizeOf(FilePath(kToIdx)) <= 0 &&
-                          FileSizeOf(FilePath(kHdr)) <= 0;
-  if (size < 0) s = kInvalidHandle;
-  if (s == 0 && size < kInfoSize && no_records) {
-    uint8_t bytes[hudson::kInfoSize];
-    hudson::EncodeInfo(HudsonInfo(), bytes);
-    s = hudson::WriteAt(info, 0, bytes, sizeof bytes);
-  }
-  for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) {
-    if (s != 0) break;
-    if (FileExists(FilePath(id))) continue;
-    platform::File file;
-    s = file.CreateNew(FilePath(id));
-    if (s == kFileExists) s = 0;  // made by another program meanwhile
-    else if (s == 0) s = file.Close();
-  }
-  UnlockRange(info, hudson::kLockOffset, 1);
   Status c = CloseFileRec(info);
-  return s != 0 ? s : c;
+  if (s == 0) s = c;
+  if (s != 0) {
+    for (const std::string& name : made) platform::DeleteFile(name);
+  }
+  return s;
 }
 
 Status HudsonMsgBase::MessageCount(int64_t* count) {

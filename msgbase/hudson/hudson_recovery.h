@@ -17,8 +17,10 @@
 // so that message never shows another's text.
 // A base is made with "msginfo.bbs" first, under the base lock; making
 // stopped before a message was stored leaves "msginfo.bbs" (perhaps
-// short) and some of the other files, all empty: the base is finished by
-// the next one to open it.
+// short, counting nothing) and some of the other files, all empty: the
+// base is finished by the next writer (CreateBase); readers find no base.
+// A "msginfo.bbs" that counts messages beside missing files is damage:
+// the messages it counts are gone, and nothing makes the base anew.
 #ifndef MSGBASE_HUDSON_HUDSON_RECOVERY_H_
 #define MSGBASE_HUDSON_HUDSON_RECOVERY_H_
 

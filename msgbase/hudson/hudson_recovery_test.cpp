@@ -38,6 +38,13 @@ TEST(HudsonCountsInStepTest, OnlyWhatAStoreLeavesIsInStep) {
 const char* const kStoreOrder[] = {"msgtxt.bbs", "msghdr.bbs", "msgtoidx.bbs", "msgidx.bbs",
                                    "msginfo.bbs"};
 
+bool Listed(const std::vector<const char*>& names, const std::string& name) {
+  for (const char* n : names) {
+    if (name == n) return true;
+  }
+  return false;
+}
+
 class HudsonRecoveryTest : public ::testing::Test {
  protected:
   void SetUp() override { g_retry_pause_ms = 1; }
@@ -50,6 +57,8 @@ class HudsonRecoveryTest : public ::testing::Test {
     char num[4];
     snprintf(num, sizeof num, "%03d", board);
     base->SetBasePath(num + dir_.path());
+    // Opened as a writer does: a missing base is made first.
+    if (!base->BaseExists()) base->CreateBase(0, 10);
     EXPECT_EQ(0, base->OpenBase());
     return base;
   }
@@ -232,6 +241,19 @@ TEST_F(HudsonRecoveryTest, AMakingStoppedAnywhereIsFinished) {
     for (const char* name : kStoreOrder) unlink(File(name).c_str());
     WriteWholeFile(File("msginfo.bbs"), c.info);
     for (const char* name : c.empty_files) WriteWholeFile(File(name), "");
+    {
+      // A reader finds no base and finishes nothing.
+      HudsonMsgBase reader;
+      reader.SetBasePath("003" + dir_.path());
+      EXPECT_FALSE(reader.BaseExists());
+      EXPECT_EQ(kFileNotFound, reader.OpenBase());
+      EXPECT_EQ(c.info, ReadWholeFile(File("msginfo.bbs")));
+      for (const char* name : kStoreOrder) {
+        EXPECT_EQ(Listed(c.empty_files, name) || std::string(name) == "msginfo.bbs",
+                  FileExists(File(name)))
+            << name;
+      }
+    }
     auto base = Open(3);
     EXPECT_EQ(0, base->HighestNumber());
     EXPECT_TRUE(Walk(*base).empty());
@@ -253,6 +275,42 @@ TEST_F(HudsonRecoveryTest, ShortCountersBesideMessagesAreNotStartedAnew) {
   base.SetBasePath("003" + dir_.path());
   EXPECT_EQ(kStatusBaseInconsistent, base.OpenBase());
   EXPECT_EQ(short_info, ReadWholeFile(File("msginfo.bbs")));
+}
+
+// Counters that count messages beside missing files are what is left of
+// a base whose messages are gone, not of a making cut short: no reader
+// opens it, and no writer makes it anew or completes it.
+TEST_F(HudsonRecoveryTest, CountersOfMissingMessagesAreDamageNotAMakingCutShort) {
+  { ASSERT_EQ(0, Post(*Open(3), "one")); }
+  const std::string counting = ReadWholeFile(File("msginfo.bbs"));
+  struct Case {
+    const char* what;
+    std::string info;
+    std::vector<const char*> empty_files;
+  } cases[] = {
+      {"the counters alone", counting, {}},
+      {"the first half of the counters alone", counting.substr(0, 203), {}},
+      {"the counters and empty record files", counting,
+       {"msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs"}},
+      {"the counters and an empty text file", counting, {"msgtxt.bbs"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : kStoreOrder) unlink(File(name).c_str());
+    WriteWholeFile(File("msginfo.bbs"), c.info);
+    for (const char* name : c.empty_files) WriteWholeFile(File(name), "");
+    HudsonMsgBase base;
+    base.SetBasePath("003" + dir_.path());
+    EXPECT_TRUE(base.BaseExists());
+    EXPECT_EQ(kStatusBaseInconsistent, base.OpenBase());
+    EXPECT_EQ(kStatusBaseInconsistent, base.CreateBase(0, 10));
+    EXPECT_EQ(c.info, ReadWholeFile(File("msginfo.bbs")));
+    for (const char* name : kStoreOrder) {
+      EXPECT_EQ(Listed(c.empty_files, name) || std::string(name) == "msginfo.bbs",
+                FileExists(File(name)))
+          << name;
+    }
+  }
 }
 
 // Messages stored under one lock by a writer stopped before it wrote the

@@ -67,25 +67,17 @@ bool ParseIntlWords(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig)
 
 }  // namespace
 
-bool NeedsClosingCr(const uint8_t* text, size_t n) {
-  while (n > 0 && (text[n - 1] == kLf || text[n - 1] == kSoftCr)) --n;
-  return n > 0 && text[n - 1] != kCr;
-}
-
 size_t BlocksFor(size_t n) { return n == 0 ? 1 : (n + kBlockChars - 1) / kBlockChars; }
 
-void TextToBlocks(const uint8_t* text, size_t n, bool closing_cr, std::vector<uint8_t>* out) {
-  const size_t length = n + (closing_cr ? 1 : 0);
-  const size_t count = BlocksFor(length);
+void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out) {
+  const size_t count = BlocksFor(n);
   out->resize(count * kBlockSize);
   for (size_t b = 0; b < count; ++b) {
     uint8_t* block = out->data() + b * kBlockSize;
     const size_t done = b * kBlockChars;
-    const size_t take = std::min(kBlockChars, length - done);
+    const size_t take = std::min(kBlockChars, n - done);
     block[0] = static_cast<uint8_t>(take);
-    const size_t copy = std::min(take, n - std::min(n, done));
-    if (copy > 0) std::memcpy(block + 1, text + done, copy);
-    if (copy < take) block[1 + copy] = kCr;  // the closing return
+    if (take > 0) std::memcpy(block + 1, text + done, take);
     std::memset(block + 1 + take, 0, kBlockChars - take);
   }
 }

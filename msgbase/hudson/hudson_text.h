@@ -15,20 +15,15 @@
 namespace msgbase {
 namespace hudson {
 
-// Whether a composed text needs a closing carriage return: it is not empty
-// and its last character, line feeds and soft returns aside, is not one.
-bool NeedsClosingCr(const uint8_t* text, size_t n);
-
 // The number of blocks a text of n characters takes: 255 characters a
 // block, at least one block (an empty text is one block with count 0).
 size_t BlocksFor(size_t n);
 
-// Lays out a text of n characters, followed by a carriage return when
-// `closing_cr` is set, in blocks: every block but the last full, the last
-// with the rest; the unused bytes of the last block are zero. `out` is
-// resized to BlocksFor(length) * 256 bytes (its room is kept for the next
-// text).
-void TextToBlocks(const uint8_t* text, size_t n, bool closing_cr, std::vector<uint8_t>* out);
+// Lays out a text of n characters in blocks: every block but the last
+// full, the last with the rest; the unused bytes of the last block are
+// zero. `out` is resized to BlocksFor(n) * 256 bytes (its room is kept for
+// the next text).
+void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out);
 
 // Gathers the characters of `count` blocks (count * 256 bytes at
 // `blocks`), each block contributing its used count of characters, into
@@ -49,7 +44,8 @@ bool ParseIntlLine(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig);
 
 // What an INTL address adds to an address of a header: net and node when
 // the header has neither; then the whole zone, when net and node are the
-// INTL's and the header's zone is 0 or the INTL zone's low 8 bits.
+// INTL's and the header's zone is 0 (a zone above 255 is stored so) or
+// the INTL zone's low 8 bits (as an earlier build stored it).
 void TakeIntlAddress(const NetAddr& intl, NetAddr* addr);
 
 // Finds the address lines of a stored text: TOPT and FMPT give the

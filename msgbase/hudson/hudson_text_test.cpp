@@ -16,20 +16,6 @@ const uint8_t* Bytes(const std::string& s) {
   return reinterpret_cast<const uint8_t*>(s.data());
 }
 
-TEST(HudsonTextTest, ClosingCarriageReturn) {
-  struct Case {
-    std::string text;
-    bool needs;
-  } cases[] = {
-      {"", false},        {"Hello", true},      {"Hello\r", false},
-      {"Hi\r\n", false},  {"Hi\r\x8d", false},  {"\n", false},
-      {"a\rb", true},     {std::string(1, '\0'), true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.needs, NeedsClosingCr(Bytes(c.text), c.text.size())) << c.text;
-  }
-}
-
 TEST(HudsonTextTest, BlocksHold255CharactersEach) {
   struct Case {
     size_t n;
@@ -42,7 +28,7 @@ TEST(HudsonTextTest, BlocksHold255CharactersEach) {
     std::string text;
     for (size_t i = 0; i < c.n; ++i) text.push_back(static_cast<char>('a' + i % 26));
     std::vector<uint8_t> blocks(70000, 'x');  // room left from a longer text
-    TextToBlocks(Bytes(text), text.size(), false, &blocks);
+    TextToBlocks(Bytes(text), text.size(), &blocks);
     ASSERT_EQ(c.blocks * 256, blocks.size()) << c.n;
     EXPECT_EQ(c.blocks, BlocksFor(c.n));
     for (size_t b = 0; b + 1 < c.blocks; ++b) EXPECT_EQ(255, blocks[b * 256]) << c.n;
@@ -53,19 +39,6 @@ TEST(HudsonTextTest, BlocksHold255CharactersEach) {
     }
     size_t n = CompactBlocks(blocks.data(), c.blocks);
     EXPECT_EQ(text, std::string(blocks.begin(), blocks.begin() + static_cast<long>(n)));
-  }
-}
-
-TEST(HudsonTextTest, AClosingReturnIsLaidOutAfterTheText) {
-  for (size_t n : {0u, 1u, 254u, 255u, 256u, 509u, 510u}) {
-    std::string text(n, 'a');
-    std::vector<uint8_t> blocks;
-    TextToBlocks(Bytes(text), text.size(), true, &blocks);
-    std::vector<uint8_t> want;
-    std::string closed = text + "\r";
-    TextToBlocks(Bytes(closed), closed.size(), false, &want);
-    EXPECT_EQ(want, blocks) << n;
-    EXPECT_EQ(BlocksFor(n + 1) * 256, blocks.size()) << n;
   }
 }
 

@@ -56,6 +56,10 @@ void CutTo(FileRec& f, int64_t size) {
   if (SeekRecord(f, size) == 0) TruncateHere(f);
 }
 
+// A zone as the header's 8-bit field holds it: one that does not fit is
+// unknown there (0), not its low bits, which would name another zone.
+uint16_t HeaderZone(uint16_t zone) { return zone > 0xFF ? 0 : zone; }
+
 }  // namespace
 
 // --- composing ---
@@ -69,25 +73,41 @@ void HudsonMsgBase::StartNewMessage() {
   area_number_ = 0;
   load_status_ = 0;
   loaded_attr_ = 0;
-  wrote_topt_ = wrote_fmpt_ = false;
+  wrote_topt_ = wrote_fmpt_ = wrote_intl_ = false;
+  given_dest_ = given_orig_ = NetAddr();
 }
 
 void HudsonMsgBase::SetDestAddr(const NetAddr& addr) {
+  given_dest_ = addr;
   header_.dest = addr;
-  header_.dest.Zone = addr.Zone & 0xFF;
+  header_.dest.Zone = HeaderZone(addr.Zone);
   if (addr.Point != 0) {
     PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
+  PutIntlLineIfNeeded();
 }
 
 void HudsonMsgBase::SetOrigAddr(const NetAddr& addr) {
+  given_orig_ = addr;
   header_.orig = addr;
-  header_.orig.Zone = addr.Zone & 0xFF;
+  header_.orig.Zone = HeaderZone(addr.Zone);
   if (addr.Point != 0) {
     PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
+  PutIntlLineIfNeeded();
+}
+
+void HudsonMsgBase::PutIntlLineIfNeeded() {
+  // Only netmail has an INTL line, and the header holds the zones of any
+  // other; a zone of 0 is not known yet.
+  if (mail_kind_ != NetMail || wrote_intl_ || given_dest_.Zone == 0 || given_orig_.Zone == 0 ||
+      (given_dest_.Zone <= 0xFF && given_orig_.Zone <= 0xFF)) {
+    return;
+  }
+  PutAddressLine(IntlLine(given_dest_, given_orig_));
+  wrote_intl_ = true;
 }
 
 void HudsonMsgBase::PutAddressLine(const std::string& line) {
@@ -111,10 +131,11 @@ void HudsonMsgBase::PutKludgeLine(const std::string& line) {
       NetAddr dest, orig;
       if (hudson::ParseIntlLine(reinterpret_cast<const uint8_t*>(line.data()), line.size(),
                                 &dest, &orig)) {
+        if (wrote_intl_) return;
         hudson::TakeIntlAddress(dest, &header_.dest);
         hudson::TakeIntlAddress(orig, &header_.orig);
-        header_.dest.Zone &= 0xFF;
-        header_.orig.Zone &= 0xFF;
+        header_.dest.Zone = HeaderZone(header_.dest.Zone);
+        header_.orig.Zone = HeaderZone(header_.orig.Zone);
       }
       break;
     }
@@ -158,8 +179,8 @@ void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
   rec->dest_node = header_.dest.Node;
   rec->orig_net = header_.orig.Net;
   rec->orig_node = header_.orig.Node;
-  rec->dest_zone = static_cast<uint8_t>(header_.dest.Zone);
-  rec->orig_zone = static_cast<uint8_t>(header_.orig.Zone);
+  rec->dest_zone = static_cast<uint8_t>(HeaderZone(header_.dest.Zone));
+  rec->orig_zone = static_cast<uint8_t>(HeaderZone(header_.orig.Zone));
   rec->cost = header_.cost;
   rec->msg_attr = static_cast<uint8_t>(BitsFromFlags(header_.flags, kMsgAttrBits, rec->msg_attr));
   rec->net_attr = static_cast<uint8_t>(BitsFromFlags(header_.flags, kNetAttrBits, 0));
@@ -198,8 +219,8 @@ void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
 Status HudsonMsgBase::WriteMessage() {
   if (!open_ || closed_) return kInvalidHandle;
   try {
-    const size_t n = text_.position();
-    hudson::TextToBlocks(text_.data(), n, hudson::NeedsClosingCr(text_.data(), n), &blocks_);
+    // The text is stored as it was put, its last line ended or not.
+    hudson::TextToBlocks(text_.data(), text_.position(), &blocks_);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   }
@@ -285,7 +306,12 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   int64_t export_size = -1;
   Status s = hudson::WriteAt(files_[kTxt], first_block * static_cast<int64_t>(hudson::kBlockSize),
                      blocks.data(), blocks.size());
-  if (s == 0) s = WriteRecords(h, *rec, rec->to, rec->number);
+  // A message stored as received is out of the recipient's index already,
+  // as RewriteHeader takes it out when the flag is set later.
+  if (s == 0) {
+    const bool received = (rec->msg_attr & hudson::kMsgReceived) != 0;
+    s = WriteRecords(h, *rec, received ? hudson::kReceivedMark : rec->to, rec->number);
+  }
   if (s == 0 && header_.echo_pending && (mail_kind_ == EchoMail || mail_kind_ == NetMail)) {
     s = AppendExportEntry(mail_kind_ == EchoMail ? "echomail.bbs" : "netmail.bbs",
                           static_cast<uint16_t>(h), commit_now, &export_path, &export_size);

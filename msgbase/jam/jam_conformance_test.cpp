@@ -26,13 +26,6 @@ struct JamFormat : ConformanceFormat {
     if (t.size() == 5 && t[0] == '0') t[0] = ' ';
     return t;
   }
-  // A text whose last line has no carriage return gets one (and a line
-  // feed, which the reader drops).
-  static std::string StoredText(const std::string& text) {
-    size_t n = text.find_last_not_of('\n');
-    if (n == std::string::npos || text[n] == '\r') return text;
-    return text + "\r";
-  }
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Jam, ConformanceTest, JamFormat);

@@ -13,6 +13,7 @@
 // empty .jdt or .jdx under stored headers would lead them to the wrong
 // texts. Such an area is left for OpenBase to refuse.
 #include <string>
+#include <vector>
 
 #include "msgbase/core/time_conv.h"
 #include "msgbase/jam/jam_msg_base.h"
@@ -51,25 +52,43 @@ JamMsgBase::FileSizes JamMsgBase::SizesOnDisk() const {
           FileSizeOf(FileName(kIndexExt))};
 }
 
+bool JamMsgBase::PathNamesFile() const {
+  // "dir/" would make hidden files named by their extensions alone.
+  return !base_path_.empty() && base_path_.back() != '/' && base_path_.back() != '\\';
+}
+
 bool JamMsgBase::BaseExists() {
+  if (!PathNamesFile()) return false;
   FileSizes f = SizesOnDisk();
   return f.HoldMessages() || (f.jhr >= kBaseHeaderBytes && f.jdt >= 0 && f.jdx >= 0);
 }
 
 Status JamMsgBase::CreateBase(uint16_t /*max_msgs*/, uint16_t /*days*/) {
+  if (!PathNamesFile()) return status_ = kPathNotFound;
   FileSizes f = SizesOnDisk();
+  // The files this call makes; a failure removes them again.
+  std::vector<std::string> made;
+  auto make_empty = [&made](const std::string& name) -> Status {
+    // An existing file, empty or not, is kept as it is.
+    if (FileExists(name)) return 0;
+    Status s = WriteFileAt(name, nullptr, 0);
+    if (s == 0) made.push_back(name);
+    return s;
+  };
   Status s = 0;
   if (!f.HoldMessages()) {
-    // Missing files are made empty; an empty one is kept as it is.
     for (const char* ext : {kTextExt, kIndexExt}) {
-      if (s == 0) s = WriteFileAt(FileName(ext), nullptr, 0);
+      if (s == 0) s = make_empty(FileName(ext));
     }
-    // An existing base header keeps its counters and creation time.
-    if (s == 0 && f.jhr < kBaseHeaderBytes) s = MakeHeaderFile(f.jhr);
   }
   // Only the last-read records, which lead nowhere, may be new beside
   // stored messages.
-  if (s == 0) s = WriteFileAt(FileName(kLastReadExt), nullptr, 0);
+  if (s == 0) s = make_empty(FileName(kLastReadExt));
+  // An existing base header keeps its counters and creation time.
+  if (s == 0 && !f.HoldMessages() && f.jhr < kBaseHeaderBytes) s = MakeHeaderFile(f.jhr);
+  if (s != 0) {
+    for (const std::string& name : made) platform::DeleteFile(name);
+  }
   status_ = s;
   return s;
 }

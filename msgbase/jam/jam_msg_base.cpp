@@ -39,6 +39,7 @@ void JamMsgBase::SetBasePath(const std::string& path) { base_path_ = path; }
 
 Status JamMsgBase::OpenBase() {
   CloseBase();
+  if (!PathNamesFile()) return status_ = kPathNotFound;
   lock_depth_ = 0;
   current_ = 0;
   loaded_number_ = 0;

@@ -23,6 +23,8 @@
 // Statuses of the driver:
 //     5  WriteMessage: the area lock could not be taken.
 //    99  WriteMessage: the .jdt or .jhr would pass 4 GB.
+//     3  OpenBase, CreateBase: the base path names no file (it is empty
+//        or ends in a separator).
 //   100  OpenBase: the .jhr is shorter than its 1024-byte base header.
 //   200  LoadStatus: the message's index entry is unused (deleted) or
 //        missing.
@@ -67,6 +69,7 @@ class JamMsgBase : public HeaderMsgBase {
   // whole, so that a creator killed at any moment leaves either no .jhr or
   // a whole one (jam_create.cpp). An area holding messages is never
   // touched; one that holds none and was left half made is completed.
+  // A failure removes the files this call made.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
   // True when the area is whole (the .jdt and .jdx there, the .jhr at
   // least its base header) or holds messages; false for nothing at all or
@@ -107,6 +110,8 @@ class JamMsgBase : public HeaderMsgBase {
   uint16_t AreaNumber() override { return 0; }
   int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
   Status LoadStatus() override { return load_status_; }
+  // A text is stored with its length: a NUL inside it is part of it.
+  bool KeepsNulInText() override { return true; }
   // With true, the text loaded holds the control lines of the subfields
   // around the stored text, and the address lines the addresses imply
   // (jam_control_lines.h).
@@ -128,6 +133,8 @@ class JamMsgBase : public HeaderMsgBase {
 
  private:
   std::string FileName(const char* ext) const { return base_path_ + ext; }
+  // Whether the base path has a name to put the extensions after.
+  bool PathNamesFile() const;
   // --- making the area (jam_create.cpp) ---
   // What is on disk of the area, by its files' sizes (-1: missing).
   struct FileSizes {

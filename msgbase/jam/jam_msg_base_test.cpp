@@ -85,7 +85,7 @@ TEST_F(JamMsgBaseTest, AStoredMessageOnDisk) {
   EXPECT_EQ(1u, U32At(jhr, h + 48));          // MsgNum
   EXPECT_EQ(jam::kAttrLocal | jam::kAttrPrivate | jam::kAttrTypeEcho, U32At(jhr, h + 52));
   EXPECT_EQ(0u, U32At(jhr, h + 60));                            // TextOffset
-  EXPECT_EQ(std::string("Hello\rBye\r\n").size(), U32At(jhr, h + 64));  // TextLength
+  EXPECT_EQ(std::string("Hello\rBye").size(), U32At(jhr, h + 64));  // TextLength
   EXPECT_EQ(0xFFFFFFFFu, U32At(jhr, h + 68));
   EXPECT_EQ(300u, U32At(jhr, h + 72));
 
@@ -104,7 +104,7 @@ TEST_F(JamMsgBaseTest, AStoredMessageOnDisk) {
   ASSERT_EQ(8u, jdx.size());
   EXPECT_EQ(jam::JamNameCrc("bob baker"), U32At(jdx, 0));
   EXPECT_EQ(1024u, U32At(jdx, 4));
-  EXPECT_EQ("Hello\rBye\r\n", File(".jdt"));
+  EXPECT_EQ("Hello\rBye", File(".jdt"));
 }
 
 TEST_F(JamMsgBaseTest, DeletingMarksAndKeepsEveryNumber) {
@@ -343,12 +343,13 @@ TEST_F(JamMsgBaseTest, RoundTripKeepsFieldsAndTextsByteForByte) {
   }
 }
 
-TEST_F(JamMsgBaseTest, ATextWithoutFinalReturnGetsReturnAndLineFeed) {
+TEST_F(JamMsgBaseTest, ATextIsStoredAsItWasPut) {
   auto b = Open();
   Write(*b, "All", "a", "abc");
   Write(*b, "All", "b", "abc\r");
   Write(*b, "All", "c", "");
-  EXPECT_EQ("abc\r\nabc\r", File(".jdt"));
+  Write(*b, "All", "d", std::string("n\0l\n\x8D\r\n", 7));
+  EXPECT_EQ(std::string("abcabc\rn\0l\n\x8D\r\n", 14), File(".jdt"));
 }
 
 TEST_F(JamMsgBaseTest, SeeksFromABaseNumberAboveOne) {

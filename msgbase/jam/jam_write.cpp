@@ -89,16 +89,8 @@ void JamMsgBase::TakeControlSubfields() {
 }
 
 Status JamMsgBase::WriteMessage() {
+  // The text is stored as it was put, its last line ended or not.
   TakeControlSubfields();
-  // A text whose last line has no carriage return gets one, and a line
-  // feed, as JAM texts end.
-  size_t n = text_.position();
-  const uint8_t* t = text_.data();
-  while (n > 0 && t[n - 1] == kLf) --n;
-  if (n > 0 && t[n - 1] != kCr) {
-    const uint8_t crlf[2] = {kCr, kLf};
-    text_.Put(crlf, 2);
-  }
 
   jam::MessageHeader h = ComposeHeader();
   fixed_.clear();

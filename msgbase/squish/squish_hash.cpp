@@ -18,5 +18,9 @@ uint32_t HashName(const std::string& name) {
   return h & 0x7FFFFFFFu;
 }
 
+uint32_t IndexHash(const std::string& to, bool received) {
+  return HashName(to) | (received ? kReceivedHashBit : 0);
+}
+
 }  // namespace squish
 }  // namespace msgbase

@@ -13,6 +13,13 @@ namespace squish {
 // hashes to 0; the result has its top bit clear.
 uint32_t HashName(const std::string& name);
 
+// The hash an index entry keeps for a message to `to`: HashName, with the
+// top bit set when the message is marked received. A search's wanted hash
+// has that bit clear, so a received message is never a candidate; other
+// programs that read the index keep the bit the same way.
+constexpr uint32_t kReceivedHashBit = 0x80000000u;
+uint32_t IndexHash(const std::string& to, bool received);
+
 }  // namespace squish
 }  // namespace msgbase
 

@@ -35,6 +35,12 @@ TEST(HashNameTest, CaseDoesNotMatterAndTopBitIsClear) {
   EXPECT_EQ(0u, HashName(long_name) & 0x80000000u);
 }
 
+TEST(HashNameTest, IndexHashMarksAReceivedMessageInTheTopBit) {
+  EXPECT_EQ(HashName("Bob Baker"), IndexHash("Bob Baker", false));
+  EXPECT_EQ(HashName("Bob Baker") | 0x80000000u, IndexHash("Bob Baker", true));
+  EXPECT_EQ(0x80000000u, IndexHash("", true));
+}
+
 }  // namespace
 }  // namespace squish
 }  // namespace msgbase

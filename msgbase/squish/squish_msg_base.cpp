@@ -58,9 +58,15 @@ HeaderProfile SquishMsgBase::Profile() {
 
 void SquishMsgBase::SetBasePath(const std::string& path) {
   base_name_ = squish::BaseNameOf(path);
+  // "dir/" would make hidden files named by their extensions alone.
+  auto ends_in_separator = [](const std::string& p) {
+    return p.empty() || p.back() == '/' || p.back() == '\\';
+  };
+  name_valid_ = !ends_in_separator(path) && !ends_in_separator(base_name_);
 }
 
 Status SquishMsgBase::OpenBase() {
+  if (!name_valid_) return kPathNotFound;
   Status s = OpenIndexFile();
   if (s != 0) return kShortRead;  // the index file cannot be opened
   s = OpenDataFile();
@@ -88,10 +94,23 @@ Status SquishMsgBase::CloseBase() {
 // so a creation cut short is simply made again.
 Status SquishMsgBase::CreateBase(uint16_t max_msgs, uint16_t days) {
   if (data_open_) return kStatusAlreadyOpen;
+  if (!name_valid_) return kPathNotFound;
   BaseHeader h = squish::NewBaseHeader(base_name_, max_msgs, days);
-  WriteFileAt(base_name_ + squish::kLastReadExt, nullptr, 0, 0);
-  WriteFileAt(base_name_ + squish::kIndexExt, nullptr, 0, 0);
-  return WriteFileAt(base_name_ + squish::kDataExt, h.raw.data(), squish::kBaseHeaderSize, 0);
+  // The files this call makes; a failure removes them again.
+  std::vector<std::string> made;
+  auto write = [&made](const std::string& name, const void* bytes, uint32_t count) -> Status {
+    const bool existed = FileExists(name);
+    Status s = WriteFileAt(name, bytes, count, 0);
+    if (s == 0 && !existed) made.push_back(name);
+    return s;
+  };
+  Status s = write(base_name_ + squish::kLastReadExt, nullptr, 0);
+  if (s == 0) s = write(base_name_ + squish::kIndexExt, nullptr, 0);
+  if (s == 0) s = write(base_name_ + squish::kDataExt, h.raw.data(), squish::kBaseHeaderSize);
+  if (s != 0) {
+    for (const std::string& name : made) platform::DeleteFile(name);
+  }
+  return s;
 }
 
 // A data file counts as a base unless it is half made and holds no message:
@@ -100,6 +119,7 @@ Status SquishMsgBase::CreateBase(uint16_t max_msgs, uint16_t days) {
 // opening for output; a data file with anything past its header always
 // counts, so a base holding messages is never made over.
 bool SquishMsgBase::BaseExists() {
+  if (!name_valid_) return false;
   const std::string data = base_name_ + squish::kDataExt;
   if (!FileExists(data)) return false;
   const int64_t size = FileSizeOf(data);

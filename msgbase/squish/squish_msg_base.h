@@ -26,6 +26,8 @@
 // unloadable (LoadStatus 202); the rest of the area reads.
 //
 // Statuses of the driver besides the file codes:
+//   3     OpenBase, CreateBase: the base path names no file (it is empty
+//         or ends in a separator).
 //   100   OpenBase: the index file cannot be opened.
 //   176   CreateBase: this object has the base open.
 //   202   LoadStatus: the current message's frame is damaged.
@@ -62,6 +64,8 @@ class SquishMsgBase : public HeaderMsgBase {
   void SetBasePath(const std::string& path) override;
   Status OpenBase() override;
   Status CloseBase() override;
+  // Makes the last-read, index and data files, the data file last; a
+  // failure removes the files this call made.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
   bool BaseExists() override;
   // Takes the lock and reads the base header and the index afresh; true
@@ -187,6 +191,8 @@ class SquishMsgBase : public HeaderMsgBase {
   void EnforceMaxMessages();
 
   std::string base_name_;
+  // False when the path given has no file name for the extensions.
+  bool name_valid_ = false;
   FileRec data_;
   FileRec index_file_;
   bool data_open_ = false;

@@ -446,19 +446,31 @@ TEST_F(SquishMsgBaseTest, ControlInformationIsSkipped) {
   EXPECT_EQ("Body\r", ReadText(*area));
 }
 
-TEST_F(SquishMsgBaseTest, RewriteHeaderOfAReceivedMessageClearsItsHash) {
+// The index keeps a received message's hash with its top bit set, as
+// other programs do; a search by recipient passes it by.
+TEST_F(SquishMsgBaseTest, AReceivedMessageHasTheTopBitOfItsHashSet) {
   auto area = OpenSquish(base());
   ASSERT_TRUE(area);
+  const uint32_t hash = squish::HashName("Bob");
   ASSERT_EQ(0, WritePlain(*area, "Bob", "one\r"));
   ASSERT_EQ(0, WritePlain(*area, "Bob", "two\r"));
+  area->StartNewMessage();
+  area->SetToName("Bob");
+  area->SetReceivedFlag(true);
+  area->SetDateText("01-02-03");
+  area->SetTimeText("04:05");
+  area->PutLine("three");
+  ASSERT_EQ(0, area->WriteMessage());
+  EXPECT_EQ(hash | 0x80000000u, U32At(Sqi(), 32));
+
   area->SeekFirst(2);
   area->LoadHeader();
   area->SetReceivedFlag(true);
   area->SetSubject("changed");
   area->RewriteHeader();
   std::string sqi = Sqi();
-  EXPECT_EQ(squish::HashName("Bob"), U32At(sqi, 8));
-  EXPECT_EQ(0u, U32At(sqi, 20));
+  EXPECT_EQ(hash, U32At(sqi, 8));
+  EXPECT_EQ(hash | 0x80000000u, U32At(sqi, 20));
   area->FindFirstTo("bob", "");
   ASSERT_TRUE(area->FoundTo());
   EXPECT_EQ(1, area->CurrentNumber());
@@ -469,6 +481,17 @@ TEST_F(SquishMsgBaseTest, RewriteHeaderOfAReceivedMessageClearsItsHash) {
   EXPECT_EQ("changed", area->GetSubject());
   EXPECT_TRUE(area->IsReceived());
   EXPECT_EQ("two\r", ReadText(*area));
+
+  // Unmarked again, the message is found again.
+  area->SeekFirst(3);
+  area->LoadHeader();
+  area->SetReceivedFlag(false);
+  area->RewriteHeader();
+  EXPECT_EQ(hash, U32At(Sqi(), 32));
+  area->FindFirstTo("bob", "");
+  area->FindNextTo();
+  ASSERT_TRUE(area->FoundTo());
+  EXPECT_EQ(3, area->CurrentNumber());
 }
 
 TEST_F(SquishMsgBaseTest, LastReadRecords) {

@@ -11,22 +11,6 @@ namespace squish {
 
 namespace {
 
-NetAddr DecodeAddr(const uint8_t* p) {
-  NetAddr a;
-  a.Zone = DecodeU16(p);
-  a.Net = DecodeU16(p + 2);
-  a.Node = DecodeU16(p + 4);
-  a.Point = DecodeU16(p + 6);
-  return a;
-}
-
-void EncodeAddr(const NetAddr& a, uint8_t* p) {
-  EncodeU16(p, a.Zone);
-  EncodeU16(p + 2, a.Net);
-  EncodeU16(p + 4, a.Node);
-  EncodeU16(p + 6, a.Point);
-}
-
 // A text field written whole: the characters (at most `limit`), then
 // zeros to the end of the field.
 void PutField(const std::string& s, size_t limit, size_t size, uint8_t* field) {
@@ -131,13 +115,10 @@ void DecodeMsgHeader(const uint8_t* p, SquishMsgHeader* out) {
   AssignField(p + kFromOffset, kNameFieldSize, &h.MsgFrom);
   AssignField(p + kToOffset, kNameFieldSize, &h.MsgTo);
   AssignField(p + kSubjectOffset, kSubjectFieldSize, &h.MsgSubject);
-  h.OrigAddress = DecodeAddr(p + kOrigAddressOffset);
-  h.DestAddress = DecodeAddr(p + kDestAddressOffset);
-  // Each stamp keeps its date word first.
-  h.WrittenStamp = (static_cast<uint32_t>(DecodeU16(p + kWrittenStampOffset)) << 16) |
-                   DecodeU16(p + kWrittenStampOffset + 2);
-  h.ArrivedStamp = (static_cast<uint32_t>(DecodeU16(p + kArrivedStampOffset)) << 16) |
-                   DecodeU16(p + kArrivedStampOffset + 2);
+  h.OrigAddress = DecodeNetAddr(p + kOrigAddressOffset);
+  h.DestAddress = DecodeNetAddr(p + kDestAddressOffset);
+  h.WrittenStamp = DecodeDateTimeWords(p + kWrittenStampOffset);
+  h.ArrivedStamp = DecodeDateTimeWords(p + kArrivedStampOffset);
   h.ReplyToId = DecodeU32(p + kReplyToIdOffset);
   h.FirstReplyId = DecodeU32(p + kFirstReplyIdOffset);
 }
@@ -148,12 +129,10 @@ const std::array<uint8_t, kMsgHeaderSize>& EncodeMsgHeader(SquishMsgHeader& h) {
   PutField(h.MsgFrom, kNameWriteLimit, kNameFieldSize, p + kFromOffset);
   PutField(h.MsgTo, kNameWriteLimit, kNameFieldSize, p + kToOffset);
   PutField(h.MsgSubject, kSubjectWriteLimit, kSubjectFieldSize, p + kSubjectOffset);
-  EncodeAddr(h.OrigAddress, p + kOrigAddressOffset);
-  EncodeAddr(h.DestAddress, p + kDestAddressOffset);
-  EncodeU16(p + kWrittenStampOffset, static_cast<uint16_t>(h.WrittenStamp >> 16));
-  EncodeU16(p + kWrittenStampOffset + 2, static_cast<uint16_t>(h.WrittenStamp));
-  EncodeU16(p + kArrivedStampOffset, static_cast<uint16_t>(h.ArrivedStamp >> 16));
-  EncodeU16(p + kArrivedStampOffset + 2, static_cast<uint16_t>(h.ArrivedStamp));
+  EncodeNetAddr(h.OrigAddress, p + kOrigAddressOffset);
+  EncodeNetAddr(h.DestAddress, p + kDestAddressOffset);
+  EncodeDateTimeWords(p + kWrittenStampOffset, h.WrittenStamp);
+  EncodeDateTimeWords(p + kArrivedStampOffset, h.ArrivedStamp);
   EncodeU32(p + kReplyToIdOffset, h.ReplyToId);
   EncodeU32(p + kFirstReplyIdOffset, h.FirstReplyId);
   return h.raw;

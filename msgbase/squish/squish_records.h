@@ -60,7 +60,8 @@
 //
 //      0     4  FrameOffset        the message's frame
 //      4     4  UniqueId           the message's unique id
-//      8     4  ToHash             HashName of the recipient; 0 when received
+//      8     4  ToHash             HashName of the recipient, top bit set
+//                                  when the message is marked received
 #ifndef MSGBASE_SQUISH_SQUISH_RECORDS_H_
 #define MSGBASE_SQUISH_SQUISH_RECORDS_H_
 

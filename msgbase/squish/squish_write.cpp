@@ -237,7 +237,7 @@ Status SquishMsgBase::WriteMessage() {
     IndexEntry e;
     e.FrameOffset = offset;
     e.UniqueId = base_.NextUniqueId;
-    e.ToHash = squish::HashName(header_.to);
+    e.ToHash = squish::IndexHash(header_.to, IsReceived());
     index_.push_back(e);
     base_.NextUniqueId += 1;
     MarkIndexFrom(index_.size() - 1);
@@ -365,7 +365,7 @@ void SquishMsgBase::RewriteHeader() {
     loaded_msg_ = h;
     for (size_t i = 0; i < index_.size(); ++i) {
       if (index_[i].FrameOffset != current_frame_) continue;
-      index_[i].ToHash = IsReceived() ? 0 : squish::HashName(header_.to);
+      index_[i].ToHash = squish::IndexHash(header_.to, IsReceived());
       MarkIndexFrom(i);
       Status s = Persist();
       if (s != 0) last_status_ = s;

@@ -325,6 +325,60 @@ TYPED_TEST_P(ConformanceTest, TextsReadBackLineForLine) {
   EXPECT_EQ(0, base->CloseBase());
 }
 
+// A text put in pieces of bytes comes back whole in one piece, byte for
+// byte: line feeds, soft returns, every other byte value, a line of
+// 200,000 characters, a last line without a carriage return; a NUL where
+// the format keeps one, and where it does not, the text ends there.
+TYPED_TEST_P(ConformanceTest, TextsGoInAndComeBackAsBytes) {
+  auto base = this->Open(TypeParam::NewAreaPath(this->dir_.path()));
+  ASSERT_TRUE(base);
+  EXPECT_EQ(!TypeParam::kTextEndsAtNul, base->KeepsNulInText());
+  std::string every_byte = "x";
+  for (int b = 1; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
+  const std::string nul_text("before\0after\r", 13);
+  const std::vector<std::string> texts = {
+      "CR LF\r\nbare LF\nsoft\x8D" "CR \x8D\xA5\xE2\r\n\nlast line",
+      every_byte + "\r",
+      std::string(200000, 'w'),
+      nul_text,
+      "",
+  };
+  for (const std::string& text : texts) {
+    base->StartNewMessage();
+    base->SetSubject("bytes");
+    base->SetDateText("01-01-20");
+    base->SetTimeText("10:00");
+    // In pieces that cut a CR LF and a soft return in two.
+    for (size_t at = 0; at < text.size(); at += 7) {
+      base->PutTextBytes(text.data() + at, std::min<size_t>(7, text.size() - at));
+    }
+    ASSERT_EQ(0, base->WriteMessage());
+  }
+  base->SeekFirst(1);
+  std::string got = "left over from before";
+  for (const std::string& text : texts) {
+    ASSERT_TRUE(base->SeekFound());
+    base->LoadHeader();
+    const bool cut_at_nul = TypeParam::kTextEndsAtNul && &text == &texts[3];
+    const std::string want = cut_at_nul ? std::string("before") : text;
+    // Also after a part of the text was read.
+    base->RewindText();
+    base->NextLine(3);
+    base->ReadWholeText(got);
+    EXPECT_TRUE(got == want) << want.substr(0, 40) << ": " << got.size() << " bytes, "
+                             << want.size() << " wanted";
+    // The text reads from its start again.
+    EXPECT_FALSE(base->AtTextEnd());
+    if (!want.empty()) {
+      std::string first = want.substr(0, want.find_first_of("\r\n"));
+      first.erase(std::remove(first.begin(), first.end(), '\0'), first.end());
+      EXPECT_EQ(first.substr(0, 78), base->NextLine(78));
+    }
+    base->SeekNext();
+  }
+  EXPECT_EQ(0, base->CloseBase());
+}
+
 TYPED_TEST_P(ConformanceTest, FindsByRecipient) {
   auto base = this->Open(TypeParam::NewAreaPath(this->dir_.path()));
   ASSERT_TRUE(base);
@@ -443,7 +497,8 @@ TYPED_TEST_P(ConformanceTest, AnAreaOfEmptyFiles) {
 }
 
 REGISTER_TYPED_TEST_SUITE_P(ConformanceTest, WritesAndReadsBackEveryFieldItHolds,
-                            TextsReadBackLineForLine, FindsByRecipient,
+                            TextsReadBackLineForLine, TextsGoInAndComeBackAsBytes,
+                            FindsByRecipient,
                             RewritesAHeaderAndDeletes, KeepsLastReadRecords,
                             AnAreaThatDoesNotExistDoesNotOpen, AnAreaOfEmptyFiles);
 
