@@ -168,6 +168,7 @@ TEST_F(FerritTest, NormalRunShowsEachNumberAndOpensPathsAsTyped) {
                           "SetMailKind", "WriteMessage", "SetMailKind",
                           "WriteMessage", "UnlockBase", "CloseBase"));
   EXPECT_THAT(input->log, ElementsAre("OpenBase", "SetMailKind", "SetMailKind",
+                                      "SetMailKind", "SetMailKind", "SetMailKind",
                                       "SetMailKind", "CloseBase"));
   // The output numbers its copies itself.
   ASSERT_EQ(output->messages.size(), 3u);
@@ -235,8 +236,10 @@ TEST_F(FerritTest, CopyKeepsEveryHeaderField) {
     EXPECT_EQ(out.to, in.to);
     EXPECT_EQ(out.subject, in.subject);
     EXPECT_EQ(out.cost, in.cost);
+    // A link names the copy of its message (11 is the last one, copied
+    // as 11); a link past the area names none.
     EXPECT_EQ(out.reply_to, 11);
-    EXPECT_EQ(out.next_reply, 22);
+    EXPECT_EQ(out.next_reply, 0);
     EXPECT_EQ(out.date, in.date);
     EXPECT_EQ(out.time, in.time);
     EXPECT_TRUE(out.flags == in.flags);

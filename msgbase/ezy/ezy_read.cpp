@@ -130,7 +130,7 @@ ezy::EzyHeader EzyMsgBase::RecordFromHeader() const {
       BitsFromFlags(header_.flags, kMsgAttrFlags, msg_others));
   h.NetAttr = static_cast<uint8_t>(
       BitsFromFlags(header_.flags, kNetAttrFlags, record_.NetAttr));
-  if (header_.written_full) {
+  if (loaded_ == 0 && header_.written_full) {
     h.DateWritten = PackDateTime(header_.written);
     h.DateArrived = h.DateWritten;
   } else if (loaded_ == 0 || header_.date_text != loaded_date_text_ ||
