@@ -73,7 +73,7 @@ bool OpenOrCreateArea(Area& area, const std::string& identifier) {
   // A new area gets no maximum number of messages, so that nothing just
   // copied into it is purged again. A failed creation shows in OpenBase.
   if (!area->BaseExists()) area->CreateBase(0, 10);
-  if (area->OpenBase() != 0) {
+  if (area->OpenBase() != 0 || area->RefusesWrites()) {
     DisposeArea(area);
     return false;
   }

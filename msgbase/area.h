@@ -27,7 +27,8 @@ bool MakeDriver(Area& area, const std::string& identifier);
 bool OpenArea(Area& area, const std::string& identifier);
 // Like OpenArea, but creates the base first when BaseExists reports false
 // (also completing one whose making was cut short before it held a
-// message). A new base has no maximum number of messages.
+// message). A new base has no maximum number of messages. An area whose
+// driver refuses writes into it (MsgBase::RefusesWrites) fails to open.
 bool OpenOrCreateArea(Area& area, const std::string& identifier);
 // CloseBase, then dispose; true when closing succeeded. False for an empty
 // area.

@@ -100,7 +100,7 @@ Status Directory::Open(const std::string& name) {
   return kOk;
 }
 
-Status Directory::ListFiles(std::vector<std::string>* names) {
+Status Directory::ListFiles(std::vector<std::string>* names, bool all_kinds) {
   names->clear();
   if (fd_ < 0) return kInvalidHandle;
   CountListing();
@@ -115,8 +115,8 @@ Status Directory::ListFiles(std::vector<std::string>* names) {
   errno = 0;
   while (struct dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
-    bool file = e->d_type == DT_REG;
-    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+    bool file = all_kinds || e->d_type == DT_REG;
+    if (!file && (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN)) {
       // The directory does not tell, or the entry is a link: ask about
       // what it names.
       struct stat st;
@@ -151,8 +151,16 @@ Status Directory::OpenFile(const std::string& name, uint8_t mode,
                            File* file) const {
   if (file->is_open()) file->Close();
   if (fd_ < 0) return kInvalidHandle;
-  int fd = OpenAtNoIntr(fd_, name.c_str(), AccessFlags(mode));
+  // Never waits for a writer of a FIFO; only an ordinary file opens.
+  int fd = OpenAtNoIntr(fd_, name.c_str(), AccessFlags(mode) | O_NONBLOCK);
   if (fd < 0) return StatusFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return kAccessDenied;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return file->AdoptNew(fd, path_ + name, mode);
 }
 

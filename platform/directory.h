@@ -51,15 +51,17 @@ class Directory {
 
   // The names of the ordinary files in the directory (symbolic links to
   // ordinary files count as such), in no particular order; names beginning
-  // with '.' are left out. One read of the directory.
-  Status ListFiles(std::vector<std::string>* names);
+  // with '.' are left out. With `all_kinds`, every entry is named, whatever
+  // it is (directories, FIFOs, broken links too). One read of the directory.
+  Status ListFiles(std::vector<std::string>* names, bool all_kinds = false);
   // The directory's change stamp (see DirStamp).
   Status Stamp(DirStamp* stamp) const;
   // True when an entry of exactly this name exists.
   bool Exists(const std::string& name) const;
 
   // Opens the file of exactly this name in the directory (see File::Open
-  // for the modes and statuses).
+  // for the modes and statuses). Only an ordinary file opens: anything else
+  // (a directory, a FIFO, a device) gives 5, and opening never waits.
   Status OpenFile(const std::string& name, uint8_t mode, File* file) const;
   // Writes `data` as a new file of exactly this name, whole or not at all.
   // kFileExists, and nothing written, when the name is taken.

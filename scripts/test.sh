@@ -11,6 +11,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   flags=(-DMSGBASE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
 
+# The peer tests run the smapi tools when they can be built here
+# (scripts/peers.sh also installs crashmail); without them they skip.
+scripts/peers.sh --smapi
+
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B "$build" "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$jobs"

@@ -80,6 +80,8 @@ void MsgBase::PutTextBytes(const char* bytes, size_t n) {
 
 bool MsgBase::KeepsNulInText() { return false; }
 
+bool MsgBase::RefusesWrites() { return false; }
+
 void MsgBase::PutText(const std::string& text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
 }

@@ -202,6 +202,11 @@ class MsgBase {
   // reader. Default: false.
   virtual bool KeepsNulInText();
 
+  // True when the open area is damaged in a way that a store could make
+  // worse or build on: readers read what can be read, writers refuse the
+  // area as one that cannot be opened. Default: false.
+  virtual bool RefusesWrites();
+
  protected:
   // True when the line last returned by NextLine was cut rather than ended
   // by a line end.

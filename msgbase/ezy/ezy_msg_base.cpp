@@ -180,6 +180,8 @@ bool EzyMsgBase::LockBase() {
   BindFile(locked_writer_, names_.text_file);
   locked_writer_.mode = platform::kReadWriteDenyWrite;
   if (!OpenRetry(locked_writer_, 1)) return false;
+  const int64_t records = FileSizeRecords(header_file_);
+  if (records >= 0) SettleShared(records);
   locked_sizes_known_ = false;  // the first write asks the files
   locked_ = true;
   return true;

@@ -10,7 +10,16 @@
 // file for writing with deny-write, which serialises the writers of one
 // area across programs, appends the text, then the header, then updates
 // the base's shared files (ezy_shared.h), and closes the text file again on
-// every path.
+// every path, once the shared files are updated.
+//
+// A new text goes after the end of the text file and after every text a
+// header points at: a text file cut short never gets new text where old
+// headers point. The last byte of an old text left in such a gap is
+// marked lost, so that the old message stays unreadable.
+//
+// The counters of "MsgCount.Bbs" and the entries of "MsgFast.Bbs" that a
+// writer stopped midway did not write are made up by the next writer of
+// the area, when it takes the area's text file for writing.
 //
 // LockBase holds the area for a run of writes (the converter's): the text
 // file stays open with deny-write until UnlockBase, and the shared files'
@@ -34,7 +43,9 @@
 //     3  OpenBase, CreateBase: the identifier names no base directory.
 //   401  OpenBase: only one of the area's header and text files exists.
 //   200  LoadStatus: no message of the current number.
-//   202  LoadStatus: the header's text lies outside the text file.
+//   202  LoadStatus: the header's text lies outside the text file, or its
+//        end was lost (the file was cut short before a later text was
+//        written after it).
 //    99  WriteMessage: the text file would grow past 2 GiB.
 #ifndef MSGBASE_EZY_EZY_MSG_BASE_H_
 #define MSGBASE_EZY_EZY_MSG_BASE_H_
@@ -143,6 +154,9 @@ class EzyMsgBase : public HeaderMsgBase {
   // `length` bytes of the text file at `start` into `dest`; the count
   // that arrived.
   size_t ReadText(int64_t start, size_t length, uint8_t* dest);
+  // Whether the text's last byte is the mark a writer puts on a text whose
+  // end it found lost (ezy::kLostTextByte).
+  bool TextEndLost(int64_t start, int64_t length);
   void DropWindows();
   // The shared-file updates gathered under LockBase.
   void FlushShared();
@@ -153,8 +167,21 @@ class EzyMsgBase : public HeaderMsgBase {
   // The stored text of the message composed: the characters put, a
   // carriage return when due, a NUL.
   void BuildStoredText();
-  // Appends text and header; the new message's number in *number.
-  Status StoreMessage(ezy::EzyHeader& header, int32_t* number);
+  // Appends text and header with `writer` held (deny-write); the new
+  // message's number in *number.
+  Status StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t* number);
+  // The end of the furthest text that the first `records` headers point
+  // at, into texts_end_; reads only the headers not read before.
+  Status ScanTextEnds(int64_t records);
+  // Before a new text goes to `start`, past the end of the text file
+  // (`text_size`): marks the last byte of every text that ends in the gap
+  // as lost (ezy::kLostTextByte), so that it stays unreadable.
+  Status MarkLostTexts(FileRec& writer, int64_t text_size, int64_t start,
+                       int64_t records);
+  // With the area's writer held: counts in, in "MsgCount.Bbs" and
+  // "MsgFast.Bbs", the messages that a writer stopped midway stored
+  // without counting them (the counter says fewer than the headers).
+  void SettleShared(int64_t records);
   void UpdateSharedFiles(const ezy::EzyHeader& header, int32_t number);
   // The loaded header's text, whole.
   void LoadText();
@@ -197,6 +224,10 @@ class EzyMsgBase : public HeaderMsgBase {
   int32_t window_first_ = 0;
   std::vector<uint8_t> text_window_;    // text file bytes from text_window_start_
   int64_t text_window_start_ = 0;
+
+  // Headers read by ScanTextEnds, and the end of their furthest text.
+  int64_t scanned_records_ = 0;
+  int64_t texts_end_ = 0;
 
   // LockBase: the held text file and the gathered shared-file updates.
   FileRec locked_writer_;

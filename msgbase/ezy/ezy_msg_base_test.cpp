@@ -5,8 +5,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/file_helpers.h"
@@ -508,15 +511,18 @@ TEST_F(EzyMsgBaseTest, DamagedRecordsAreUnloadableAndTheRestReads) {
     int32_t start;
     int32_t length;
     bool loads;
+    // Where a new text goes: after the file and after every text a header
+    // points at; -1 when no room is left there.
+    int32_t new_text;
   };
   const int32_t size = static_cast<int32_t>(text.size());
   const Case cases[] = {
-      {"negative start", -1, 5, false},
-      {"start past the end", size + 1, 1, false},
-      {"length past the end", 0, size + 1, false},
-      {"negative length", 0, -5, false},
-      {"huge length", 1, 0x7FFFFFFF, false},
-      {"empty at the very end", size, 0, true},
+      {"negative start", -1, 5, false, size},
+      {"start past the end", size + 1, 1, false, size + 2},
+      {"length past the end", 0, size + 1, false, size + 1},
+      {"negative length", 0, -5, false, size},
+      {"huge length", 1, 0x7FFFFFFF, false, -1},
+      {"empty at the very end", size, 0, true, size},
   };
   for (const Case& c : cases) {
     std::string headers = good;
@@ -547,11 +553,21 @@ TEST_F(EzyMsgBaseTest, DamagedRecordsAreUnloadableAndTheRestReads) {
                                        c.loads ? "two:" : "-",
                                        "three:text of three"};
     EXPECT_EQ(expect, read) << c.name;
-    // A new message goes over the torn record, after the last whole one.
+    // A new message goes over the torn record, after the last whole one,
+    // its text where no header points.
     Compose(*base, "four", "new");
-    ASSERT_EQ(0, base->WriteMessage());
+    if (c.new_text < 0) {
+      EXPECT_EQ(kStatusTextFileFull, base->WriteMessage()) << c.name;
+      EXPECT_EQ(text, File("area1/msgt001.bbs")) << c.name;
+      continue;
+    }
+    ASSERT_EQ(0, base->WriteMessage()) << c.name;
     EXPECT_EQ(4, base->CurrentNumber());
     EXPECT_EQ(4 * 186u, File("area1/msgh001.bbs").size());
+    EXPECT_EQ(c.new_text, Record(File("area1/msgh001.bbs"), 4).TextStart) << c.name;
+    base->SeekFirst(2);
+    base->LoadHeader();
+    EXPECT_EQ(c.loads ? 0 : kStatusMessageDamaged, base->LoadStatus()) << c.name;
   }
   WriteWholeFile(dir_ / "area1/msgh001.bbs", good);
   WriteWholeFile(dir_ / "area1/msgt001.bbs", text);
@@ -674,6 +690,143 @@ TEST_F(EzyMsgBaseTest, LockBaseHoldsTheAreaAndGathersTheSharedUpdates) {
     ASSERT_EQ(0, base->LoadStatus()) << n;
     base->RewindText();
     EXPECT_EQ(n == 1501 ? "o" : n == 1502 ? "a" : "t", base->NextLine(78)) << n;
+  }
+}
+
+TEST_F(EzyMsgBaseTest, ANewTextNeverLandsWhereAnOldHeaderPoints) {
+  {
+    auto base = Open(1);
+    ASSERT_TRUE(base);
+    for (const char* to : {"one", "two", "three"}) {
+      Compose(*base, to, std::string("text of ") + to);
+      ASSERT_EQ(0, base->WriteMessage());
+    }
+  }
+  const std::string headers = File("area1/msgh001.bbs");
+  const std::string text = File("area1/msgt001.bbs");
+  const ezy::EzyHeader two = Record(headers, 2);
+  const ezy::EzyHeader three = Record(headers, 3);
+  struct Case {
+    const char* name;
+    size_t cut;          // bytes of the text file left
+    const char* before;  // each message as read: its line, or "-"
+  };
+  const Case cases[] = {
+      {"in the last text", static_cast<size_t>(three.TextStart + 4), "text of one|text of two|-"},
+      {"only the last NUL", text.size() - 1, "text of one|text of two|-"},
+      {"after the first text", static_cast<size_t>(two.TextStart), "text of one|-|-"},
+      {"empty", 0, "-|-|-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteWholeFile(dir_ / "area1/msgh001.bbs", headers);
+    WriteWholeFile(dir_ / "area1/msgt001.bbs", text.substr(0, c.cut));
+    auto read_all = [&] {
+      auto base = Open(1);
+      std::string lines;
+      for (base->SeekFirst(1); base->SeekFound(); base->SeekNext()) {
+        base->LoadHeader();
+        base->RewindText();
+        if (!lines.empty()) lines += "|";
+        lines += base->LoadStatus() == 0 ? base->NextLine(78) : "-";
+      }
+      return lines;
+    };
+    EXPECT_EQ(c.before, read_all());
+
+    auto base = Open(1);
+    ASSERT_TRUE(base);
+    Compose(*base, "four", "new text");
+    ASSERT_EQ(0, base->WriteMessage());
+    const ezy::EzyHeader four = Record(File("area1/msgh001.bbs"), 4);
+    EXPECT_GE(four.TextStart, three.TextStart + three.TextLength);
+    // What was there before is still there, and the old messages read as
+    // before: the lost ones stay unreadable.
+    EXPECT_EQ(text.substr(0, c.cut), File("area1/msgt001.bbs").substr(0, c.cut));
+    EXPECT_EQ(std::string(c.before) + "|new text", read_all());
+    // And the next text goes after the new one.
+    Compose(*base, "five", "newer");
+    ASSERT_EQ(0, base->WriteMessage());
+    EXPECT_EQ(four.TextStart + four.TextLength,
+              Record(File("area1/msgh001.bbs"), 5).TextStart);
+  }
+}
+
+TEST_F(EzyMsgBaseTest, CountsAStoppedWriterLeftOutAreMadeUpByTheNextWriter) {
+  // What a writer stopped after storing messages 2 to 4 but before
+  // counting them (or before its gathered batch went out) leaves: headers
+  // without their counter and fast-index entries.
+  struct Case {
+    const char* name;
+    bool lock;      // the next writer holds the area (the converter)
+    int counted;    // what the counter says
+    int listed;     // fast-index entries of the area kept
+    int counter_after;
+  };
+  const Case cases[] = {
+      {"nothing counted, by a single write", false, 1, 1, 5},
+      {"nothing counted, under the lock", true, 1, 1, 5},
+      {"listed but not counted", false, 1, 3, 5},
+      {"all counted", true, 4, 3, 5},  // message 4 is received: no entry
+      {"counted more than there are", false, 9, 3, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* f : {"area1/msgh001.bbs", "area1/msgt001.bbs", "area1/msgh002.bbs",
+                          "area1/msgt002.bbs", "msgfast.bbs", "msgcount.bbs"})
+      std::filesystem::remove(dir_ / f);
+    auto base = Open(1);
+    ASSERT_TRUE(base);
+    auto other = Open(2);
+    ASSERT_TRUE(other);
+    for (int i = 1; i <= 4; ++i) {
+      Compose(*base, "to " + std::to_string(i), "t");
+      base->SetReceivedFlag(i == 4);
+      ASSERT_EQ(0, base->WriteMessage());
+      Compose(*other, "other", "o");  // another area's entries in between
+      ASSERT_EQ(0, other->WriteMessage());
+    }
+    base.reset();
+    std::string fast = File("msgfast.bbs");
+    std::string kept;
+    for (size_t at = 0; at + 8 <= fast.size(); at += 8) {
+      const ezy::EzyFastEntry e =
+          ezy::DecodeFastEntry(reinterpret_cast<const uint8_t*>(fast.data()) + at);
+      if (e.Area != 1 || e.MsgNum <= c.listed) kept += fast.substr(at, 8);
+    }
+    WriteWholeFile(dir_ / "msgfast.bbs", kept);
+    std::string counts = File("msgcount.bbs");
+    counts[0] = static_cast<char>(c.counted);
+    WriteWholeFile(dir_ / "msgcount.bbs", counts);
+
+    // Reading changes nothing.
+    base = Open(1);
+    for (base->SeekFirst(1); base->SeekFound(); base->SeekNext()) base->LoadHeader();
+    EXPECT_EQ(kept, File("msgfast.bbs"));
+    EXPECT_EQ(c.counted, Word(File("msgcount.bbs"), 0));
+
+    if (c.lock) {
+      ASSERT_TRUE(base->LockBase());
+    }
+    Compose(*base, "to 5", "t");
+    base->SetReceivedFlag(false);
+    ASSERT_EQ(0, base->WriteMessage());
+    if (c.lock) base->UnlockBase();
+    EXPECT_EQ(c.counter_after, Word(File("msgcount.bbs"), 0));
+    EXPECT_EQ(4, Word(File("msgcount.bbs"), 2));  // the other area's
+    // Every message not received has its entry, each once, with the CRC
+    // of its recipient.
+    fast = File("msgfast.bbs");
+    std::vector<int> numbers;
+    for (size_t at = 0; at + 8 <= fast.size(); at += 8) {
+      const ezy::EzyFastEntry e =
+          ezy::DecodeFastEntry(reinterpret_cast<const uint8_t*>(fast.data()) + at);
+      if (e.Area != 1) continue;
+      numbers.push_back(e.MsgNum);
+      EXPECT_EQ(ezy::RecipientCrc("to " + std::to_string(e.MsgNum)), e.RecipientCrc);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ((std::vector<int>{1, 2, 3, 5}), numbers);
   }
 }
 

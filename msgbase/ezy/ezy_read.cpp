@@ -76,7 +76,8 @@ void EzyMsgBase::LoadHeader() {
     int64_t size = FileSizeRecords(text_file_);
     if (size >= 0) known_text_size_ = size;
   }
-  if (h.TextStart < 0 || h.TextLength < 0 || text_end > known_text_size_) {
+  if (h.TextStart < 0 || h.TextLength < 0 || text_end > known_text_size_ ||
+      TextEndLost(h.TextStart, h.TextLength)) {
     status_ = kStatusTextOutOfRange;
     load_status_ = kStatusMessageDamaged;
     return;
@@ -233,6 +234,15 @@ bool EzyMsgBase::ReadRecord(int32_t index, uint8_t* bytes) {
   std::copy(header_window_.begin() + at, header_window_.begin() + at + ezy::kHeaderSize,
             bytes);
   return true;
+}
+
+bool EzyMsgBase::TextEndLost(int64_t start, int64_t length) {
+  if (length <= 0) return false;
+  // Read through the window from the text's start, where the text itself
+  // is read next.
+  if (length < static_cast<int64_t>(kTextWindow)) ReadText(start, 0, nullptr);
+  uint8_t last = 0;
+  return ReadText(start + length - 1, 1, &last) == 1 && last == ezy::kLostTextByte;
 }
 
 size_t EzyMsgBase::ReadText(int64_t start, size_t length, uint8_t* dest) {

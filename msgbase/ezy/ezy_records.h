@@ -84,6 +84,11 @@ static_assert(kSubjectOffset + kSubjectLimit + 1 == kHeaderSize,
               "header is 186 bytes");
 
 // Message attribute bits.
+// The byte a writer puts at the last position of a text it finds lost:
+// the text file was cut short within or before it, and a new text is
+// written past it. A text that ends so reads as damaged.
+constexpr uint8_t kLostTextByte = 0xFF;
+
 constexpr uint8_t kMsgAttrDeleted = 0x01;
 constexpr uint8_t kMsgAttrNetPending = 0x02;  // netmail waiting for export
 constexpr uint8_t kMsgAttrPrivate = 0x08;

@@ -98,5 +98,45 @@ Status BumpCounter(const std::string& base_dir, uint16_t area, uint16_t by) {
                       });
 }
 
+Status ReadCounter(const std::string& base_dir, uint16_t area, uint16_t* count) {
+  *count = 0;
+  FileRec f;
+  BindFile(f, CountersPath(base_dir));
+  f.mode = platform::kReadDenyNone;
+  if (!OpenRetry(f, 1)) return f.status;
+  uint8_t bytes[2] = {0, 0};
+  uint32_t got = 0;
+  Status s = ReadBlockAtRetry(f, CounterOffset(area), bytes, 2, &got) ? kOk : f.status;
+  if (s == kOk) *count = DecodeU16(bytes);
+  Status c = CloseFileRec(f);
+  return s != kOk ? s : c;
+}
+
+Status HighestFastNumber(const std::string& base_dir, uint16_t area,
+                         uint16_t* number) {
+  *number = 0;
+  FileRec f;
+  BindFile(f, FastIndexPath(base_dir));
+  f.mode = platform::kReadDenyNone;
+  if (!OpenRetry(f, kFastEntrySize)) return f.status;
+  constexpr uint32_t kChunk = 4096;  // entries read at once
+  std::vector<uint8_t> bytes(kChunk * kFastEntrySize);
+  Status s = kOk;
+  for (int64_t at = 0;; at += kChunk) {
+    uint32_t got = 0;
+    if (!ReadBlockAtRetry(f, at, bytes.data(), kChunk, &got)) {
+      s = f.status;
+      break;
+    }
+    for (uint32_t i = 0; i < got; ++i) {
+      const EzyFastEntry e = DecodeFastEntry(bytes.data() + i * kFastEntrySize);
+      if (e.Area == area && e.MsgNum > *number) *number = e.MsgNum;
+    }
+    if (got < kChunk) break;
+  }
+  Status c = CloseFileRec(f);
+  return s != kOk ? s : c;
+}
+
 }  // namespace ezy
 }  // namespace msgbase

@@ -35,6 +35,13 @@ Status SetExportFlag(const std::string& base_dir, uint16_t area);
 // created.
 Status BumpCounter(const std::string& base_dir, uint16_t area, uint16_t by = 1);
 
+// The counter word of `area`; bytes beyond the end of the file read as 0.
+Status ReadCounter(const std::string& base_dir, uint16_t area, uint16_t* count);
+// The highest message number that the fast index lists for `area`, 0 when
+// it lists none.
+Status HighestFastNumber(const std::string& base_dir, uint16_t area,
+                         uint16_t* number);
+
 }  // namespace ezy
 }  // namespace msgbase
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "msgbase/core/coding.h"
 #include "msgbase/ezy/ezy_address_lines.h"
 #include "msgbase/ezy/ezy_msg_base.h"
 #include "msgbase/ezy/ezy_shared.h"
@@ -50,11 +51,27 @@ Status EzyMsgBase::WriteMessage() {
   if (!header_file_.handle.is_open()) return status_ = kInvalidHandle;
   BuildStoredText();
   ezy::EzyHeader header = RecordFromHeader();
+  // Deny-write: one writer of this area at a time, across programs, until
+  // the shared files count the message too. Under LockBase the file is
+  // held already.
+  FileRec own;
+  FileRec& writer = locked_ ? locked_writer_ : own;
+  if (!locked_) {
+    BindFile(own, names_.text_file);
+    own.mode = platform::kReadWriteDenyWrite;
+    if (!OpenRetry(own, 1)) return status_ = own.status;
+    const int64_t records = FileSizeRecords(header_file_);
+    if (records >= 0) SettleShared(records);
+  }
   int32_t number = 0;
-  Status s = StoreMessage(header, &number);
+  Status s = StoreMessage(writer, header, &number);
+  if (s == kOk) UpdateSharedFiles(header, number);
+  if (!locked_) {
+    Status c = CloseFileRec(own);
+    if (s == kOk) s = c;
+  }
   status_ = s;
   if (s != kOk) return s;
-  UpdateSharedFiles(header, number);
   current_ = number;
   // What was stored is the current message's record; reading its text
   // again loads it from the file.
@@ -67,37 +84,31 @@ Status EzyMsgBase::WriteMessage() {
   return kOk;
 }
 
-Status EzyMsgBase::StoreMessage(ezy::EzyHeader& header, int32_t* number) {
-  // Deny-write: one writer of this area at a time, across programs. Under
-  // LockBase the file is held already.
-  FileRec own;
-  FileRec& writer = locked_ ? locked_writer_ : own;
-  if (!locked_) {
-    BindFile(own, names_.text_file);
-    own.mode = platform::kReadWriteDenyWrite;
-    if (!OpenRetry(own, 1)) return own.status;
-  }
-
+Status EzyMsgBase::StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t* number) {
   // Under LockBase nobody else appends: after a successful write the
   // sizes are known.
   const bool sizes_known = locked_ && locked_sizes_known_;
   Status s = kOk;
   const int64_t text_size = sizes_known ? locked_text_size_ : FileSizeRecords(writer);
   const int64_t records = sizes_known ? locked_records_ : FileSizeRecords(header_file_);
-  if (text_size < 0 || records < 0) {
-    s = kAccessDenied;
-  } else if (text_size + static_cast<int64_t>(stored_text_.size()) >
-             std::numeric_limits<int32_t>::max()) {
+  if (text_size < 0 || records < 0) s = kAccessDenied;
+  // After the end of the file and after every text a header points at: a
+  // text file cut short must not give an old header the new text.
+  if (s == kOk) s = ScanTextEnds(records);
+  const int64_t start = std::max(text_size, texts_end_);
+  if (s == kOk && start + static_cast<int64_t>(stored_text_.size()) >
+                      std::numeric_limits<int32_t>::max()) {
     s = kStatusTextFileFull;  // start and length are 32-bit fields
-  } else if (records >= std::numeric_limits<int32_t>::max()) {
+  } else if (s == kOk && records >= std::numeric_limits<int32_t>::max()) {
     s = kStatusNumbersExhausted;
   }
+  if (s == kOk && start > text_size) s = MarkLostTexts(writer, text_size, start, records);
   if (s == kOk) {
-    header.TextStart = static_cast<int32_t>(text_size);
+    header.TextStart = static_cast<int32_t>(start);
     header.TextLength = static_cast<int32_t>(stored_text_.size());
     // Text first: a header never points at a text that is not there. Each
     // goes to its place in one call, whatever the files' positions.
-    if (!WriteBlockAtRetry(writer, text_size, stored_text_.data(),
+    if (!WriteBlockAtRetry(writer, start, stored_text_.data(),
                            static_cast<uint32_t>(stored_text_.size())))
       s = writer.status;
     if (s == kOk) {
@@ -111,23 +122,110 @@ Status EzyMsgBase::StoreMessage(ezy::EzyHeader& header, int32_t* number) {
         if (SeekRecord(header_file_, records) == kOk) TruncateHere(header_file_);
       }
     }
-    if (s != kOk && SeekRecord(writer, text_size) == kOk) TruncateHere(writer);
   }
-  if (!locked_) {
-    Status c = CloseFileRec(own);
-    if (s == kOk) s = c;
-  }
+  if (s != kOk && text_size >= 0 && SeekRecord(writer, text_size) == kOk)
+    TruncateHere(writer);
+  const int64_t text_end = start + static_cast<int64_t>(stored_text_.size());
   if (s == kOk) {
     *number = static_cast<int32_t>(records + 1);
     if (known_records_ < *number) known_records_ = *number;
+    if (scanned_records_ == records) {
+      scanned_records_ = records + 1;
+      texts_end_ = text_end;
+    }
   }
   // After a failure the files are asked again.
   locked_sizes_known_ = locked_ && s == kOk;
   if (locked_sizes_known_) {
-    locked_text_size_ = text_size + static_cast<int64_t>(stored_text_.size());
+    locked_text_size_ = text_end;
     locked_records_ = records + 1;
   }
   return s;
+}
+
+Status EzyMsgBase::ScanTextEnds(int64_t records) {
+  if (records < scanned_records_) {
+    // Fewer headers than read before: read them all again.
+    scanned_records_ = 0;
+    texts_end_ = 0;
+  }
+  constexpr uint32_t kChunk = 256;  // headers read at once
+  std::vector<uint8_t> bytes;
+  while (scanned_records_ < records) {
+    const uint32_t want =
+        static_cast<uint32_t>(std::min<int64_t>(kChunk, records - scanned_records_));
+    bytes.resize(static_cast<size_t>(want) * ezy::kHeaderSize);
+    uint32_t got = 0;
+    if (!ReadBlockAtRetry(header_file_, scanned_records_, bytes.data(), want, &got))
+      return header_file_.status;
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint8_t* p = bytes.data() + static_cast<size_t>(i) * ezy::kHeaderSize;
+      const int64_t start = DecodeI32(p + ezy::kTextStartOffset);
+      const int64_t length = DecodeI32(p + ezy::kTextLengthOffset);
+      if (start >= 0 && length >= 0) texts_end_ = std::max(texts_end_, start + length);
+    }
+    scanned_records_ += got;
+    if (got < want) break;
+  }
+  return kOk;
+}
+
+Status EzyMsgBase::MarkLostTexts(FileRec& writer, int64_t text_size, int64_t start,
+                                 int64_t records) {
+  // Rare: only a text file cut short leaves a gap. Every header is read.
+  constexpr uint32_t kChunk = 256;
+  std::vector<uint8_t> bytes(static_cast<size_t>(kChunk) * ezy::kHeaderSize);
+  const uint8_t lost = ezy::kLostTextByte;
+  for (int64_t at = 0; at < records; at += kChunk) {
+    const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(kChunk, records - at));
+    uint32_t got = 0;
+    if (!ReadBlockAtRetry(header_file_, at, bytes.data(), want, &got))
+      return header_file_.status;
+    for (uint32_t i = 0; i < got; ++i) {
+      const uint8_t* p = bytes.data() + static_cast<size_t>(i) * ezy::kHeaderSize;
+      const int64_t text = DecodeI32(p + ezy::kTextStartOffset);
+      const int64_t length = DecodeI32(p + ezy::kTextLengthOffset);
+      if (text < 0 || length <= 0) continue;
+      const int64_t last = text + length - 1;
+      // Only bytes past the end of the file, never one another text holds.
+      if (last < text_size || last >= start) continue;
+      if (!WriteBlockAtRetry(writer, last, &lost, 1)) return writer.status;
+    }
+    if (got < want) break;
+  }
+  return kOk;
+}
+
+void EzyMsgBase::SettleShared(int64_t records) {
+  // The counter counts every header of the area; a writer stopped after
+  // storing a message and before counting it (or before a gathered batch
+  // was counted) leaves it lower. Only those last messages are made up:
+  // fast-index entries after the highest one listed for the area, then
+  // the counter.
+  if (records <= 0 || records > 0xFFFF) return;
+  uint16_t counted = 0;
+  if (ezy::ReadCounter(names_.base_dir, names_.area, &counted) != kOk) return;
+  if (counted >= records) return;
+  const int64_t missing = records - counted;
+  uint16_t listed = 0;
+  if (ezy::HighestFastNumber(names_.base_dir, names_.area, &listed) == kOk) {
+    std::vector<uint8_t> entries;
+    uint8_t bytes[ezy::kHeaderSize];
+    for (int64_t n = std::max<int64_t>(listed, records - missing) + 1; n <= records; ++n) {
+      if (!ReadBlockAtRetry(header_file_, n - 1, bytes, 1)) break;
+      const uint8_t attr = bytes[ezy::kMsgAttrOffset];
+      if ((attr & (ezy::kMsgAttrReceived | ezy::kMsgAttrDeleted)) != 0) continue;
+      ezy::EzyFastEntry entry;
+      entry.RecipientCrc = ezy::RecipientCrc(ezy::DecodeHeader(bytes).ToName);
+      entry.Area = names_.area;
+      entry.MsgNum = static_cast<uint16_t>(n);
+      uint8_t e[ezy::kFastEntrySize];
+      ezy::EncodeFastEntry(entry, e);
+      entries.insert(entries.end(), e, e + sizeof e);
+    }
+    ezy::AppendFastEntries(names_.base_dir, entries.data(), entries.size());
+  }
+  ezy::BumpCounter(names_.base_dir, names_.area, static_cast<uint16_t>(missing));
 }
 
 void EzyMsgBase::UpdateSharedFiles(const ezy::EzyHeader& header,

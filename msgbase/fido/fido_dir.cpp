@@ -47,7 +47,9 @@ Status MessageListing::Refresh(platform::Directory& dir) {
   // Stamped before listing, so that a change made while listing shows.
   dir.Stamp(&stamp_);
   std::vector<std::string> names;
-  Status s = dir.ListFiles(&names);
+  // Whatever stands under a message's name is listed: one that is no
+  // ordinary file is a message that cannot be read, not a gap.
+  Status s = dir.ListFiles(&names, true);
   if (s != 0) return s;
   Fill(&names);
   return 0;

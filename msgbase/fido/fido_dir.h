@@ -1,9 +1,11 @@
-// The messages of a *.MSG area: the ordinary files of its directory whose
+// The messages of a *.MSG area: the entries of its directory whose
 // name matches "*.msg" (any case) and whose part before the first dot is a
 // decimal number from 1 to 65535, e.g. 12.MSG, 12.msg, 0012.Msg. NOTES.MSG,
-// .2.msg (hidden), 0.msg, 70000.msg and directories are not messages: the
-// format's numbers are 16 bits wide and 0 means "no message", so one rule
-// serves the walk, the highest number, the count and the copy.
+// .2.msg (hidden), 0.msg and 70000.msg are not messages: the format's
+// numbers are 16 bits wide and 0 means "no message", so one rule serves the
+// walk, the highest number, the count and the copy. Anything else under a
+// message's name (a directory, a FIFO, a broken or looping link) is listed
+// as that message, which then cannot be read.
 //
 // The listing is taken once and kept sorted by number; the driver updates
 // it for the files it creates and deletes, and refreshes it when a walk

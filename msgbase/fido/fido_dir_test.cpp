@@ -36,40 +36,43 @@ TEST(FidoDirTest, MessageNumbersFromNames) {
   }
 }
 
-TEST(FidoDirTest, ListsOrdinaryNumberedFilesInNumberOrder) {
+TEST(FidoDirTest, ListsNumberedEntriesInNumberOrder) {
   testsupport::TempDir dir;
   for (const char* name : {"10.msg", "3.MSG", "2.Msg", "notes.msg", ".4.msg",
                            "5.txt", "0007.msg"}) {
     testsupport::WriteWholeFile(dir / name, "x");
   }
+  // A directory under a message's name is that message, unreadable.
   std::filesystem::create_directory(dir / "6.msg");
 
   MessageListing listing;
   EXPECT_FALSE(listing.valid());
   ASSERT_EQ(listing.Refresh(dir.path() + "/"), 0);
   EXPECT_TRUE(listing.valid());
-  EXPECT_EQ(listing.Count(), 4);
+  EXPECT_EQ(listing.Count(), 5);
   EXPECT_EQ(listing.FirstAtOrAbove(1), 2);
-  EXPECT_EQ(listing.FirstAtOrAbove(4), 7);
+  EXPECT_EQ(listing.FirstAtOrAbove(4), 6);
   EXPECT_EQ(listing.FirstAtOrAbove(11), 0);
   EXPECT_EQ(listing.LastAtOrBelow(9), 7);
   EXPECT_EQ(listing.LastAtOrBelow(1), 0);
   EXPECT_EQ(listing.Highest16(), 10);
   ASSERT_NE(listing.NameOf(7), nullptr);
   EXPECT_EQ(*listing.NameOf(7), "0007.msg");
-  EXPECT_EQ(listing.NameOf(6), nullptr);
+  ASSERT_NE(listing.NameOf(6), nullptr);
+  EXPECT_EQ(*listing.NameOf(6), "6.msg");
+  EXPECT_EQ(listing.NameOf(4), nullptr);
 
   listing.Add(11, "11.msg");
   listing.Add(5, "5.msg");
   listing.Add(5, "other.msg");  // a number is listed once
-  EXPECT_EQ(listing.Count(), 6);
+  EXPECT_EQ(listing.Count(), 7);
   EXPECT_EQ(listing.Highest16(), 11);
   EXPECT_EQ(listing.FirstAtOrAbove(4), 5);
   EXPECT_EQ(*listing.NameOf(5), "5.msg");
   listing.Remove(11);
   listing.Remove(99);
   EXPECT_EQ(listing.Highest16(), 10);
-  EXPECT_EQ(listing.Count(), 5);
+  EXPECT_EQ(listing.Count(), 6);
 }
 
 TEST(FidoDirTest, NumbersOutsideTheFormatAreNoMessages) {

@@ -145,11 +145,11 @@ void FidoMsgBase::SetDestAddr(const NetAddr& addr) {
   dest_ = addr;
   header_.dest_net = addr.Net;
   header_.dest_node = addr.Node;
-  if (addr.Point != 0) {
+  if (addr.Point != 0 && !wrote_topt_) {
     PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
-  if (mail_kind_ == NetMail && orig_.Zone != 0) {
+  if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
@@ -159,11 +159,11 @@ void FidoMsgBase::SetOrigAddr(const NetAddr& addr) {
   orig_ = addr;
   header_.orig_net = addr.Net;
   header_.orig_node = addr.Node;
-  if (addr.Point != 0) {
+  if (addr.Point != 0 && !wrote_fmpt_) {
     PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
-  if (mail_kind_ == NetMail && dest_.Zone != 0) {
+  if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
     PutAddressLine(IntlLine(dest_, orig_));
     wrote_intl_ = true;
   }
@@ -237,22 +237,28 @@ void FidoMsgBase::PutBytes(const uint8_t* p, size_t n) {
 }
 
 void FidoMsgBase::PutLine(const std::string& text) {
+  // One line of each kind: whichever comes first, the caller's line or the
+  // address setter's, is the one stored.
+  bool* written = nullptr;
   switch (fido::KindOfControlLine(text)) {
     case AddressLine::kIntl:
-      if (wrote_intl_) return;
-      // The zones read back are this line's.
-      fido::ApplyAddressLine(text, &dest_, &orig_);
-      text_intl_ = true;
+      // The zones read back are those of the line stored.
+      if (!wrote_intl_) fido::ApplyAddressLine(text, &dest_, &orig_);
+      written = &wrote_intl_;
       break;
     case AddressLine::kTopt:
-      if (wrote_topt_) return;
+      written = &wrote_topt_;
       break;
     case AddressLine::kFmpt:
-      if (wrote_fmpt_) return;
+      written = &wrote_fmpt_;
       break;
     case AddressLine::kNone:
       if (composed_msgid_zone_ == 0) composed_msgid_zone_ = MsgidZone(text);
       break;
+  }
+  if (written != nullptr) {
+    if (*written) return;
+    *written = true;
   }
   PutText(text);
   PutChar(kCr);
@@ -434,7 +440,7 @@ int32_t FidoMsgBase::CurrentNumber() { return current_; }
 // A message being composed shows the zones it will be read back with:
 // without an INTL line, those of its MSGID line or the default zone.
 uint16_t FidoMsgBase::ComposedZone(uint16_t zone) const {
-  if (loaded_number_ != 0 || wrote_intl_ || text_intl_) return zone;
+  if (loaded_number_ != 0 || wrote_intl_) return zone;
   return composed_msgid_zone_ != 0 ? composed_msgid_zone_ : default_zone_;
 }
 
@@ -488,6 +494,11 @@ Status FidoMsgBase::ReadMessageFile(size_t* used) {
     name = listing_.NameOf(current_);
     s = name == nullptr ? kFileNotFound
                         : dir_.OpenFile(*name, platform::kReadDenyNone, &file);
+  }
+  // A link that leads nowhere stands where the message should be: the
+  // message is there but cannot be read.
+  if ((s == kFileNotFound || s == kPathNotFound) && name != nullptr && dir_.Exists(*name)) {
+    return kAccessDenied;
   }
   if (s == kFileNotFound || s == kPathNotFound) return kStatusMessageMissing;
   if (s != 0) return s;
@@ -588,7 +599,6 @@ void FidoMsgBase::StartNewMessage() {
   dest_ = NetAddr();
   orig_ = NetAddr();
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;
-  text_intl_ = false;
   composed_msgid_zone_ = 0;
 }
 

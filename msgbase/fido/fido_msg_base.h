@@ -24,7 +24,9 @@
 // Statuses (msgbase/core/status.h):
 //   LoadStatus: 200 the file of the current message does not exist; 202
 //     it is shorter than the 190-byte header; 8 not enough memory to hold
-//     the text; else the error of opening or reading it.
+//     the text; 5 when what stands under its name is no ordinary file (a
+//     directory, a FIFO, a broken or looping link); else the error of
+//     opening or reading it.
 //   WriteMessage: 201 no number up to 65535 is left; nothing was stored.
 #ifndef MSGBASE_FIDO_FIDO_MSG_BASE_H_
 #define MSGBASE_FIDO_FIDO_MSG_BASE_H_
@@ -61,8 +63,9 @@ class FidoMsgBase : public MsgBase {
 
   // --- setters of the header in hand ---
   // The address setters write TOPT/FMPT control lines into the text at the
-  // current text position, and, in a netmail area (SetMailKind), an INTL
-  // line once both zones are known (fido_kludges.h). The INTL line names
+  // current text position, and, for netmail (the kind until SetMailKind
+  // says otherwise), an INTL line once both zones are known
+  // (fido_kludges.h). The INTL line names
   // the two nodes; the points are in TOPT and FMPT.
   void SetDestAddr(const NetAddr& addr) override;
   void SetOrigAddr(const NetAddr& addr) override;
@@ -90,9 +93,10 @@ class FidoMsgBase : public MsgBase {
   void PutChar(uint8_t c) override;
   void PutText(const std::string& text) override;
   void PutTextBytes(const char* bytes, size_t n) override;
-  // A control line INTL, TOPT or FMPT that an address setter already wrote
-  // for this message is not stored a second time (PutKludgeLine comes here
-  // too).
+  // A control line INTL, TOPT or FMPT is stored once a message: the first
+  // of its kind stays, whether an address setter made it or it was put
+  // here, and a later one of that kind, from either, is not stored
+  // (PutKludgeLine comes here too).
   void PutLine(const std::string& text) override;
   Status WriteMessage() override;
 
@@ -160,7 +164,8 @@ class FidoMsgBase : public MsgBase {
   bool FoundTo() override;
   int32_t HighestNumber() override;
   // Remembered: only netmail gets an INTL line from the address setters.
-  // Set it before the addresses.
+  // Set it before the addresses. Until it is set the area holds netmail,
+  // the traditional content of a *.MSG area.
   void SetMailKind(MailKind kind) override;
   uint16_t AreaNumber() override;
   void RewriteHeader() override;
@@ -219,9 +224,9 @@ class FidoMsgBase : public MsgBase {
   NetAddr dest_;
   NetAddr orig_;
   uint16_t default_zone_ = 1;
-  bool text_intl_ = false;            // an INTL line was put with the text
   uint16_t composed_msgid_zone_ = 0;  // zone of a MSGID line put
-  MailKind mail_kind_ = LocalMail;
+  // A *.MSG area is the netmail store unless the caller says otherwise.
+  MailKind mail_kind_ = NetMail;
   std::string date_text_;         // "MM-DD-YY" of the header in hand
   std::string time_text_;         // "HH:MM" of the header in hand
   int32_t current_ = 0;           // current message number, 0 for none
@@ -233,7 +238,8 @@ class FidoMsgBase : public MsgBase {
   std::deque<platform::DirChange> own_changes_;
   std::vector<uint8_t> read_buf_; // reused by every LoadHeader
   int32_t loaded_number_ = 0;     // the number LoadHeader last read, or 0
-  // Which address control lines the setters wrote into this message.
+  // Which address control lines the composed text holds, made by the
+  // setters or put by the caller (PutLine).
   bool wrote_intl_ = false;
   bool wrote_topt_ = false;
   bool wrote_fmpt_ = false;

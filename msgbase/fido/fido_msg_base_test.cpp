@@ -1,6 +1,7 @@
 #include "msgbase/fido/fido_msg_base.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 #include <string>
 #include <vector>
@@ -493,6 +495,75 @@ TEST_F(FidoMsgBaseTest, AnIntlLineIsMadeForNetmailOnly) {
   }
 }
 
+// A text that carries its own address lines and addresses set after it
+// (as a text file is posted): each line is stored once, the first of its
+// kind, and the message reads back with the addresses whole.
+TEST_F(FidoMsgBaseTest, AddressLinesPutBeforeTheSettersAreStoredOnce) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string text;
+  } const cases[] = {
+      {{"\x01INTL 2:250/12 2:250/1", "\x01" "FMPT 4", "\x01TOPT 3"},
+       "\x01INTL 2:250/12 2:250/1\r\x01" "FMPT 4\r\x01TOPT 3\rBody\r"},
+      // Only some of them: the setters add the missing ones after the text.
+      {{"\x01TOPT 3"}, "\x01TOPT 3\rBody\r\x01" "FMPT 4\r\x01INTL 2:250/12 2:250/1\r"},
+      {{"\x01INTL 2:250/12 2:250/1"},
+       "\x01INTL 2:250/12 2:250/1\rBody\r\x01" "FMPT 4\r\x01TOPT 3\r"},
+  };
+  int32_t number = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    base_->StartNewMessage();
+    for (const std::string& line : c.lines) base_->PutKludgeLine(line);
+    base_->PutLine("Body");
+    base_->SetOrigAddr({2, 250, 1, 4});
+    base_->SetDestAddr({2, 250, 12, 3});
+    ASSERT_EQ(base_->WriteMessage(), 0);
+    EXPECT_EQ(ReadWholeFile(dir_ / (std::to_string(number) + ".msg")).substr(190),
+              c.text + '\0');
+    base_->SeekFirst(number++);
+    base_->LoadHeader();
+    NetAddr dest, orig;
+    base_->GetDestAddr(dest);
+    base_->GetOrigAddr(orig);
+    EXPECT_EQ(dest, (NetAddr{2, 250, 12, 3}));
+    EXPECT_EQ(orig, (NetAddr{2, 250, 1, 4}));
+  }
+}
+
+// Until told otherwise an area holds netmail: the zones travel in an INTL
+// line, once both are known. Told echomail or local mail, it makes none.
+TEST_F(FidoMsgBaseTest, MailIsNetmailUntilTheKindIsSet) {
+  struct Case {
+    bool set;
+    MailKind kind;
+    uint16_t dest_zone;
+    std::string text;
+  } const cases[] = {
+      {false, LocalMail, 3, "\x01INTL 3:250/12 2:5020/1\rBody\r"},
+      {false, LocalMail, 0, "Body\r"},
+      {true, EchoMail, 3, "Body\r"},
+      {true, LocalMail, 3, "Body\r"},
+      {true, NetMail, 3, "\x01INTL 3:250/12 2:5020/1\rBody\r"},
+  };
+  int32_t number = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.set ? "mail kind " + std::to_string(c.kind) : "no mail kind") +
+                 ", destination zone " + std::to_string(c.dest_zone));
+    FidoMsgBase base;
+    base.SetBasePath(dir_.path());
+    ASSERT_EQ(base.OpenBase(), 0);
+    if (c.set) base.SetMailKind(c.kind);
+    base.StartNewMessage();
+    base.SetOrigAddr({2, 5020, 1, 0});
+    base.SetDestAddr({c.dest_zone, 250, 12, 0});
+    base.PutLine("Body");
+    ASSERT_EQ(base.WriteMessage(), 0);
+    EXPECT_EQ(ReadWholeFile(dir_ / (std::to_string(number++) + ".msg")).substr(190),
+              c.text + '\0');
+  }
+}
+
 TEST_F(FidoMsgBaseTest, AddressSetAfterTextStartsItsOwnLine) {
   base_->StartNewMessage();
   base_->PutText("open line");
@@ -577,7 +648,6 @@ TEST_F(FidoMsgBaseTest, WalksInNumberOrder) {
   for (const char* name : {"3.MSG", "10.msg", "2.Msg", "notes.msg", ".4.msg"}) {
     WriteWholeFile(dir_ / name, RawMessage().bytes);
   }
-  fs::create_directory(dir_ / "5.msg");
   EXPECT_EQ(Walk(*base_), (std::vector<int32_t>{2, 3, 10}));
   EXPECT_EQ(base_->CurrentNumber(), 0);
 
@@ -811,6 +881,42 @@ TEST_F(FidoMsgBaseTest, UnreadableMessageIsSkippedByTheWalk) {
   EXPECT_NE(statuses[1], 0);
   EXPECT_EQ(statuses[2], 0);
   EXPECT_EQ(loaded, (std::vector<std::string>{"first", "", "third"}));
+}
+
+TEST_F(FidoMsgBaseTest, WhatIsNoOrdinaryFileIsAnUnreadableMessage) {
+  // Whatever stands under message 4's name, the walk stops on it, and it
+  // is neither deleted nor readable; the messages around it are read.
+  const std::vector<std::pair<const char*, std::function<void(const fs::path&)>>> cases = {
+      {"directory", [](const fs::path& p) { fs::create_directory(p); }},
+      {"fifo", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+      {"symlink loop", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
+      {"broken symlink", [](const fs::path& p) { fs::create_symlink("nowhere.msg", p); }},
+      {"empty file", [](const fs::path& p) { WriteWholeFile(p, ""); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove_all(e.path());
+    WriteWholeFile(dir_ / "3.msg", RawMessage().bytes);
+    c.second(dir_ / "4.msg");
+    WriteWholeFile(dir_ / "5.msg", RawMessage().bytes);
+    Reopen();
+    std::vector<int32_t> numbers;
+    std::vector<Status> statuses;
+    for (base_->SeekFirst(1); base_->SeekFound(); base_->SeekNext()) {
+      base_->LoadHeader();
+      numbers.push_back(base_->CurrentNumber());
+      statuses.push_back(base_->LoadStatus());
+      EXPECT_FALSE(base_->IsDeleted()) << base_->CurrentNumber();
+    }
+    EXPECT_EQ(numbers, (std::vector<int32_t>{3, 4, 5}));
+    ASSERT_EQ(statuses.size(), 3u);
+    EXPECT_EQ(statuses[0], 0);
+    EXPECT_NE(statuses[1], 0);
+    EXPECT_EQ(statuses[2], 0);
+    EXPECT_EQ(base_->ActiveCount(), 3);
+    // A new message is not given the number that is taken.
+    EXPECT_EQ(Write("new", ""), 6);
+  }
 }
 
 TEST_F(FidoMsgBaseTest, VanishedMessageIsMissingAndNotLoaded) {

@@ -9,7 +9,7 @@ namespace msgbase {
 
 bool HudsonMsgBase::LockBase() {
   if (locked_) return true;  // not counted: one UnlockBase releases it
-  if (!open_ || closed_) return false;
+  if (!open_ || closed_ || damaged_) return false;  // a damaged base is not changed
   FileRec& info = files_[kInfo];
   if (LockRangeRetry(info, hudson::kLockOffset, 1) != 0) return false;
   hudson::HudsonInfo fresh;

@@ -68,17 +68,23 @@ Status HudsonMsgBase::OpenBase() {
     files_[id].mode = platform::kReadWriteDenyNone;
     if (!OpenRetry(files_[id], 1)) status = files_[id].status;
   }
+  damaged_ = false;
   if (status == 0 && state != BaseState::kReady) {
     // Files that disagree otherwise than a store under way leaves them may
     // be another program's doing: look again under the base lock, when no
     // store is under way.
     status = LockRangeRetry(files_[kInfo], hudson::kLockOffset, 1);
     if (status == 0) {
-      if (CheckFiles() != BaseState::kReady) status = kStatusBaseInconsistent;
+      // Still so: damage. What can be read is read; nothing is stored.
+      damaged_ = CheckFiles() != BaseState::kReady;
       UnlockRange(files_[kInfo], hudson::kLockOffset, 1);
     }
   }
-  if (status == 0) status = ReadInfo(&info_) == 0 ? 0 : 1;
+  if (status == 0 && ReadInfo(&info_) != 0) {
+    // Counters that cannot be read are made up from the headers below.
+    if (damaged_) info_ = HudsonInfo();
+    else status = 1;
+  }
   if (status != 0) {
     CloseFiles();
     return status;

@@ -12,6 +12,13 @@
 // "msginfo.bbs". A failed store cuts every file back to its size before
 // the message, so the other boards never see half a message.
 //
+// A new text goes after the end of the text file and after every text a
+// header points at. When that leaves a gap (the text file was cut short),
+// the last block of every old text that ends in the gap is written as a
+// lost block (hudson::IsLostBlock), and a block cut within its characters
+// gets 0xFF for the characters it lost, so that the old message stays
+// unreadable rather than showing the gap's zeros as its text.
+//
 // A writer killed at any moment leaves a base that opens (see
 // hudson_recovery.h): its index entry is the last record a message gets,
 // so a message is in the base once its index entry is whole; records past
@@ -24,12 +31,15 @@
 //    200  LoadStatus: the current position holds no message.
 //    201  WriteMessage: the next number would be 65535 or more (0xFFFF
 //         marks deleted messages); nothing was stored.
-//    202  LoadStatus: the message's header or text lies outside its file.
+//    202  LoadStatus: the message's header or text lies outside its file,
+//         or a block of its text was found lost by a writer (below).
 //    203  OpenBase, CreateBase: the board is not 001 to 200.
 //      3  OpenBase, CreateBase: the identifier names no directory.
-//   5000  OpenBase, WriteMessage: the base files disagree in their record
+//   5000  OpenBase: files are missing from a base that holds messages.
+//         WriteMessage, CreateBase: the base files disagree in their record
 //         counts otherwise than a store cut short leaves them, or
-//         "msginfo.bbs" is not 406 bytes in a base that holds messages.
+//         "msginfo.bbs" is not 406 bytes in a base that holds messages
+//         (such a base is opened damaged: read, never written).
 //      5  WriteMessage: the base lock could not be taken.
 //     33  OpenBase: record counts disagreed and the base lock, under which
 //         they are looked at again, stayed held by another program.
@@ -60,9 +70,14 @@ class HudsonMsgBase : public HeaderMsgBase {
   void SetBasePath(const std::string& path) override;
   // Opens the five files and changes none of them. 2 when there is no
   // base (none of the five files, or a making cut short, which CreateBase
-  // finishes); 5000 when files are missing from a base with messages or
-  // their sizes disagree; 203 for a board outside 1 to 200.
+  // finishes); 5000 when files are missing from a base with messages; 203
+  // for a board outside 1 to 200. A base whose five files disagree in
+  // their sizes otherwise than a store cut short leaves them is opened
+  // damaged: its messages are read where their records are whole (the
+  // others load with status 202), and it refuses every change
+  // (RefusesWrites).
   Status OpenBase() override;
+  bool RefusesWrites() override { return damaged_; }
   // Releases a lock still held (writing the counters), then closes.
   Status CloseBase() override;
   // Under the base lock: makes "msginfo.bbs" first and writes its fresh
@@ -96,9 +111,11 @@ class HudsonMsgBase : public HeaderMsgBase {
   // "MM-DD-YY" and "HH:MM", zero-filled on the left, separators fixed.
   void SetDateText(const std::string& date) override;
   void SetTimeText(const std::string& time) override;
-  // A TOPT, FMPT or INTL line the address setters already wrote is not
-  // stored again. Another INTL line is stored and fills in net and node
-  // where both are 0, and the zone where it is 0.
+  // TOPT, FMPT and INTL lines are stored once a message: the first of its
+  // kind stays, whether an address setter made it or it was put here, and
+  // a later one of that kind, from either, is not stored. An INTL line put
+  // here fills in net and node where both are 0, and the zone where it
+  // is 0.
   void PutKludgeLine(const std::string& line) override;
   // Names and subject "* Blank *", date "00-00-00", time "00:00".
   void StartNewMessage() override;
@@ -171,9 +188,17 @@ class HudsonMsgBase : public HeaderMsgBase {
   // index, counts in the uncounted messages, and notes where the last
   // message's text ends.
   Status SettleLocked();
-  // Sets text_end_ from the last of `count` messages when its text runs
-  // past the end of the text file.
+  // Sets text_end_ to the block past every text the first `count`
+  // headers point at; reads only the headers not read before.
   Status NoteTextEnd(int64_t count);
+  // Before a text is stored at block `first` past the end of the text file
+  // (`blocks` whole or partial blocks): writes a lost block as the last
+  // block of every text of the first `count` messages that ends in the gap.
+  Status MarkLostTexts(int64_t count, int64_t blocks, int64_t first);
+  // Before a text is stored past a text file of `size` bytes that ends
+  // within a block: fills the rest of that block with 0xFF when the block
+  // was cut within its characters.
+  Status MarkCutBlock(int64_t size);
   bool BoardValid() const { return board_ >= 1 && board_ <= hudson::kBoardCount; }
   std::string FilePath(FileId id) const;
   void CloseFiles();
@@ -217,8 +242,12 @@ class HudsonMsgBase : public HeaderMsgBase {
   // stored under it (nobody else appends then).
   int64_t known_size_[kFileCount] = {-1, -1, -1, -1, -1};
   bool sizes_exact_ = false;
-  // The block just past the last message's text, as found under the lock.
+  // The block just past every text a header points at, as found under
+  // the lock, over the first scanned_headers_ headers.
   int64_t text_end_ = 0;
+  int64_t scanned_headers_ = 0;
+  // The files disagree: read, never written.
+  bool damaged_ = false;
   Status last_status_ = 0;  // a reading operation's failed file step
   Status load_status_ = 0;
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -434,6 +435,50 @@ TEST_F(HudsonMsgBaseTest, NetmailWithAZoneAbove255GetsAnIntlLine) {
   }
 }
 
+// A text that carries its own address lines and addresses set after it
+// (as a text file is posted): each line is stored once, the first of its
+// kind, and the message reads back with the addresses whole.
+TEST_F(HudsonMsgBaseTest, AddressLinesPutBeforeTheSettersAreStoredOnce) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::string stored;
+  } const cases[] = {
+      {{"\x01INTL 2:251/2 300:250/1", "\x01" "FMPT 4", "\x01TOPT 8"},
+       "\x01INTL 2:251/2 300:250/1\r\x01" "FMPT 4\r\x01TOPT 8\rBody\r"},
+      // Only some of them: the setters add the missing ones after the text.
+      {{"\x01TOPT 8"}, "\x01TOPT 8\rBody\r\x01" "FMPT 4\r\x01INTL 2:251/2 300:250/1\r"},
+      {{"\x01INTL 2:251/2 300:250/1"},
+       "\x01INTL 2:251/2 300:250/1\rBody\r\x01" "FMPT 4\r\x01TOPT 8\r"},
+  };
+  auto base = Open(1);
+  base->SetMailKind(NetMail);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    base->StartNewMessage();
+    for (const std::string& line : c.lines) base->PutKludgeLine(line);
+    base->PutLine("Body");
+    base->SetOrigAddr({300, 250, 1, 4});
+    base->SetDestAddr({2, 251, 2, 8});
+    ASSERT_EQ(0, base->WriteMessage());
+    const int64_t pos = base->GetPosition();
+
+    auto reader = Open(1);
+    reader->SetPosition(static_cast<int32_t>(pos));
+    reader->LoadHeader();
+    std::string text;
+    reader->RewindText();
+    for (uint8_t ch = reader->NextChar(); !reader->AtTextEnd(); ch = reader->NextChar()) {
+      text.push_back(static_cast<char>(ch));
+    }
+    EXPECT_EQ(c.stored, text);
+    NetAddr a;
+    reader->GetOrigAddr(a);
+    EXPECT_EQ("300:250/1.4", FormatNetAddr(a));
+    reader->GetDestAddr(a);
+    EXPECT_EQ("2:251/2.8", FormatNetAddr(a));
+  }
+}
+
 TEST_F(HudsonMsgBaseTest, BoardsOutsideOneTo200DoNotOpen) {
   for (const char* path : {"000", "201", "999", "42", "4a2", ""}) {
     HudsonMsgBase base;
@@ -595,30 +640,131 @@ TEST_F(HudsonMsgBaseTest, LastReadRecords) {
 
 // --- damaged bases ---
 
-TEST_F(HudsonMsgBaseTest, InconsistentBasesDoNotOpen) {
+TEST_F(HudsonMsgBaseTest, DamagedBasesAreReadWhereIntactAndNeverWritten) {
   {
     auto base = Open(1);
-    Post(*base, "All", "x\r");
+    for (int i = 1; i <= 3; ++i) {
+      ASSERT_EQ(0, Post(*base, "To " + std::to_string(i), "text " + std::to_string(i) + "\r"));
+    }
+    ASSERT_EQ(0, Post(*Open(2), "Elsewhere", "other board\r"));
   }
-  const std::string info = Read("msginfo.bbs");
-  const std::string idx = Read("msgidx.bbs");
+  const char* const kFiles[] = {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs",
+                                "msgtxt.bbs"};
+  std::map<std::string, std::string> good;
+  for (const char* f : kFiles) good[f] = Read(f);
   struct Case {
+    const char* name;
     const char* file;
     std::string content;
+    const char* read;  // board 1 as read: each message's text, "-" unreadable
   } cases[] = {
-      {"msginfo.bbs", info.substr(0, 405)},
-      {"msginfo.bbs", info + "x"},
-      {"msgidx.bbs", idx + idx},
+      {"short counters", "msginfo.bbs", good["msginfo.bbs"].substr(0, 405), "text 1|text 2|text 3"},
+      {"long counters", "msginfo.bbs", good["msginfo.bbs"] + "x", "text 1|text 2|text 3"},
+      {"index twice", "msgidx.bbs", good["msgidx.bbs"] + good["msgidx.bbs"],
+       "text 1|text 2|text 3"},
+      {"empty recipient index", "msgtoidx.bbs", "", "text 1|text 2|text 3"},
+      {"headers cut within the third", "msghdr.bbs", good["msghdr.bbs"].substr(0, 2 * 187 + 90),
+       "text 1|text 2|-"},
+      {"headers cut within the second", "msghdr.bbs", good["msghdr.bbs"].substr(0, 187 + 20),
+       "text 1|-|-"},
   };
   for (const Case& c : cases) {
-    std::string keep = Read(c.file);
+    SCOPED_TRACE(c.name);
+    for (const char* f : kFiles) WriteWholeFile(File(f), good[f]);
     WriteWholeFile(File(c.file), c.content);
-    Open(1, kStatusBaseInconsistent);
-    WriteWholeFile(File(c.file), keep);
+    auto base = Open(1);
+    EXPECT_TRUE(base->RefusesWrites());
+    std::string read;
+    for (base->SeekFirst(1); base->SeekFound(); base->SeekNext()) {
+      base->LoadHeader();
+      EXPECT_FALSE(base->IsDeleted());
+      base->RewindText();
+      if (!read.empty()) read += "|";
+      read += base->LoadStatus() == 0 ? base->NextLine(78) : "-";
+    }
+    EXPECT_EQ(c.read, read);
+    EXPECT_GE(base->HighestNumber(), 3);
+    // Nothing is stored, nothing changes, nor under the lock.
+    EXPECT_EQ(kStatusBaseInconsistent, Post(*base, "All", "new\r"));
+    EXPECT_FALSE(base->LockBase());
+    base->DeleteCurrent();
+    EXPECT_EQ(0, base->CloseBase());
+    auto other = Open(2);
+    EXPECT_TRUE(other->RefusesWrites());
+    EXPECT_EQ(kStatusBaseInconsistent, Post(*other, "All", "new\r"));
+    other.reset();
+    base.reset();
+    for (const char* f : kFiles) {
+      EXPECT_EQ(std::string(f) == c.file ? c.content : good[f], Read(f)) << f;
+    }
   }
+  // A base with a file missing holds messages that cannot be found.
+  for (const char* f : kFiles) WriteWholeFile(File(f), good[f]);
   unlink(File("msgtoidx.bbs").c_str());
   Open(1, kStatusBaseInconsistent);
   EXPECT_FALSE(FileExists(File("msgtoidx.bbs")));
+}
+
+TEST_F(HudsonMsgBaseTest, ANewTextNeverLandsWhereAnOldHeaderPoints) {
+  // Three messages of board 1 (the second one three blocks long) and one
+  // of board 2 after them.
+  {
+    auto base = Open(1);
+    ASSERT_EQ(0, Post(*base, "One", "text 1\r"));
+    ASSERT_EQ(0, Post(*base, "Two", std::string(600, 'x') + "\r"));
+    ASSERT_EQ(0, Post(*base, "Three", "text 3\r"));
+    ASSERT_EQ(0, Post(*Open(2), "Four", "text 4\r"));
+  }
+  std::map<std::string, std::string> good;
+  for (const char* f : {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs"}) good[f] = Read(f);
+  const std::string text = Read("msgtxt.bbs");
+  ASSERT_EQ(6u * 256, text.size());
+  struct Case {
+    const char* name;
+    size_t cut;          // bytes of the text file left
+    const char* before;  // boards 1 / 2 as read: lines cut to 6, "-" unreadable
+  };
+  const Case cases[] = {
+      {"the last block", 5 * 256, "text 1|xxxxxx|text 3/-"},
+      {"within the second text", 2 * 256, "text 1|-|-/-"},
+      {"within a block", 2 * 256 + 100, "text 1|-|-/-"},
+      {"within the last text's characters", 4 * 256 + 5, "text 1|xxxxxx|-/-"},
+      {"empty", 0, "-|-|-/-"},
+  };
+  auto read_all = [&] {
+    std::string out;
+    for (int board : {1, 2}) {
+      auto base = Open(board);
+      if (board == 2) out += "/";
+      bool first = true;
+      for (base->SeekFirst(1); base->SeekFound(); base->SeekNext()) {
+        base->LoadHeader();
+        base->RewindText();
+        if (!first) out += "|";
+        first = false;
+        out += base->LoadStatus() == 0 ? base->NextLine(78).substr(0, 6) : "-";
+      }
+    }
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& f : good) WriteWholeFile(File(f.first), f.second);
+    WriteWholeFile(File("msgtxt.bbs"), text.substr(0, c.cut));
+    EXPECT_EQ(c.before, read_all());
+
+    auto base = Open(1);
+    ASSERT_EQ(0, Post(*base, "Five", "new text\r"));
+    EXPECT_EQ(6, Header(4).first_block);
+    // What was left is still there, and the old messages read as before:
+    // the lost ones stay unreadable.
+    EXPECT_EQ(text.substr(0, c.cut), Read("msgtxt.bbs").substr(0, c.cut));
+    std::string after = c.before;
+    after.insert(after.find('/'), "|new te");
+    EXPECT_EQ(after, read_all());
+    ASSERT_EQ(0, Post(*base, "Six", "newer\r"));
+    EXPECT_EQ(7, Header(5).first_block);
+  }
 }
 
 TEST_F(HudsonMsgBaseTest, DamagedMessagesAreUnloadableAndTheRestReads) {

@@ -86,7 +86,14 @@ Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
   int64_t size = 0;
   Status s = KnownSize(kHdr, offset + static_cast<int64_t>(hudson::kHeaderSize), &size);
   if (s != 0) return s;
-  if (offset + static_cast<int64_t>(hudson::kHeaderSize) > size) return kStatusMessageMissing;
+  if (offset + static_cast<int64_t>(hudson::kHeaderSize) > size) {
+    // A message the index holds whose header is gone is damaged.
+    const int64_t index_end = (pos + 1) * static_cast<int64_t>(hudson::kIndexEntrySize);
+    int64_t index_size = 0;
+    s = KnownSize(kIdx, index_end, &index_size);
+    if (s != 0) return s;
+    return index_end <= index_size ? kStatusMessageDamaged : kStatusMessageMissing;
+  }
   size_t got = 0;
   const uint8_t* bytes = header_cache_.View(files_[kHdr], offset, hudson::kHeaderSize, &got, &s);
   if (s != 0) return s;
@@ -111,9 +118,12 @@ Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
         text_cache_.View(files_[kTxt], start, static_cast<size_t>(bytes), &got, &s);
     if (s != 0) return s;
     if (got != static_cast<size_t>(bytes)) return kStatusMessageDamaged;
+    if (hudson::HoldsLostBlock(blocks, rec.block_count)) return kStatusMessageDamaged;
     uint8_t* buf = text_.Reserve(rec.block_count * hudson::kBlockChars);
     if (buf == nullptr) return kNoMemory;
-    text_.Loaded(hudson::GatherBlocks(blocks, rec.block_count, buf), TextBuffer::End::kAtLength);
+    const size_t n = hudson::GatherBlocks(blocks, rec.block_count, buf);
+    if (hudson::IsLostText(buf, n)) return kStatusMessageDamaged;
+    text_.Loaded(n, TextBuffer::End::kAtLength);
     return 0;
   }
   uint8_t* buf = text_.Reserve(static_cast<size_t>(bytes));
@@ -121,11 +131,16 @@ Status HudsonMsgBase::ReadTextOf(const HudsonHeader& rec) {
   size_t got = 0;
   s = text_cache_.Read(files_[kTxt], start, buf, static_cast<size_t>(bytes), &got);
   if (s == 0 && got != static_cast<size_t>(bytes)) s = kStatusMessageDamaged;
+  if (s == 0 && hudson::HoldsLostBlock(buf, rec.block_count)) s = kStatusMessageDamaged;
   if (s != 0) {
     text_.Clear();
     return s;
   }
   size_t n = hudson::CompactBlocks(buf, rec.block_count);
+  if (hudson::IsLostText(buf, n)) {
+    text_.Clear();
+    return kStatusMessageDamaged;
+  }
   text_.Loaded(n, TextBuffer::End::kAtLength);
   return 0;
 }

@@ -3,11 +3,14 @@
 #include "msgbase/hudson/hudson_recovery.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "msgbase/core/coding.h"
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/hudson/hudson_io.h"
 #include "msgbase/hudson/hudson_msg_base.h"
+#include "msgbase/hudson/hudson_text.h"
 #include "platform/dos_file.h"
 
 namespace msgbase {
@@ -166,7 +169,6 @@ void HudsonMsgBase::CountUncounted(int64_t count, HudsonInfo* info) {
 }
 
 Status HudsonMsgBase::SettleLocked() {
-  text_end_ = 0;
   int64_t sizes[kFileCount] = {};
   for (FileId id : {kIdx, kToIdx, kHdr}) {
     sizes[id] = FileSizeRecords(files_[id]);
@@ -191,21 +193,70 @@ Status HudsonMsgBase::SettleLocked() {
 }
 
 Status HudsonMsgBase::NoteTextEnd(int64_t count) {
-  // Only a text that starts within the text file and runs past its end is
-  // one a writer did not finish; a header pointing elsewhere is damage
-  // that must not move where new texts go.
-  if (count == 0) return 0;
-  uint8_t bytes[hudson::kHeaderSize];
-  size_t got = 0;
-  Status s = hudson::ReadAt(files_[kHdr], (count - 1) * kHeaderSize, bytes, sizeof bytes, &got);
-  if (s != 0 || got != sizeof bytes) return s;
-  const int64_t txt = FileSizeRecords(files_[kTxt]);
-  if (txt < 0) return kInvalidHandle;
-  const int64_t blocks = (txt + kBlockSize - 1) / kBlockSize;
-  const hudson::HudsonHeader h = hudson::DecodeHeader(bytes);
-  const int64_t end = static_cast<int64_t>(h.first_block) + h.block_count;
-  if (h.first_block <= blocks && end > blocks) text_end_ = end;
+  // Every header counts, deleted ones too: a new text never goes where an
+  // old header points, whatever made the text file shorter than that.
+  if (count < scanned_headers_) scanned_headers_ = 0;
+  if (scanned_headers_ == 0) text_end_ = 0;
+  std::vector<uint8_t> chunk(static_cast<size_t>(kHeaderChunk * kHeaderSize));
+  while (scanned_headers_ < count) {
+    const int64_t want = std::min(kHeaderChunk, count - scanned_headers_);
+    size_t got = 0;
+    Status s = hudson::ReadAt(files_[kHdr], scanned_headers_ * kHeaderSize, chunk.data(),
+                              static_cast<size_t>(want * kHeaderSize), &got);
+    if (s != 0) return s;
+    const int64_t whole = static_cast<int64_t>(got) / kHeaderSize;
+    for (int64_t i = 0; i < whole; ++i) {
+      const uint8_t* p = chunk.data() + i * kHeaderSize;
+      const int64_t end = static_cast<int64_t>(DecodeU16(p + hudson::kHdrFirstBlockOffset)) +
+                          DecodeU16(p + hudson::kHdrBlockCountOffset);
+      text_end_ = std::max(text_end_, end);
+    }
+    scanned_headers_ += whole;
+    if (whole < want) break;  // the header file ends early
+  }
   return 0;
+}
+
+Status HudsonMsgBase::MarkLostTexts(int64_t count, int64_t blocks, int64_t first) {
+  // Rare: only a text file cut short leaves a gap. Every header is read.
+  uint8_t lost[hudson::kBlockSize];
+  hudson::MakeLostBlock(lost);
+  std::vector<uint8_t> chunk(static_cast<size_t>(kHeaderChunk * kHeaderSize));
+  for (int64_t at = 0; at < count; at += kHeaderChunk) {
+    const int64_t want = std::min(kHeaderChunk, count - at);
+    size_t got = 0;
+    Status s = hudson::ReadAt(files_[kHdr], at * kHeaderSize, chunk.data(),
+                              static_cast<size_t>(want * kHeaderSize), &got);
+    if (s != 0) return s;
+    const int64_t whole = static_cast<int64_t>(got) / kHeaderSize;
+    for (int64_t i = 0; i < whole; ++i) {
+      const uint8_t* p = chunk.data() + i * kHeaderSize;
+      const int64_t n = DecodeU16(p + hudson::kHdrBlockCountOffset);
+      const int64_t last =
+          static_cast<int64_t>(DecodeU16(p + hudson::kHdrFirstBlockOffset)) + n - 1;
+      // Only blocks past the end of the file, never one that holds text.
+      if (n == 0 || last < blocks || last >= first) continue;
+      s = hudson::WriteAt(files_[kTxt], last * kBlockSize, lost, sizeof lost);
+      if (s != 0) return s;
+    }
+    if (whole < want) break;
+  }
+  return 0;
+}
+
+Status HudsonMsgBase::MarkCutBlock(int64_t size) {
+  // The block the file ends in: when its used count says it holds more
+  // than is left of it, the rest of it, past the end of the file, becomes
+  // 0xFF, so that the text it ends reads as lost (hudson::IsLostText).
+  const int64_t block = size / kBlockSize;
+  const int64_t left = size - block * kBlockSize;
+  uint8_t used = 0;
+  size_t got = 0;
+  Status s = hudson::ReadAt(files_[kTxt], block * kBlockSize, &used, 1, &got);
+  if (s != 0 || got != 1 || 1 + static_cast<int64_t>(used) <= left) return s;
+  uint8_t lost[hudson::kBlockSize];
+  std::memset(lost, 0xFF, sizeof lost);
+  return hudson::WriteAt(files_[kTxt], size, lost, static_cast<size_t>(kBlockSize - left));
 }
 
 }  // namespace msgbase

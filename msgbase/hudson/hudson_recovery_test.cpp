@@ -273,7 +273,11 @@ TEST_F(HudsonRecoveryTest, ShortCountersBesideMessagesAreNotStartedAnew) {
   WriteWholeFile(File("msginfo.bbs"), short_info);
   HudsonMsgBase base;
   base.SetBasePath("003" + dir_.path());
-  EXPECT_EQ(kStatusBaseInconsistent, base.OpenBase());
+  // Read as damaged, never written.
+  EXPECT_EQ(0, base.OpenBase());
+  EXPECT_TRUE(base.RefusesWrites());
+  EXPECT_FALSE(base.LockBase());
+  EXPECT_EQ(0, base.CloseBase());
   EXPECT_EQ(short_info, ReadWholeFile(File("msginfo.bbs")));
 }
 

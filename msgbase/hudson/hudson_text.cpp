@@ -82,6 +82,26 @@ void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out) {
   }
 }
 
+void MakeLostBlock(uint8_t* block) {
+  block[0] = 0;
+  std::memset(block + 1, 0xFF, kBlockChars);
+}
+
+bool IsLostBlock(const uint8_t* block) {
+  if (block[0] != 0) return false;
+  for (size_t i = 1; i < kBlockSize; ++i) {
+    if (block[i] != 0xFF) return false;
+  }
+  return true;
+}
+
+bool HoldsLostBlock(const uint8_t* blocks, size_t count) {
+  for (size_t b = 0; b < count; ++b) {
+    if (IsLostBlock(blocks + b * kBlockSize)) return true;
+  }
+  return false;
+}
+
 size_t CompactBlocks(uint8_t* blocks, size_t count) { return GatherBlocks(blocks, count, blocks); }
 
 size_t GatherBlocks(const uint8_t* blocks, size_t count, uint8_t* out) {

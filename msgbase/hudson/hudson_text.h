@@ -30,6 +30,18 @@ void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out);
 // the front of the same buffer; the number of text bytes. A block that is
 // empty or not full in the middle of a text is taken as it stands.
 size_t CompactBlocks(uint8_t* blocks, size_t count);
+// A lost block: used count 0, and every other byte 0xFF. A writer puts it
+// as the last block of a text it found lost (the text file was cut short
+// within or before it, and a new text goes past it); no writer stores a
+// text so, and a text holding one reads as damaged.
+void MakeLostBlock(uint8_t* block);
+bool IsLostBlock(const uint8_t* block);
+// Whether any of `count` blocks is a lost block.
+bool HoldsLostBlock(const uint8_t* blocks, size_t count);
+// Whether a text of `n` characters gathered from its blocks was found lost
+// by a writer: it ends in 0xFF, which a writer puts in place of the
+// characters a block cut short lost. No text this driver stores ends so.
+inline bool IsLostText(const uint8_t* text, size_t n) { return n > 0 && text[n - 1] == 0xFF; }
 // The same into `out`, room for count * 255 bytes (or `blocks` itself).
 size_t GatherBlocks(const uint8_t* blocks, size_t count, uint8_t* out);
 

@@ -81,7 +81,7 @@ void HudsonMsgBase::SetDestAddr(const NetAddr& addr) {
   given_dest_ = addr;
   header_.dest = addr;
   header_.dest.Zone = HeaderZone(addr.Zone);
-  if (addr.Point != 0) {
+  if (addr.Point != 0 && !wrote_topt_) {
     PutAddressLine(ToptLine(addr.Point));
     wrote_topt_ = true;
   }
@@ -92,7 +92,7 @@ void HudsonMsgBase::SetOrigAddr(const NetAddr& addr) {
   given_orig_ = addr;
   header_.orig = addr;
   header_.orig.Zone = HeaderZone(addr.Zone);
-  if (addr.Point != 0) {
+  if (addr.Point != 0 && !wrote_fmpt_) {
     PutAddressLine(FmptLine(addr.Point));
     wrote_fmpt_ = true;
   }
@@ -118,12 +118,16 @@ void HudsonMsgBase::PutAddressLine(const std::string& line) {
 }
 
 void HudsonMsgBase::PutKludgeLine(const std::string& line) {
+  // One line of each kind: whichever comes first, this one or the address
+  // setter's, is the one stored.
   switch (hudson::KindOfPointLine(line)) {
     case hudson::PointLine::kTopt:
       if (wrote_topt_) return;
+      wrote_topt_ = true;
       break;
     case hudson::PointLine::kFmpt:
       if (wrote_fmpt_) return;
+      wrote_fmpt_ = true;
       break;
     case hudson::PointLine::kNone: {
       // An INTL line fills in what the addresses in hand lack; it is kept
@@ -132,6 +136,7 @@ void HudsonMsgBase::PutKludgeLine(const std::string& line) {
       if (hudson::ParseIntlLine(reinterpret_cast<const uint8_t*>(line.data()), line.size(),
                                 &dest, &orig)) {
         if (wrote_intl_) return;
+        wrote_intl_ = true;
         hudson::TakeIntlAddress(dest, &header_.dest);
         hudson::TakeIntlAddress(orig, &header_.orig);
         header_.dest.Zone = HeaderZone(header_.dest.Zone);
@@ -236,6 +241,7 @@ Status HudsonMsgBase::WriteMessage() {
   }
   rec.board = static_cast<uint8_t>(board_);
 
+  if (damaged_) return kStatusBaseInconsistent;
   bool took_lock = false;
   if (!locked_) {
     if (!LockBase()) return kAccessDenied;
@@ -281,13 +287,17 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
       sizes[kToIdx] / static_cast<int64_t>(hudson::kToEntrySize) != h) {
     return kStatusBaseInconsistent;
   }
+  if (damaged_) return kStatusBaseInconsistent;
   if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
-  // After the text file and after the last message's text, which a writer
-  // stopped midway may have left unwritten: the new text must not become
-  // that message's.
-  const int64_t first_block =
-      std::max(text_end_, (sizes[kTxt] + static_cast<int64_t>(hudson::kBlockSize) - 1) /
-                              static_cast<int64_t>(hudson::kBlockSize));
+  // After the text file and after every text a header points at, which a
+  // writer stopped midway may have left unwritten or a cut may have taken
+  // off: the new text must not become an old message's.
+  Status s = NoteTextEnd(h);
+  if (s != 0) return s;
+  if (scanned_headers_ < h) return kStatusBaseInconsistent;
+  const int64_t file_blocks = (sizes[kTxt] + static_cast<int64_t>(hudson::kBlockSize) - 1) /
+                              static_cast<int64_t>(hudson::kBlockSize);
+  const int64_t first_block = std::max(text_end_, file_blocks);
   const int64_t count = static_cast<int64_t>(blocks.size() / hudson::kBlockSize);
   if (first_block + count > static_cast<int64_t>(hudson::kMaxTextBlocks)) {
     return kStatusTextFileFull;
@@ -304,8 +314,14 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
 
   std::string export_path;
   int64_t export_size = -1;
-  Status s = hudson::WriteAt(files_[kTxt], first_block * static_cast<int64_t>(hudson::kBlockSize),
-                     blocks.data(), blocks.size());
+  if (first_block > file_blocks) s = MarkLostTexts(h, file_blocks, first_block);
+  if (s == 0 && sizes[kTxt] % static_cast<int64_t>(hudson::kBlockSize) != 0) {
+    s = MarkCutBlock(sizes[kTxt]);
+  }
+  if (s == 0) {
+    s = hudson::WriteAt(files_[kTxt], first_block * static_cast<int64_t>(hudson::kBlockSize),
+                        blocks.data(), blocks.size());
+  }
   // A message stored as received is out of the recipient's index already,
   // as RewriteHeader takes it out when the flag is set later.
   if (s == 0) {
@@ -342,6 +358,7 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   known_size_[kIdx] = (h + 1) * static_cast<int64_t>(hudson::kIndexEntrySize);
   sizes_exact_ = true;
   text_end_ = first_block + count;
+  if (scanned_headers_ == h) scanned_headers_ = h + 1;
   *position = h;
   return 0;
 }
