@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/area_opener.h"
+#include "cli/help.h"
 #include "cli/standard_options.h"
 #include "converter/loss_report.h"
 #include "msgbase/core/msg_base.h"
@@ -29,6 +31,28 @@ void ShowUsage(std::ostream& console) {
           << "\n";
 }
 
+void ShowHelp(std::ostream& console) {
+  cli::HelpText help;
+  help.program = "ferrit";
+  help.synopsis = "INPUT-AREA OUTPUT-AREA";
+  help.about = {
+      "Copies every message of INPUT-AREA into OUTPUT-AREA, of the same or another",
+      "format. The output area is created when it does not exist (its directory",
+      "must exist); the copies are numbered after the messages already in it.",
+      "On a terminal of at least 80x24 a panel shows the progress (NO_COLOR=1 for",
+      "no colours); otherwise only failure lines and the report are printed."};
+  help.examples = {"ferrit F/var/spool/fido/netmail J/var/spool/fido/jam/netmail",
+                   "ferrit H001/var/spool/fido/hudson E0001/var/spool/fido/ezy"};
+  help.statuses = {
+      {0, "every message copied"},
+      {1, "the usage text (too few arguments)"},
+      {4, "the input area could not be opened"},
+      {5, "the output area could not be opened or created"},
+      {6, "a message could not be saved in the output area"},
+      {7, "a message of the input could not be read (named; the rest is copied)"}};
+  cli::PrintHelp(console, help);
+}
+
 const char kNoInputMessage[] = "Unable to open input message base";
 const char kNoOutputMessage[] = "Unable to open/create output message base";
 const char kNotSavedMessage[] = "Error: Unable to save message";
@@ -36,6 +60,25 @@ const char kUnreadableMessage[] = "Unable to read message ";
 
 int SignalNumber(const volatile std::sig_atomic_t* stop_signal) {
   return stop_signal == nullptr ? 0 : static_cast<int>(*stop_signal);
+}
+
+// A failure line, then the line that says why (when the opener could tell).
+void FailWithReason(Display& display, const char* message,
+                    const std::string& identifier,
+                    const msgbase::OpenFailure& why) {
+  display.Fail(message);
+  const std::string reason = cli::OpenFailureLine(identifier, why);
+  if (!reason.empty()) display.Fail(reason);
+}
+
+// The number of messages the progress counts towards, without a walk: the
+// input's count, or its highest number when that is lower (a count that
+// covers more than this area, as a Hudson board's base-wide count does).
+int32_t InputTotal(MsgBase& in) {
+  const int32_t count = in.ActiveCount();
+  const int32_t highest = in.HighestNumber();
+  if (count <= 0) return std::max<int32_t>(highest, 0);
+  return highest > 0 ? std::min(count, highest) : count;
 }
 
 // Every header value the output can take, as read from the header in hand
@@ -229,18 +272,20 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
              Display& display, const AreaOpeners& openers,
              const volatile std::sig_atomic_t* stop_signal) {
   msgbase::Area in;
-  if (!openers.input(in, input_id) || !in) {
-    display.Fail(kNoInputMessage);
+  msgbase::OpenFailure why;
+  if (!openers.input(in, input_id, &why) || !in) {
+    FailWithReason(display, kNoInputMessage, input_id, why);
     return kExitNoInput;
   }
   // Control lines the input keeps outside the text come with the text, so
   // that they are copied like the others.
   in->SetKludgesInText(true);
   msgbase::Area out;
-  if (!openers.output(out, output_id) || !out) {
-    display.Fail(kNoOutputMessage);
+  if (!openers.output(out, output_id, &why) || !out) {
+    FailWithReason(display, kNoOutputMessage, output_id, why);
     return kExitNoOutput;
   }
+  display.SetTotal(InputTotal(*in));
 
   out->LockBase();
   // Messages the copy itself adds, when input and output are one area,
@@ -297,7 +342,7 @@ int RunFerrit(const std::vector<std::string>& args, std::ostream& console,
               const volatile std::sig_atomic_t* stop_signal) {
   switch (cli::FindStandardOption(args)) {
     case cli::StandardOption::kHelp:
-      ShowUsage(console);
+      ShowHelp(console);
       console.flush();
       return kExitOk;
     case cli::StandardOption::kVersion:
@@ -312,9 +357,9 @@ int RunFerrit(const std::vector<std::string>& args, std::ostream& console,
     console.flush();
     return kExitUsage;
   }
-  // Only the shown identifiers are upper-cased: the areas are opened with
-  // the arguments as typed, since Linux paths are case-sensitive.
-  display.Start(msgbase::UpperText(args[0]), msgbase::UpperText(args[1]));
+  // The identifiers are shown and used as typed: Linux paths are
+  // case-sensitive.
+  display.Start(args[0], args[1]);
   int code = CopyArea(args[0], args[1], display, openers, stop_signal);
   display.Restore();
   return code;

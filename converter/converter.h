@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/area_opener.h"
 #include "converter/display.h"
 #include "msgbase/area.h"
 
@@ -29,10 +30,10 @@ constexpr int kExitSignalBase = 128;  // + the signal number
 // How the two areas are opened: an area variable and an identifier as the
 // user typed it, true when the area is open. Tests put in-memory areas
 // here.
-using AreaOpener = std::function<bool(msgbase::Area&, const std::string&)>;
+using AreaOpener = cli::AreaOpener;
 struct AreaOpeners {
-  AreaOpener input = msgbase::OpenArea;
-  AreaOpener output = msgbase::OpenOrCreateArea;
+  AreaOpener input = AreaOpener::Open();
+  AreaOpener output = AreaOpener::OpenOrCreate();
 };
 
 // Runs the converter. `args` are the command-line arguments without the

@@ -114,7 +114,7 @@ TEST_F(FerritTest, InputThatCannotBeOpenedEndsWithFour) {
   input->open_status = 3;
   EXPECT_EQ(Copy(), 4);
   EXPECT_THAT(display.events,
-              ElementsAre("Start JIN JOUT",
+              ElementsAre("Start Jin Jout",
                           "Fail Unable to open input message base", "Restore"));
   EXPECT_THAT(output->log, IsEmpty());
 }
@@ -124,7 +124,7 @@ TEST_F(FerritTest, OutputThatCannotBeOpenedEndsWithFive) {
   output->open_status = 5;
   EXPECT_EQ(Copy(), 5);
   EXPECT_THAT(display.events,
-              ElementsAre("Start JIN JOUT",
+              ElementsAre("Start Jin Jout",
                           "Fail Unable to open/create output message base",
                           "Restore"));
   EXPECT_THAT(display.numbers, IsEmpty());
@@ -137,14 +137,16 @@ TEST(FerritOpenersTest, UnknownLetterFailsThroughTheRealOpeners) {
   std::ostringstream out;
   PlainDisplay plain(out);
   EXPECT_EQ(RunFerrit({"Xin", "Xout"}, out, plain), 4);
-  EXPECT_EQ(out.str(), "Unable to open input message base\n");
+  EXPECT_EQ(out.str(),
+            "Unable to open input message base\nXin: unknown format letter\n");
 
   auto input = std::make_shared<MemoryArea>();
   out.str("");
   AreaOpeners openers;  // real output opener
   openers.input = OpenerFor(input);
   EXPECT_EQ(RunFerrit({"Jin", "Xout"}, out, plain, openers), 5);
-  EXPECT_EQ(out.str(), "Unable to open/create output message base\n");
+  EXPECT_EQ(out.str(),
+            "Unable to open/create output message base\nXout: unknown format letter\n");
 }
 
 TEST_F(FerritTest, NormalRunShowsEachNumberAndOpensPathsAsTyped) {
@@ -156,7 +158,7 @@ TEST_F(FerritTest, NormalRunShowsEachNumberAndOpensPathsAsTyped) {
   EXPECT_EQ(Run({"jC:/Mail/In", "sC:/Mail/Out"}), 0);
   EXPECT_THAT(display.numbers, ElementsAre(3, 7, 1234567));
   EXPECT_THAT(display.events,
-              ElementsAre("Start JC:/MAIL/IN SC:/MAIL/OUT", "Finish 3",
+              ElementsAre("Start jC:/Mail/In sC:/Mail/Out", "Finish 3",
                           "Restore"));
   EXPECT_THAT(input->base_paths, ElementsAre("C:/Mail/In"));
   EXPECT_THAT(output->base_paths, ElementsAre("C:/Mail/Out"));
@@ -189,7 +191,7 @@ TEST_F(FerritTest, PlainDisplayKeepsANormalRunQuiet) {
 TEST_F(FerritTest, EmptyInputLeavesOutputWithoutMessages) {
   EXPECT_EQ(Copy(), 0);
   EXPECT_THAT(display.numbers, IsEmpty());
-  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT", "Finish 0",
+  EXPECT_THAT(display.events, ElementsAre("Start Jin Jout", "Finish 0",
                                           "Restore"));
   EXPECT_THAT(output->messages, IsEmpty());
   EXPECT_EQ(output->Calls("CloseBase"), 1);
@@ -223,7 +225,7 @@ TEST_F(FerritTest, CopyKeepsEveryHeaderField) {
   }
   ASSERT_EQ(Copy(), 0);
   // An output that keeps everything has nothing to report.
-  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT",
+  EXPECT_THAT(display.events, ElementsAre("Start Jin Jout",
                                           "Finish 11", "Restore"));
   ASSERT_EQ(output->messages.size(), all.size());
   for (size_t i = 0; i < all.size(); ++i) {
@@ -315,7 +317,7 @@ TEST_F(FerritTest, TextIsCopiedAsBytes) {
     EXPECT_EQ(output->messages[i].put_calls, cases[i].calls);
     EXPECT_EQ(output->messages[i].text, cases[i].stored);
   }
-  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT", "Finish 11", "Restore"));
+  EXPECT_THAT(display.events, ElementsAre("Start Jin Jout", "Finish 11", "Restore"));
 }
 
 // Where a NUL would end the output's text, it is left out, the rest of
@@ -334,7 +336,7 @@ TEST_F(FerritTest, NulsTheOutputCannotKeepAreLeftOutAndCounted) {
             (std::vector<PutCall>{{PutCall::kKludgeLine, k + "PID: xy"},
                                   {PutCall::kBytes, "z"}}));
   EXPECT_THAT(display.events,
-              ElementsAre("Start JIN JOUT", "Finish 3",
+              ElementsAre("Start Jin Jout", "Finish 3",
                           "Report 5 NUL bytes left out of 2 texts", "Restore"));
 }
 
@@ -361,7 +363,7 @@ TEST_F(FerritTest, UnreadableMessagesAreNamedSkippedAndEndWithSeven) {
   EXPECT_EQ(Copy(), 7);
   EXPECT_THAT(display.numbers, ElementsAre(1, 3, 5));
   EXPECT_THAT(display.events,
-              ElementsAre("Start JIN JOUT", "Warn Unable to read message 2",
+              ElementsAre("Start Jin Jout", "Warn Unable to read message 2",
                           "Warn Unable to read message 4", "Finish 3", "Restore"));
   ASSERT_EQ(output->messages.size(), 3u);
   EXPECT_EQ(output->messages[0].text, "Text 1\r");
@@ -392,7 +394,7 @@ TEST_F(FerritTest, FailedSaveAfterAnUnreadableMessageStillEndsWithSix) {
   output->fail_write_status = 101;
   EXPECT_EQ(Copy(), 6);
   EXPECT_THAT(display.events,
-              ElementsAre("Start JIN JOUT", "Warn Unable to read message 1",
+              ElementsAre("Start Jin Jout", "Warn Unable to read message 1",
                           "Fail Error: Unable to save message", "Restore"));
 }
 
@@ -460,7 +462,7 @@ TEST_F(FerritTest, FailedSaveEndsWithSixAndStillClosesTheOutput) {
   EXPECT_EQ(output->messages.size(), 2u);
   EXPECT_THAT(display.numbers, ElementsAre(1, 2, 3));
   EXPECT_THAT(display.events,
-              ElementsAre("Start JIN JOUT", "Fail Error: Unable to save message",
+              ElementsAre("Start Jin Jout", "Fail Error: Unable to save message",
                           "Restore"));
   EXPECT_THAT(output->log,
               ElementsAre("OpenBase", "LockBase", "SetMailKind", "WriteMessage",
@@ -479,7 +481,7 @@ TEST_F(FerritTest, StopSignalFinishesTheMessageInHandAndCloses) {
   EXPECT_EQ(Run({"Jin", "Jout"}, &stop), 128 + SIGTERM);
   EXPECT_THAT(display.numbers, ElementsAre(1, 2));
   EXPECT_EQ(output->messages.size(), 2u);  // the second one was finished
-  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT", "Restore"));
+  EXPECT_THAT(display.events, ElementsAre("Start Jin Jout", "Restore"));
   EXPECT_EQ(output->Calls("UnlockBase"), 1);
   EXPECT_EQ(output->Calls("CloseBase"), 1);
   EXPECT_EQ(input->Calls("CloseBase"), 1);
@@ -558,7 +560,7 @@ TEST_F(FerritReportTest, NarrowOutputReportsExactlyWhatItLost) {
   input->AddMessage(Message("Twelve chars", false));
   EXPECT_EQ(CopyNarrow(display), 0);
   EXPECT_THAT(display.events,
-              ElementsAre("Start JIN JOUT", "Finish 3",
+              ElementsAre("Start Jin Jout", "Finish 3",
                           "Report 2 subjects cut to 10 characters",
                           "Report 1 audit-request flag dropped", "Restore"));
   EXPECT_EQ(output->messages[1].subject, "A subject ");
@@ -570,7 +572,7 @@ TEST_F(FerritReportTest, NothingLostMeansNoReportLine) {
   input->AddMessage(Message("Also short", false));
   EXPECT_EQ(CopyNarrow(display), 0);
   EXPECT_THAT(display.events,
-              ElementsAre("Start JIN JOUT", "Finish 2", "Restore"));
+              ElementsAre("Start Jin Jout", "Finish 2", "Restore"));
 }
 
 // A zone above 255 that an INTL line of the text still carries is told
@@ -587,7 +589,7 @@ TEST_F(FerritReportTest, ZonesAbove255AreCountedByWhereTheySurvive) {
   input->AddMessage(without);
   EXPECT_EQ(CopyNarrow(display), 0);
   EXPECT_THAT(display.events,
-              ElementsAre("Start JIN JOUT", "Finish 2",
+              ElementsAre("Start Jin Jout", "Finish 2",
                           "Report 2 zones above 255 kept only in INTL lines",
                           "Report 1 zone lost", "Restore"));
 }

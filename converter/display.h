@@ -13,10 +13,14 @@ class Display {
  public:
   virtual ~Display() = default;
 
-  // Draws the panel and writes the two (upper-cased) identifiers into it.
+  // Draws the panel and writes the two identifiers, as typed, into it.
   virtual void Start(const std::string& input_id,
                      const std::string& output_id) = 0;
-  // The number of the input message being copied.
+  // How many messages the input holds, as far as can be told without
+  // walking it; the progress counts towards it. Default: ignored.
+  virtual void SetTotal(int32_t /*total*/) {}
+  // The number of the input message being copied; each call is one more
+  // message on the way to the total.
   virtual void ShowNumber(int32_t number) = 0;
   // A failure message, at column 1 of row 25 on the panel; ends the line
   // and restores the text attribute found at start.

@@ -21,9 +21,12 @@ namespace converter {
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 7;
+  // A character beyond code page 437 (a name's UTF-8 letters, the
+  // ellipsis), shown instead of `ch` when not 0.
+  char32_t wide = 0;
 
   bool operator==(const Cell& other) const {
-    return ch == other.ch && attr == other.attr;
+    return ch == other.ch && attr == other.attr && wide == other.wide;
   }
   bool operator!=(const Cell& other) const { return !(*this == other); }
 };

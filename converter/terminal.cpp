@@ -115,7 +115,7 @@ std::string TerminalPresenter::Present(const Screen& screen) {
         out += AttributeSgr(cell.attr);
         sgr_attr_ = cell.attr;
       }
-      AppendUtf8(Cp437ToUnicode(cell.ch), &out);
+      AppendUtf8(cell.wide != 0 ? cell.wide : Cp437ToUnicode(cell.ch), &out);
       shown = cell;
       cursor_row_ = row;
       // Past the last column the terminal's cursor is in a state that

@@ -168,15 +168,25 @@ void TtyDisplay::Start(const std::string& input_id,
   Show();
 }
 
-void TtyDisplay::ShowNumber(int32_t number) {
+void TtyDisplay::SetTotal(int32_t total) { total_ = total > 0 ? total : 0; }
+
+void TtyDisplay::ShowNumber(int32_t /*number*/) {
   if (!started_ || restored_) return;
-  WriteAt(&screen_, kNumberColumn, kNumberRow, PanelNumber(number),
+  ++shown_;
+  // A count that proves too low (messages added while the copy runs)
+  // grows with the copy rather than going past 100%.
+  const int32_t total = std::max(total_, shown_);
+  WriteAt(&screen_, kProgressColumn, kCountRow, PanelCount(shown_, total),
+          kPanelTextAttribute);
+  WriteAt(&screen_, kProgressColumn, kBarRow, PanelBar(shown_, total),
           kPanelTextAttribute);
   Show();
 }
 
 void TtyDisplay::WriteMessageLine(const std::string& message) {
-  screen_.MoveCursor(1, MessageRow());
+  // A line after a failure (its reason) goes below it, where the failure
+  // left the cursor.
+  screen_.MoveCursor(1, ended_ ? screen_.cursor_row() : MessageRow());
   screen_.set_attribute(kPanelTextAttribute);
   for (char c : message) {
     const unsigned char u = static_cast<unsigned char>(c);

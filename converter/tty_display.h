@@ -26,6 +26,7 @@ class TtyDisplay : public Display {
   TtyDisplay& operator=(const TtyDisplay&) = delete;
 
   void Start(const std::string& input_id, const std::string& output_id) override;
+  void SetTotal(int32_t total) override;
   void ShowNumber(int32_t number) override;
   void Fail(const std::string& message) override;
   void Warn(const std::string& message) override;
@@ -56,6 +57,8 @@ class TtyDisplay : public Display {
   bool ended_ = false;  // Fail or Finish placed the cursor
   bool warned_ = false;  // the message row holds the last warning
   bool restored_ = false;
+  int32_t total_ = 0;  // the input's messages, as told by SetTotal
+  int32_t shown_ = 0;  // messages begun so far
 };
 
 }  // namespace converter

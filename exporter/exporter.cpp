@@ -1,7 +1,9 @@
 #include "exporter/exporter.h"
 
+#include <algorithm>
 #include <string>
 
+#include "cli/help.h"
 #include "cli/standard_options.h"
 #include "exporter/export_format.h"
 #include "exporter/output_file.h"
@@ -19,13 +21,42 @@ void ShowUsage(std::ostream& console) {
   console << "\n";
 }
 
+void ShowHelp(std::ostream& console) {
+  cli::HelpText help;
+  help.program = "spoolard";
+  help.synopsis = "OUTPUT-FILE AREA";
+  help.about = {
+      "Writes every message of AREA, in number order, to OUTPUT-FILE: for each a",
+      "separator line, the header (number, from, date, to, subject) and the text.",
+      "An existing OUTPUT-FILE is replaced only once the export is written."};
+  help.examples = {"spoolard /tmp/netmail.txt F/var/spool/fido/netmail",
+                   "spoolard general.txt J/var/spool/fido/jam/general"};
+  help.statuses = {
+      {0, "every message exported"},
+      {1, "the usage text (too few arguments)"},
+      {3, "the output file could not be created or written (it is left as it was)"},
+      {4, "the area could not be opened (the output file is left as it was)"},
+      {5, "a message could not be read (named; the rest is exported)"}};
+  cli::PrintHelp(console, help);
+}
+
+// How many messages the progress counts towards, without a walk: the
+// area's count, or its highest number when that is lower.
+int32_t AreaTotal(msgbase::MsgBase& area) {
+  const int32_t count = area.ActiveCount();
+  const int32_t highest = area.HighestNumber();
+  if (count <= 0) return std::max<int32_t>(highest, 0);
+  return highest > 0 ? std::min(count, highest) : count;
+}
+
 }  // namespace
 
 int RunSpoolard(const std::vector<std::string>& args,
-                const cli::Console& console, const AreaOpener& open_area) {
+                const cli::Console& console, const AreaOpener& open_area,
+                bool on_terminal) {
   switch (cli::FindStandardOption(args)) {
     case cli::StandardOption::kHelp:
-      ShowUsage(console.out());
+      ShowHelp(console.out());
       return kExitOk;
     case cli::StandardOption::kVersion:
       console.out() << cli::VersionLine("spoolard") << "\n";
@@ -40,20 +71,25 @@ int RunSpoolard(const std::vector<std::string>& args,
   const std::string& output_name = args[0];
   const std::string& area_id = args[1];
 
-  console.out() << "Exporting to " << msgbase::UpperText(output_name) << "\n";
-  OutputFile output;
-  if (!output.Create(output_name)) {
-    console.Fail("Unable to create output file");
-    return kExitOutputFile;
-  }
-
+  console.out() << "Exporting to " << output_name << "\n";
+  // The area first: a mistyped identifier must not cost the old export.
   msgbase::Area area;
-  if (!open_area(area, area_id)) {
-    output.Close();
+  msgbase::OpenFailure why;
+  if (!open_area(area, area_id, &why)) {
     console.Fail("Unable to open message base");
+    const std::string reason = cli::OpenFailureLine(area_id, why);
+    if (!reason.empty()) console.Fail(reason);
     return kExitArea;
   }
-  console.out() << "\n\n";
+  OutputFile output;
+  if (!output.Create(output_name)) {
+    msgbase::CloseArea(area);
+    console.Fail("Unable to create output file");
+    console.Fail(cli::FileFailureLine(output_name, output.status()));
+    return kExitOutputFile;
+  }
+  const int32_t total = on_terminal ? AreaTotal(*area) : 0;
+  int32_t exported = 0;
 
   std::string text;
   bool skipped_unreadable = false;
@@ -65,23 +101,32 @@ int RunSpoolard(const std::vector<std::string>& args,
     // Nor is one that could not be read: it is named, and the rest of the
     // area is still exported.
     if (area->LoadStatus() != 0) {
+      if (on_terminal && exported > 0) console.out() << "\n";  // end the progress line
       console.Fail("Unable to read message " + std::to_string(number));
       skipped_unreadable = true;
       continue;
     }
-    console.out() << number << "\n";
+    ++exported;
+    if (on_terminal) {
+      console.out() << "\rMessage " << number << ": " << exported << " of "
+                    << std::max(total, exported) << std::flush;
+    }
     text.clear();
     AppendMessage(*area, &text);
     // Once a write has failed, the rest would be lost too: stop here.
     if (!output.Write(text)) break;
   }
 
-  bool output_ok = output.Close();
+  if (on_terminal && exported > 0) console.out() << "\n";
+  bool output_ok = output.Commit();
   msgbase::CloseArea(area);
   if (!output_ok) {
     console.Fail("Error in output file");
+    console.Fail(cli::FileFailureLine(output_name, output.status()));
     return kExitOutputFile;
   }
+  console.out() << exported << (exported == 1 ? " message" : " messages")
+                << " exported\n";
   return skipped_unreadable ? kExitUnreadable : kExitOk;
 }
 

@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/area_opener.h"
 #include "cli/console.h"
 #include "msgbase/area.h"
 
 namespace exporter {
 
-using AreaOpener = std::function<bool(msgbase::Area&, const std::string&)>;
+using AreaOpener = cli::AreaOpener;
 
 constexpr int kExitOk = 0;
 constexpr int kExitUsage = 1;
@@ -30,10 +31,16 @@ constexpr int kExitUnreadable = 5;
 
 // Runs the exporter on the arguments (without the program name); normal
 // lines go to the console's output, failure lines through its Fail.
-// Returns the exit code. The output file and the area are opened with the
-// names as given; the console shows the output name upper-cased.
+// Returns the exit code. The output file and the area are used and shown
+// with the names as typed. The area is opened first; the export is
+// written beside the output and takes its place when it ends (also with
+// exit code 5), so that on exit codes 3 and 4 an existing output is
+// untouched. With `on_terminal` the console's output is a terminal and
+// shows the progress on one line that is rewritten; otherwise it shows no
+// per-message lines.
 int RunSpoolard(const std::vector<std::string>& args, const cli::Console& console,
-                const AreaOpener& open_area = msgbase::OpenArea);
+                const AreaOpener& open_area = AreaOpener::Open(),
+                bool on_terminal = false);
 
 }  // namespace exporter
 

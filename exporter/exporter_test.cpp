@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -169,9 +170,8 @@ TEST_F(SpoolardTest, ExportsEveryMessageButDeletedOnes) {
 
   std::string out = dir_ / "Out.txt";
   EXPECT_EQ(Run({out, "fMail/Area", "ignored"}), kExitOk);
-  EXPECT_EQ(console_.str(), "Exporting to " + msgbase::UpperText(out) + "\n\n\n2\n9\n");
-  // The area and the file are opened as typed; only the console shows
-  // upper case.
+  EXPECT_EQ(console_.str(), "Exporting to " + out + "\n2 messages exported\n");
+  // The area and the file are opened and shown as typed.
   EXPECT_EQ(opened_ids_, std::vector<std::string>{"fMail/Area"});
   std::string from = "Sysop" + std::string(40, ' ');
   EXPECT_EQ(testsupport::ReadWholeFile(out),
@@ -190,33 +190,40 @@ TEST_F(SpoolardTest, EmptyAreaGivesEmptyFile) {
 TEST_F(SpoolardTest, OutputInMissingDirectory) {
   std::string out = dir_ / "no/such/out.txt";
   EXPECT_EQ(Run({out, "Fx"}), kExitOutputFile);
-  EXPECT_EQ(console_.str(), "Exporting to " + msgbase::UpperText(out) +
-                                "\nUnable to create output file\n");
-  EXPECT_TRUE(opened_ids_.empty());
+  EXPECT_EQ(console_.str(), "Exporting to " + out +
+                                "\nUnable to create output file\n" + out +
+                                ": no such directory\n");
+  // The area was opened first, and closed again.
+  EXPECT_EQ(opened_ids_, std::vector<std::string>{"Fx"});
+  EXPECT_EQ(area_->Calls("CloseBase"), 1);
 }
 
-TEST_F(SpoolardTest, AreaThatCannotBeOpenedLeavesEmptyFile) {
+TEST_F(SpoolardTest, AreaThatCannotBeOpenedLeavesTheOutputAlone) {
   std::string out = dir_ / "out.txt";
-  EXPECT_EQ(RunSpoolard({out, "Xnowhere"}, console_,
-                        [](msgbase::Area&, const std::string&) { return false; }),
-            kExitArea);
-  EXPECT_EQ(console_.str(), "Exporting to " + msgbase::UpperText(out) +
-                                "\nUnable to open message base\n");
-  EXPECT_TRUE(msgbase::FileExists(out));
-  EXPECT_EQ(testsupport::ReadWholeFile(out), "");
+  auto no_area = [](msgbase::Area&, const std::string&) { return false; };
+  EXPECT_EQ(RunSpoolard({out, "Xnowhere"}, console_, no_area), kExitArea);
+  EXPECT_EQ(console_.str(), "Exporting to " + out + "\nUnable to open message base\n");
+  EXPECT_FALSE(msgbase::FileExists(out));
+  // An export of an earlier run stays as it was.
+  testsupport::WriteWholeFile(out, "the old export\r\n");
+  EXPECT_EQ(RunSpoolard({out, "Xnowhere"}, console_, no_area), kExitArea);
+  EXPECT_EQ(testsupport::ReadWholeFile(out), "the old export\r\n");
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);  // no new file beside it
 }
 
-// The numbers the console listed, in order.
-std::vector<int> ListedNumbers(const std::string& console) {
-  std::vector<int> numbers;
-  std::istringstream lines(console);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
-      numbers.push_back(std::stoi(line));
-    }
+// How many messages the progress line counted (a terminal's console).
+size_t ProgressSteps(const std::string& console) {
+  size_t steps = 0;
+  for (size_t at = console.find("\rMessage "); at != std::string::npos;
+       at = console.find("\rMessage ", at + 1)) {
+    ++steps;
   }
-  return numbers;
+  return steps;
 }
 
 TEST_F(SpoolardTest, FailedWriteStopsTheExport) {
@@ -225,7 +232,8 @@ TEST_F(SpoolardTest, FailedWriteStopsTheExport) {
   area_->AddMessage(Msg(1, "one\r"));
   area_->AddMessage(Msg(2, "two\r"));
   EXPECT_EQ(Run({"/dev/full", "Fx"}), kExitOutputFile);
-  EXPECT_EQ(console_.str(), "Exporting to /DEV/FULL\n\n\n1\n2\nError in output file\n");
+  EXPECT_EQ(console_.str(),
+            "Exporting to /dev/full\nError in output file\n/dev/full: disk full\n");
 
   // Large ones fill the buffer: the first write that fails ends the walk,
   // long before the last message.
@@ -233,11 +241,12 @@ TEST_F(SpoolardTest, FailedWriteStopsTheExport) {
   for (int i = 0; i < 50; ++i) text += std::string(70, 'x') + "\r";
   for (int i = 0; i < 200; ++i) area_->AddMessage(Msg(0, text));
   console_.str("");
-  EXPECT_EQ(Run({"/dev/full", "Fx"}), kExitOutputFile);
-  std::vector<int> listed = ListedNumbers(console_.str());
-  ASSERT_FALSE(listed.empty());
-  EXPECT_LT(listed.size(), 100u) << "the export went on after its output failed";
-  EXPECT_EQ(console_.str().substr(console_.str().size() - 21), "Error in output file\n");
+  EXPECT_EQ(RunSpoolard({"/dev/full", "Fx"}, console_, Opener(), /*on_terminal=*/true),
+            kExitOutputFile);
+  const size_t steps = ProgressSteps(console_.str());
+  EXPECT_GT(steps, 0u);
+  EXPECT_LT(steps, 100u) << "the export went on after its output failed";
+  EXPECT_NE(console_.str().find("Error in output file\n"), std::string::npos);
 }
 
 TEST_F(SpoolardTest, UnreadableMessagesAreNamedSkippedAndEndWithFive) {
@@ -249,7 +258,7 @@ TEST_F(SpoolardTest, UnreadableMessagesAreNamedSkippedAndEndWithFive) {
   std::ostringstream errors;
   std::string out = dir_ / "out.txt";
   EXPECT_EQ(RunSpoolard({out, "Fx"}, cli::Console(console_, errors), Opener()), kExitUnreadable);
-  EXPECT_EQ(console_.str(), "Exporting to " + msgbase::UpperText(out) + "\n\n\n1\n3\n4\n");
+  EXPECT_EQ(console_.str(), "Exporting to " + out + "\n3 messages exported\n");
   EXPECT_EQ(errors.str(), "Unable to read message 2\n");
   std::string from = "Sysop" + std::string(40, ' ');
   EXPECT_EQ(testsupport::ReadWholeFile(out),
@@ -262,7 +271,8 @@ TEST_F(SpoolardTest, UnreadableMessagesAreNamedSkippedAndEndWithFive) {
   errors.str("");
   EXPECT_EQ(RunSpoolard({"/dev/full", "Fx"}, cli::Console(console_, errors), Opener()),
             kExitOutputFile);
-  EXPECT_EQ(errors.str(), "Unable to read message 2\nError in output file\n");
+  EXPECT_EQ(errors.str(),
+            "Unable to read message 2\nError in output file\n/dev/full: disk full\n");
 }
 
 TEST_F(SpoolardTest, FailureLinesTakeTheErrorStream) {
@@ -275,15 +285,15 @@ TEST_F(SpoolardTest, FailureLinesTakeTheErrorStream) {
     std::string want_err;
   } cases[] = {
       {dir_ / "no/such/out.txt", true, kExitOutputFile,
-       "Exporting to " + msgbase::UpperText(dir_ / "no/such/out.txt") + "\n",
-       "Unable to create output file\n"},
-      {dir_ / "out.txt", false, kExitArea,
-       "Exporting to " + msgbase::UpperText(dir_ / "out.txt") + "\n",
+       "Exporting to " + (dir_ / "no/such/out.txt") + "\n",
+       "Unable to create output file\n" + (dir_ / "no/such/out.txt") +
+           ": no such directory\n"},
+      {dir_ / "out.txt", false, kExitArea, "Exporting to " + (dir_ / "out.txt") + "\n",
        "Unable to open message base\n"},
-      {"/dev/full", true, kExitOutputFile, "Exporting to /DEV/FULL\n\n\n1\n",
-       "Error in output file\n"},
+      {"/dev/full", true, kExitOutputFile, "Exporting to /dev/full\n",
+       "Error in output file\n/dev/full: disk full\n"},
       {dir_ / "ok.txt", true, kExitOk,
-       "Exporting to " + msgbase::UpperText(dir_ / "ok.txt") + "\n\n\n1\n", ""},
+       "Exporting to " + (dir_ / "ok.txt") + "\n1 message exported\n", ""},
   };
   for (const Case& c : cases) {
     std::ostringstream out, err;
@@ -303,8 +313,7 @@ TEST_F(SpoolardTest, HelpAndVersionInsteadOfARun) {
     std::ostringstream out, err;
     EXPECT_EQ(RunSpoolard({out_file, "Fx", option}, cli::Console(out, err), Opener()),
               kExitOk);
-    EXPECT_EQ(out.str().rfind("Proper syntax is:\nSpoolard OutPut.Txt MsgAreaId\n", 0),
-              0u);
+    EXPECT_EQ(out.str().rfind("Usage: spoolard OUTPUT-FILE AREA\n", 0), 0u);
     EXPECT_EQ(err.str(), "");
   }
   std::ostringstream out, err;

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <string>
 #include <vector>
@@ -8,7 +10,9 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   cli::TreatFileSizeLimitAsFullDisk();
-  int code = exporter::RunSpoolard(args, cli::Console(std::cout, std::cerr));
+  const bool on_terminal = isatty(STDOUT_FILENO) != 0;
+  int code = exporter::RunSpoolard(args, cli::Console(std::cout, std::cerr),
+                                   exporter::AreaOpener::Open(), on_terminal);
   std::cout.flush();
   return code;
 }

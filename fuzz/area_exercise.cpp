@@ -141,7 +141,7 @@ void WalkWithEveryReader(MsgBase& area) {
 void Export(const std::string& identifier) {
   std::ostringstream console, errors;
   exporter::RunSpoolard({"/dev/null", identifier}, cli::Console(console, errors),
-                        msgbase::OpenArea);
+                        exporter::AreaOpener::Open());
 }
 
 void Convert(const std::string& identifier) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/help.h"
 #include "cli/standard_options.h"
 #include "importer/file_list.h"
 #include "importer/text_reader.h"
@@ -22,6 +23,31 @@ void ShowUsage(std::ostream& console) {
           << "    /FFrom_Name        /TTo_Name            /SSubject_Line\n"
           << "    /OOrigAddr         /DDestAddr           /AMsgAreaId\n"
           << "    /P = Private       /E = Erase File\n";
+}
+
+void ShowHelp(std::ostream& console) {
+  cli::HelpText help;
+  help.program = "postello";
+  help.synopsis =
+      "[PATTERN] [/AAREA] [/FFROM] [/TTO] [/SSUBJECT]\n"
+      "                [/OADDR] [/DADDR] [/P] [/E]";
+  help.about = {
+      "Posts each text file that matches PATTERN (default Postello.Txt) as one",
+      "message into the area given by /A (created when it does not exist, in a",
+      "directory that must exist). Underscores in names and subjects stand for",
+      "blanks. A text line %F, %T, %S, %O, %D, %A, %P or %E sets the same as",
+      "the switch, from that file on. /P makes the messages private; /E erases",
+      "each file whose message was saved."};
+  help.examples = {
+      "postello 'outbox/*.txt' /AF/var/spool/fido/netmail /FSysop /TAll_Users /SNews",
+      "postello note.txt /AJ/var/spool/fido/jam/general /O2:250/12 /D2:250/1"};
+  help.statuses = {
+      {0, "every file became a message"},
+      {1, "the usage text (no arguments, or an unknown switch)"},
+      {2, "the area could not be opened or created for a file"},
+      {3, "a text file could not be read, or its message not saved"},
+      {4, "the pattern matched no file"}};
+  cli::PrintHelp(console, help);
 }
 
 void ShowBanner(std::ostream& console) {
@@ -111,9 +137,12 @@ ImportResult PostFile(const std::string& name, Settings* settings,
     // The first file, or a %A directive of an earlier file named another
     // area.
     kept->Close();
-    if (!open_area(kept->area, settings->area)) {
+    msgbase::OpenFailure why;
+    if (!open_area(kept->area, settings->area, &why)) {
       kept->area.reset();
       console.Fail("Unable to open msg base: " + settings->area);
+      const std::string reason = cli::OpenFailureLine(settings->area, why);
+      if (!reason.empty()) console.Fail(reason);
       return ImportResult::kNoArea;
     }
     kept->id = settings->area;
@@ -146,7 +175,7 @@ int RunPostello(const std::vector<std::string>& args, const cli::Console& consol
                 const AreaOpener& open_area) {
   switch (cli::FindStandardOption(args)) {
     case cli::StandardOption::kHelp:
-      ShowUsage(console.out());
+      ShowHelp(console.out());
       return kExitOk;
     case cli::StandardOption::kVersion:
       console.out() << cli::VersionLine("postello") << "\n";
@@ -158,14 +187,22 @@ int RunPostello(const std::vector<std::string>& args, const cli::Console& consol
     ShowUsage(console.out());
     return kExitUsage;
   }
-  ShowBanner(console.out());
   Settings settings;
-  ParseArguments(args, &settings, console);
+  if (!ParseArguments(args, &settings, console)) {
+    ShowUsage(console.out());
+    return kExitUsage;
+  }
+  ShowBanner(console.out());
 
   int status = kExitOk;
   KeptArea kept;
   FileList files;
-  for (files.First(settings.pattern); files.Found(); files.Next()) {
+  files.First(settings.pattern);
+  if (!files.Found()) {
+    console.Fail("No files match " + settings.pattern);
+    return kExitNoFiles;
+  }
+  for (; files.Found(); files.Next()) {
     std::string name = files.FullName();
     ImportResult result = PostFile(name, &settings, console, open_area, &kept);
     status = std::max(status, ExitStatusOf(result));

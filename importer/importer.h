@@ -13,21 +13,26 @@
 #include <string>
 #include <vector>
 
+#include "cli/area_opener.h"
 #include "cli/console.h"
 #include "importer/settings.h"
 #include "msgbase/area.h"
 
 namespace importer {
 
-using AreaOpener = std::function<bool(msgbase::Area&, const std::string&)>;
+// How the area is opened; by default it is created when it does not
+// exist (in a directory that must).
+using AreaOpener = cli::AreaOpener;
 
 // Exit statuses. A run goes on with the next file after a failure and ends
 // with the highest status that one of its files earned.
-constexpr int kExitOk = 0;          // every matched file stored, or none matched
-constexpr int kExitUsage = 1;       // no arguments: the usage text
+constexpr int kExitOk = 0;          // every matched file stored
+constexpr int kExitUsage = 1;       // no arguments, or an unknown switch:
+                                    // the usage text
 constexpr int kExitNoArea = 2;      // the area could not be opened for a file
 constexpr int kExitNotStored = 3;   // a text file could not be read, or its
                                     // message could not be saved
+constexpr int kExitNoFiles = 4;     // the pattern matched no file
 
 // What became of one text file.
 enum class ImportResult {
@@ -45,7 +50,7 @@ int ExitStatusOf(ImportResult result);
 // Returns the exit status. The area is opened as a writer opens it: a
 // missing one is made.
 int RunPostello(const std::vector<std::string>& args, const cli::Console& console,
-                const AreaOpener& open_area = msgbase::OpenOrCreateArea);
+                const AreaOpener& open_area = AreaOpener::OpenOrCreate());
 
 // Posts one text file (its full name) with the settings, which its
 // directives change.

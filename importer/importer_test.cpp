@@ -233,8 +233,13 @@ TEST_F(PostelloTest, PatternsThatMatchNothing) {
   for (const std::string& pattern :
        {dir_ / "*.none", dir_ / "folder", dir_ / "fold*", dir_ / "no/dir/*.txt"}) {
     console_.str("");
-    EXPECT_EQ(Run({pattern, "/AFa"}), kExitOk) << pattern;
-    EXPECT_EQ(console_.str(), kBanner) << pattern;
+    EXPECT_EQ(Run({pattern, "/AFa"}), kExitNoFiles) << pattern;
+    // A path from the root whose directory does not exist reads as a /T
+    // switch, so the default file is the one looked for.
+    const std::string looked_for =
+        pattern == dir_ / "no/dir/*.txt" ? std::string("Postello.Txt") : pattern;
+    EXPECT_EQ(console_.str(), std::string(kBanner) + "No files match " + looked_for + "\n")
+        << pattern;
   }
   EXPECT_TRUE(opened_ids_.empty());
 }
@@ -276,15 +281,25 @@ TEST_F(PostelloTest, FailureLinesTakeTheErrorStream) {
   File("b.txt", "%AFbroken\r\n");
   File("c.txt", "three\r\n");
   std::ostringstream out, err;
-  EXPECT_EQ(RunPostello({"/E", "/Q", dir_ / "*.txt", "/AFa"},
+  EXPECT_EQ(RunPostello({"/E", dir_ / "*.txt", "/AFa"},
                         cli::Console(out, err), Opener()),
             kExitNoArea);
   EXPECT_EQ(out.str(), std::string(kBanner) + "Message Saved\n" + a +
                            " erased\nMessage Saved\n" + (dir_ / "b.txt") +
                            " erased\n");
-  EXPECT_EQ(err.str(),
-            "Invalid cmd line param: /Q\n"
-            "Unable to open msg base: Fbroken\n");
+  EXPECT_EQ(err.str(), "Unable to open msg base: Fbroken\n");
+
+  // An unknown switch: its line, the usage, status 1, and nothing posted.
+  std::ostringstream usage, usage_err;
+  EXPECT_EQ(RunPostello({}, cli::Console(usage, usage_err), Opener()), kExitUsage);
+  out.str("");
+  err.str("");
+  EXPECT_EQ(RunPostello({"/Q", dir_ / "*.txt", "/AFa"}, cli::Console(out, err),
+                        Opener()),
+            kExitUsage);
+  EXPECT_EQ(out.str(), usage.str());
+  EXPECT_EQ(err.str(), "Invalid cmd line param: /Q\n");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "c.txt"));
 }
 
 TEST_F(PostelloTest, HelpAndVersionInsteadOfARun) {
@@ -293,7 +308,7 @@ TEST_F(PostelloTest, HelpAndVersionInsteadOfARun) {
     std::ostringstream out, err;
     EXPECT_EQ(RunPostello({"/AFa", option}, cli::Console(out, err), Opener()),
               kExitOk);
-    EXPECT_EQ(out.str().rfind("Postello - Imports text into a message base\n", 0), 0u);
+    EXPECT_EQ(out.str().rfind("Usage: postello ", 0), 0u);
     EXPECT_EQ(err.str(), "");
   }
   std::ostringstream out, err;

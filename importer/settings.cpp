@@ -73,8 +73,9 @@ bool IsSwitch(const std::string& arg) {
   return true;
 }
 
-void ParseArguments(const std::vector<std::string>& args, Settings* settings,
+bool ParseArguments(const std::vector<std::string>& args, Settings* settings,
                     const cli::Console& console) {
+  bool all_known = true;
   for (const std::string& arg : args) {
     if (!IsSwitch(arg)) {
       settings->pattern = arg;
@@ -82,8 +83,10 @@ void ParseArguments(const std::vector<std::string>& args, Settings* settings,
     }
     if (arg.size() < 2 || !ApplySetting(arg[1], arg.substr(2), settings)) {
       console.Fail("Invalid cmd line param: " + arg);
+      all_known = false;
     }
   }
+  return all_known;
 }
 
 }  // namespace importer

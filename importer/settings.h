@@ -47,8 +47,9 @@ bool IsSwitch(const std::string& arg);
 
 // Reads the command line in order: switches change the settings, any other
 // argument replaces the pattern. An unknown switch is reported as a
-// failure line ("Invalid cmd line param: " and the argument) and skipped.
-void ParseArguments(const std::vector<std::string>& args, Settings* settings,
+// failure line ("Invalid cmd line param: " and the argument) and skipped;
+// false when there was one.
+bool ParseArguments(const std::vector<std::string>& args, Settings* settings,
                     const cli::Console& console);
 
 }  // namespace importer

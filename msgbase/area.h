@@ -30,6 +30,40 @@ bool OpenArea(Area& area, const std::string& identifier);
 // message). A new base has no maximum number of messages. An area whose
 // driver refuses writes into it (MsgBase::RefusesWrites) fails to open.
 bool OpenOrCreateArea(Area& area, const std::string& identifier);
+
+// Why an area could not be opened, in terms a user can act upon.
+enum class OpenReason {
+  kNone,              // the area is open
+  kUnknownFormat,     // the first character is no format letter
+  kNoPath,            // nothing follows the format letter
+  kNoSuchDirectory,   // the area's directory does not exist
+  kNotADirectory,     // a part of the area's path is a file
+  kNoSuchArea,        // the directory exists, the area's files do not
+  kPermissionDenied,  // the files or their directory may not be used
+  kBoardOutOfRange,   // Hudson: the board number is not 1 to 200
+  kAreaOutOfRange,    // Ezy: the area number is not 1 to 1000
+  kLocked,            // another program holds the area
+  kDiskFull,          // the area could not be written for lack of room
+  kNoMemory,          // the driver could not get its memory
+  kDamaged,           // the area's files are not as the format has them
+};
+
+struct OpenFailure {
+  OpenReason reason = OpenReason::kNone;
+  Status status = 0;  // what the driver reported; 0 when none did
+};
+
+// The forms that tell why: the status of the open (0 when the area is
+// open), and in `why` (when given) the reason. A failed open leaves the
+// area empty, as the forms above do.
+Status OpenArea(Area& area, const std::string& identifier, OpenFailure* why);
+Status OpenOrCreateArea(Area& area, const std::string& identifier,
+                        OpenFailure* why);
+
+// The reason in words, one short phrase: "no such directory", "board must
+// be 1 to 200", "damaged area (status 204)", ...
+std::string DescribeOpenFailure(const OpenFailure& failure);
+
 // CloseBase, then dispose; true when closing succeeded. False for an empty
 // area.
 bool CloseArea(Area& area);
@@ -58,12 +92,6 @@ const std::vector<DriverEntry>& BuiltInDrivers();
 // programs print them ("   Squish MsgAreaId Example = ..."), in the order
 // Squish, Hudson, *.MSG, Ezy, JAM.
 extern const char* const kAreaExampleLines[5];
-
-// Puts a driver of a test's own behind a letter (either case) for the rest
-// of the process or until UnregisterTestDriver; it takes precedence over a
-// built-in format of the same letter. For tests only.
-void RegisterTestDriver(char letter, DriverCreator create);
-void UnregisterTestDriver(char letter);
 
 }  // namespace msgbase
 

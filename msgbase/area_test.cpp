@@ -1,4 +1,5 @@
 #include "msgbase/area.h"
+#include "msgbase/test_drivers.h"
 
 #include <unistd.h>
 

@@ -217,6 +217,30 @@ Status GetEntry(const std::string& name, DirEntry* entry) {
   return kOk;
 }
 
+Status MakeDirectory(const std::string& name) {
+  std::string native = NativeSeparators(name);
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  std::string path;
+  Status s = ResolvePath(native, &path);
+  if (s == kOk) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return StatusFromErrno(errno);
+    return S_ISDIR(st.st_mode) ? kOk : kFileExists;
+  }
+  if (s != kFileNotFound) return s;  // the parent is missing or closed
+  if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
+    return StatusFromErrno(errno);
+  }
+  return kOk;
+}
+
+Status RemoveDirectory(const std::string& name) {
+  std::string path;
+  Status s = ResolvePath(name, &path);
+  if (s != kOk) return s;
+  return rmdir(path.c_str()) == 0 ? kOk : StatusFromErrno(errno);
+}
+
 Status ListDirectory(const std::string& dir, const std::string& pattern,
                      uint8_t attr_mask, std::vector<DirEntry>* entries) {
   entries->clear();

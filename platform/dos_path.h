@@ -67,6 +67,15 @@ class DirSearch {
 // it, with the attributes and size a directory search would report.
 Status GetEntry(const std::string& name, DirEntry* entry);
 
+// Creates the directory `name`: its parent is found as ResolvePath finds
+// it and must exist; the last part is created as spelled. kOk also when a
+// directory of that name (in any letter case) exists already; kFileExists
+// when a file has the name; kPathNotFound when the parent is missing.
+Status MakeDirectory(const std::string& name);
+// Removes the directory `name` (found as ResolvePath finds it) when it is
+// empty.
+Status RemoveDirectory(const std::string& name);
+
 // Lists a directory (resolved as ResolvePath does) once: every entry whose
 // name matches `pattern` and whose attributes suit `attr_mask`, in name
 // order. kPathNotFound when the directory does not exist.

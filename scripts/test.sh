@@ -5,10 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
-flags=()
+# Tests on always: a build folder configured without them (as the README's
+# Installing section once did) would leave ctest running stale programs.
+flags=(-DBUILD_TESTING=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-sanitize
-  flags=(-DMSGBASE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  flags+=(-DMSGBASE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
 
 # The peer tests run the smapi tools when they can be built here

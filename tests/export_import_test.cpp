@@ -176,10 +176,10 @@ TEST_F(ExportImportTest, PostExportAndCopy) {
   EXPECT_EQ(post.output,
             std::string(kPostelloBanner) + "Message Saved\nMessage Saved\n");
 
-  // The output file is created as typed; the console shows it upper-cased.
+  // The output file is created and shown as typed.
   ProgramResult out = Spoolard({"export.txt", "Farea"});
   EXPECT_EQ(out.exit_code, 0);
-  EXPECT_EQ(out.output, "Exporting to EXPORT.TXT\n\n\n2\n3\n");
+  EXPECT_EQ(out.output, "Exporting to export.txt\n2 messages exported\n");
   std::string exported = ReadWholeFile(Path("export.txt"));
   EXPECT_EQ(WithoutPostingTime(exported),
             ReadWholeFile(TESTDATA_DIR "/export_import_expected.txt"));
@@ -208,30 +208,40 @@ TEST_F(ExportImportTest, SpoolardFailures) {
 
   r = Spoolard({"missing/out.txt", "Farea"});
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(r.output, "Exporting to MISSING/OUT.TXT\nUnable to create output file\n");
+  EXPECT_EQ(r.output,
+            "Exporting to missing/out.txt\nUnable to create output file\n"
+            "missing/out.txt: no such directory\n");
 
   Write("plain.file", "x");
-  for (const char* id : {"Xarea", "F", "Fno_such_dir", "Fplain.file"}) {
-    std::filesystem::remove(Path("out.txt"));
-    r = Spoolard({"out.txt", id});
-    EXPECT_EQ(r.exit_code, 4) << id;
-    EXPECT_EQ(r.output, "Exporting to OUT.TXT\nUnable to open message base\n") << id;
-    // The output file was created before the area was tried.
-    EXPECT_TRUE(std::filesystem::exists(Path("out.txt"))) << id;
-    EXPECT_EQ(ReadWholeFile(Path("out.txt")), "") << id;
+  const struct {
+    const char* id;
+    const char* reason;
+  } unopened[] = {{"Xarea", "unknown format letter"},
+                  {"F", "no path after the format letter"},
+                  {"Fno_such_dir", "no such directory"},
+                  {"Fplain.file", "not a directory"}};
+  for (const auto& c : unopened) {
+    r = Spoolard({"out.txt", c.id});
+    EXPECT_EQ(r.exit_code, 4) << c.id;
+    EXPECT_EQ(r.output, std::string("Exporting to out.txt\nUnable to open message base\n") +
+                            c.id + ": " + c.reason + "\n")
+        << c.id;
+    // The area is tried before the output file is touched.
+    EXPECT_FALSE(std::filesystem::exists(Path("out.txt"))) << c.id;
   }
 
   // An empty area gives an empty file.
   r = Spoolard({"out.txt", "Farea"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, "Exporting to OUT.TXT\n\n\n");
+  EXPECT_EQ(r.output, "Exporting to out.txt\n0 messages exported\n");
   EXPECT_EQ(ReadWholeFile(Path("out.txt")), "");
 
   // Every write to /dev/full fails.
   PostOne("some text\r\n");
   r = Spoolard({"/dev/full", "Farea"});
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(r.output, "Exporting to /DEV/FULL\n\n\n2\nError in output file\n");
+  EXPECT_EQ(r.output,
+            "Exporting to /dev/full\nError in output file\n/dev/full: disk full\n");
 }
 
 TEST_F(ExportImportTest, PostelloUsage) {
@@ -246,13 +256,13 @@ TEST_F(ExportImportTest, PostelloUsage) {
             "    /P = Private       /E = Erase File\n");
 }
 
-TEST_F(ExportImportTest, InvalidSwitchThenDefaultPattern) {
+TEST_F(ExportImportTest, InvalidSwitchShowsTheUsageAndPostsNothing) {
   Write("postello.txt", "default file\r\n");
   ProgramResult r = Postello({"/X", "/AFarea"});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, std::string(kPostelloBanner) +
-                          "Invalid cmd line param: /X\nMessage Saved\n");
-  EXPECT_EQ(ReadStored("F" + Path("area"), 2).text, "default file\r");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.output, "Invalid cmd line param: /X\n" + Postello({}).output);
+  EXPECT_FALSE(ReadStored("F" + Path("area"), 2).found);
+  EXPECT_TRUE(std::filesystem::exists(Path("postello.txt")));
 }
 
 TEST_F(ExportImportTest, EraseAfterStoring) {
@@ -265,11 +275,18 @@ TEST_F(ExportImportTest, EraseAfterStoring) {
 
 TEST_F(ExportImportTest, AreaThatCannotBeOpened) {
   Write("in/one.txt", "text\r\n");
-  for (const std::string id : {"Fno_such_dir", "Xarea", "", "F"}) {
+  const struct {
+    std::string id;
+    std::string reason;
+  } cases[] = {{"Fno_such_dir", "Fno_such_dir: no such directory"},
+               {"Xarea", "Xarea: unknown format letter"},
+               {"", "(empty identifier): unknown format letter"},
+               {"F", "F: no path after the format letter"}};
+  for (const auto& [id, reason] : cases) {
     ProgramResult r = Postello({"in/one.txt", "/E", "/A" + id});
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.output,
-              std::string(kPostelloBanner) + "Unable to open msg base: " + id + "\n");
+    EXPECT_EQ(r.output, std::string(kPostelloBanner) + "Unable to open msg base: " + id +
+                            "\n" + reason + "\n");
     EXPECT_TRUE(std::filesystem::exists(Path("in/one.txt"))) << "not stored, not erased";
   }
 }
@@ -280,8 +297,9 @@ TEST_F(ExportImportTest, PatternsThatMatchNoFile) {
       "in/*.none", "in/folder.txt", "in/*.txt", "nowhere/*.txt", Path("in/*.txt")};
   for (const std::string& pattern : patterns) {
     ProgramResult r = Postello({pattern, "/AFarea"});
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.output, kPostelloBanner) << pattern;
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_EQ(r.output, std::string(kPostelloBanner) + "No files match " + pattern + "\n")
+        << pattern;
   }
 }
 
@@ -373,7 +391,7 @@ TEST_F(ExportImportTest, BinaryAndEmptyFiles) {
 
   ProgramResult r = Spoolard({"out.txt", "Farea"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.output, "Exporting to OUT.TXT\n\n\n2\n3\n");
+  EXPECT_EQ(r.output, "Exporting to out.txt\n2 messages exported\n");
 }
 
 }  // namespace

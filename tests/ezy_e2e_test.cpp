@@ -374,14 +374,12 @@ TEST_F(EzyE2eTest, TwoAreasOfOneBaseConvertIntoEachOther) {
   EXPECT_EQ(two, std::vector<std::string>(one.begin() + 8, one.end()));
   EXPECT_EQ(16, Counter(1));
   EXPECT_EQ(8, Counter(2));
-  // Into another area group, whose directory must exist.
-  r = Ferrit(Ezy(1), Ezy(150));
-  EXPECT_EQ(5, r.exit_code) << r.output;
-  fs::create_directory(root_ + "/ezy/AREA2");
+  // Into another area group: its folder is made in the base directory,
+  // spelled in lower case.
   r = Ferrit(Ezy(1), Ezy(150));
   ASSERT_EQ(0, r.exit_code) << r.output;
   EXPECT_EQ(one, Subjects(Ezy(150)));
-  EXPECT_TRUE(fs::exists(root_ + "/ezy/AREA2/msgh150.bbs"));
+  EXPECT_TRUE(fs::exists(root_ + "/ezy/area2/msgh150.bbs"));
 }
 
 TEST_F(EzyE2eTest, PostelloPostsIntoANewAndAnExistingArea) {

@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::ProgramResult;
+using e2e::RunOnTerminal;
 using e2e::RunProgram;
 using testsupport::ReadWholeFile;
 using testsupport::WriteWholeFile;
@@ -121,22 +122,25 @@ TEST_P(FullDiskTest, ExportStopsAtTheFirstFailedWriteWithThree) {
   const std::string area = NewArea("area", tags, 1000);
   const AreaContents before = ReadArea(area);
   const long long limit = 100 * 1024;  // the whole export is five times this
-  ProgramResult r = RunProgram(SPOOLARD_BIN, {root_ + "/out.txt", area}, root_, limit);
+  // On a terminal, where spoolard shows each message it writes.
+  ProgramResult r = RunOnTerminal(SPOOLARD_BIN, {root_ + "/out.txt", area}, root_, 80,
+                                  24, {"TERM=xterm"}, limit);
   EXPECT_EQ(r.exit_code, 3) << r.output;
   EXPECT_NE(r.output.find("Error in output file"), std::string::npos) << r.output;
-  // The numbers listed end soon after the output stopped taking bytes.
+  // The messages shown end soon after the output stopped taking bytes.
   size_t listed = 0;
-  size_t line_start = 0;
-  for (size_t end = r.output.find('\n'); end != std::string::npos;
-       line_start = end + 1, end = r.output.find('\n', line_start)) {
-    std::string line = r.output.substr(line_start, end - line_start);
-    if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
-      ++listed;
-    }
+  for (size_t at = r.output.find("\rMessage "); at != std::string::npos;
+       at = r.output.find("\rMessage ", at + 1)) {
+    ++listed;
   }
   EXPECT_GT(listed, 0u) << r.output;
   EXPECT_LT(listed, 200u) << "the export went on after its output failed";
-  EXPECT_LE(static_cast<long long>(fs::file_size(root_ + "/out.txt")), limit);
+  // Nothing of the failed export is left: no output, no new file beside it.
+  EXPECT_FALSE(fs::exists(root_ + "/out.txt"));
+  for (const auto& e : fs::directory_iterator(root_)) {
+    EXPECT_EQ(e.path().filename().string().find("out.txt"), std::string::npos)
+        << e.path();
+  }
   ExpectStoredThenWhole(area, before, {});
 }
 

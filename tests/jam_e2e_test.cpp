@@ -320,7 +320,7 @@ TEST_F(JamE2eTest, PostelloIntoEmptyAndExistingAreasAndSpoolardExports) {
 
   r = Run(SPOOLARD_BIN, {"out.txt", "Jjam/general"});
   ASSERT_EQ(0, r.exit_code) << r.output;
-  EXPECT_EQ("Exporting to OUT.TXT\n\n\n1\n2\n", r.output);
+  EXPECT_EQ("Exporting to out.txt\n2 messages exported\n", r.output);
   std::string exported = ReadWholeFile(Path("out.txt"));
   for (const char* part : {"Hello JAM.\r\n", "Another one.\r\n", "First", "Second"}) {
     EXPECT_NE(std::string::npos, exported.find(part)) << part << "\n" << exported;
@@ -450,7 +450,7 @@ TEST_F(CrashmailPeerTest, AreasItTossesAreConvertedAndExported) {
   EXPECT_EQ(echo, ReadArea("J" + Path("msg/ours")));
   r = Run(SPOOLARD_BIN, {"echo.txt", "Jmsg/echo"});
   ASSERT_EQ(0, r.exit_code) << r.output;
-  EXPECT_EQ("Exporting to ECHO.TXT\n\n\n1\n2\n", r.output);
+  EXPECT_EQ("Exporting to echo.txt\n2 messages exported\n", r.output);
   std::string exported = ReadWholeFile(Path("echo.txt"));
   EXPECT_NE(std::string::npos, exported.find("Hello from the peer.\r\n")) << exported;
 

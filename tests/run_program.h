@@ -177,11 +177,13 @@ inline SplitResult RunProgramSplit(const std::string& bin,
 }
 
 // Runs `bin` on a pseudo-terminal of `columns` x `rows` and returns
-// everything it wrote there (standard output and standard error).
+// everything it wrote there (standard output and standard error). With
+// `max_file_size` of 0 or more, files are limited as RunProgram limits them.
 inline ProgramResult RunOnTerminal(const std::string& bin,
                                    const std::vector<std::string>& args,
                                    const std::string& cwd, int columns, int rows,
-                                   const std::vector<std::string>& env) {
+                                   const std::vector<std::string>& env,
+                                   long long max_file_size = -1) {
   ProgramResult result;
   struct winsize size {};
   size.ws_col = static_cast<unsigned short>(columns);
@@ -189,7 +191,15 @@ inline ProgramResult RunOnTerminal(const std::string& bin,
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) return result;
-  if (pid == 0) ExecChild(bin, args, cwd, env);
+  if (pid == 0) {
+    if (max_file_size >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(max_file_size);
+      signal(SIGXFSZ, SIG_DFL);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    ExecChild(bin, args, cwd, env);
+  }
   char buf[4096];
   for (;;) {
     ssize_t n = read(master, buf, sizeof buf);

@@ -89,18 +89,17 @@ class UnixToolsTest : public ::testing::Test {
 
 // ---- --help and --version ----
 
-TEST_F(UnixToolsTest, HelpPrintsTheUsageTextAndVersionTheVersion) {
+TEST_F(UnixToolsTest, HelpPrintsTheHelpTextAndVersionTheVersion) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
-    // The usage text as printed without arguments.
-    SplitResult usage = Run(p.bin, {});
-    ASSERT_EQ(usage.exit_code, 1);
-    ASSERT_FALSE(usage.out.empty());
+    SplitResult help = Run(p.bin, {"--help"});
+    ASSERT_EQ(help.exit_code, 0);
+    ASSERT_EQ(help.out.rfind(std::string("Usage: ") + p.name, 0), 0u);
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"Fa", "--help"}}) {
+         {std::vector<std::string>{"-h"}, {"Fa", "--help"}}) {
       SplitResult r = Run(p.bin, args);
       EXPECT_EQ(r.exit_code, 0) << args.back();
-      EXPECT_EQ(r.out, usage.out) << args.back();
+      EXPECT_EQ(r.out, help.out) << args.back();
       EXPECT_EQ(r.err, "") << args.back();
     }
     SplitResult v = Run(p.bin, {"--version"});
@@ -114,7 +113,7 @@ TEST_F(UnixToolsTest, HelpPrintsTheUsageTextAndVersionTheVersion) {
 
 // ---- postello's exit statuses, and its two streams ----
 
-TEST_F(UnixToolsTest, PostelloStoredAndNothingMatchedEndWithZero) {
+TEST_F(UnixToolsTest, PostelloStoredEndsWithZeroAndNothingMatchedWithFour) {
   Write("in/a.txt", "one\r\n");
   Write("in/b.txt", "two\r\n");
   SplitResult r = Run(POSTELLO_BIN, {"in/*.txt", "/AFarea"});
@@ -123,9 +122,9 @@ TEST_F(UnixToolsTest, PostelloStoredAndNothingMatchedEndWithZero) {
   EXPECT_EQ(r.err, "");
 
   r = Run(POSTELLO_BIN, {"in/*.none", "/AFarea"});
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(r.out, kPostelloBanner);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "No files match in/*.none\n");
 }
 
 TEST_F(UnixToolsTest, PostelloAreaThatCannotBeOpenedEndsWithTwo) {
@@ -133,13 +132,13 @@ TEST_F(UnixToolsTest, PostelloAreaThatCannotBeOpenedEndsWithTwo) {
   Write("in/b.txt", "%AFno_such_area\r\ntwo\r\n");
   Write("in/c.txt", "three\r\n");
   // a is stored, b too (its %A counts from the next file), c finds no area.
-  SplitResult r = Run(POSTELLO_BIN, {"/E", "in/*.txt", "/AFarea", "/Q"});
+  SplitResult r = Run(POSTELLO_BIN, {"/E", "in/*.txt", "/AFarea"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, std::string(kPostelloBanner) + "Message Saved\n" + Path("in/a.txt") +
                        " erased\nMessage Saved\n" + Path("in/b.txt") + " erased\n");
   EXPECT_EQ(r.err,
-            "Invalid cmd line param: /Q\n"
-            "Unable to open msg base: Fno_such_area\n");
+            "Unable to open msg base: Fno_such_area\n"
+            "Fno_such_area: no such directory\n");
   EXPECT_TRUE(std::filesystem::exists(Path("in/c.txt")));
 }
 
@@ -174,7 +173,8 @@ TEST_F(UnixToolsTest, PostelloSaveFailureEndsWithThreeAndWinsOverTwo) {
   EXPECT_EQ(r.err,
             "Error saving message\n"
             "Error saving message\n"
-            "Unable to open msg base: Fno_such_area\n");
+            "Unable to open msg base: Fno_such_area\n"
+            "Fno_such_area: no such directory\n");
   // Nothing was stored, so nothing was erased.
   for (const char* name : {"in/a.txt", "in/b.txt", "in/c.txt"}) {
     EXPECT_TRUE(std::filesystem::exists(Path(name))) << name;
@@ -187,27 +187,30 @@ TEST_F(UnixToolsTest, SpoolardFailureLinesGoToStandardError) {
   FillArea("area", 2);
   SplitResult r = Run(SPOOLARD_BIN, {"no/such/dir/out.txt", "Farea"});
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(r.out, "Exporting to NO/SUCH/DIR/OUT.TXT\n");
-  EXPECT_EQ(r.err, "Unable to create output file\n");
+  EXPECT_EQ(r.out, "Exporting to no/such/dir/out.txt\n");
+  EXPECT_EQ(r.err, "Unable to create output file\nno/such/dir/out.txt: no such directory\n");
 
   r = Run(SPOOLARD_BIN, {"out.txt", "Fno_such_area"});
   EXPECT_EQ(r.exit_code, 4);
-  EXPECT_EQ(r.out, "Exporting to OUT.TXT\n");
-  EXPECT_EQ(r.err, "Unable to open message base\n");
+  EXPECT_EQ(r.out, "Exporting to out.txt\n");
+  EXPECT_EQ(r.err, "Unable to open message base\nFno_such_area: no such directory\n");
 
+  // A device is written as it is, not replaced.
   r = Run(SPOOLARD_BIN, {"/dev/full", "Farea"});
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(r.out, "Exporting to /DEV/FULL\n\n\n2\n3\n");
-  EXPECT_EQ(r.err, "Error in output file\n");
+  EXPECT_EQ(r.out, "Exporting to /dev/full\n");
+  EXPECT_EQ(r.err, "Error in output file\n/dev/full: disk full\n");
 
   r = Run(SPOOLARD_BIN, {"out.txt", "Farea"});
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "Exporting to OUT.TXT\n\n\n2\n3\n");
+  EXPECT_EQ(r.out, "Exporting to out.txt\n2 messages exported\n");
   EXPECT_EQ(r.err, "");
 
   // Both streams into one pipe keep their order.
   ProgramResult merged = RunProgram(SPOOLARD_BIN, {"out.txt", "Fno_such_area"}, root_);
-  EXPECT_EQ(merged.output, "Exporting to OUT.TXT\nUnable to open message base\n");
+  EXPECT_EQ(merged.output,
+            "Exporting to out.txt\nUnable to open message base\n"
+            "Fno_such_area: no such directory\n");
 }
 
 TEST_F(UnixToolsTest, FerritFailureLinesGoToStandardError) {
@@ -217,9 +220,12 @@ TEST_F(UnixToolsTest, FerritFailureLinesGoToStandardError) {
     int code;
     const char* err;
   } cases[] = {
-      {{"Fno_such_area", "Fout"}, 4, "Unable to open input message base\n"},
-      {{"Farea", "Xout"}, 5, "Unable to open/create output message base\n"},
-      {{"Farea", "Fno_such_dir"}, 5, "Unable to open/create output message base\n"},
+      {{"Fno_such_area", "Fout"}, 4,
+       "Unable to open input message base\nFno_such_area: no such directory\n"},
+      {{"Farea", "Xout"}, 5,
+       "Unable to open/create output message base\nXout: unknown format letter\n"},
+      {{"Farea", "Fno_such_dir"}, 5,
+       "Unable to open/create output message base\nFno_such_dir: no such directory\n"},
   };
   for (const Case& c : cases) {
     SplitResult r = Run(FERRIT_BIN, c.args);
@@ -296,9 +302,10 @@ TerminalView Emulate(const std::string& bytes, int columns, int rows) {
 }
 
 // The panel as ferrit draws it on a screen of `rows` rows, with both
-// identifiers and the last number written in.
+// identifiers and the progress after the last message written in.
 converter::Screen ExpectedPanel(int rows, const std::string& input_id,
-                                const std::string& output_id, int32_t number) {
+                                const std::string& output_id, int32_t done,
+                                int32_t total) {
   converter::Screen screen(80, rows);
   converter::MusicPlayer player;
   converter::AnsiRenderer renderer(&screen, &player);
@@ -308,15 +315,19 @@ converter::Screen ExpectedPanel(int rows, const std::string& input_id,
                      converter::PanelIdentifier(input_id), kPanelTextAttribute);
   converter::WriteAt(&screen, converter::kOutputIdColumn, converter::kOutputIdRow,
                      converter::PanelIdentifier(output_id), kPanelTextAttribute);
-  converter::WriteAt(&screen, converter::kNumberColumn, converter::kNumberRow,
-                     converter::PanelNumber(number), kPanelTextAttribute);
+  converter::WriteAt(&screen, converter::kProgressColumn, converter::kCountRow,
+                     converter::PanelCount(done, total), kPanelTextAttribute);
+  converter::WriteAt(&screen, converter::kProgressColumn, converter::kBarRow,
+                     converter::PanelBar(done, total), kPanelTextAttribute);
   return screen;
 }
 
 std::string ScreenRow(const converter::Screen& screen, int row) {
   std::string text;
   for (int column = 1; column <= screen.columns(); ++column) {
-    converter::AppendUtf8(converter::Cp437ToUnicode(screen.Read(column, row).ch), &text);
+    const converter::Cell cell = screen.Read(column, row);
+    converter::AppendUtf8(cell.wide != 0 ? cell.wide : converter::Cp437ToUnicode(cell.ch),
+                          &text);
   }
   return text;
 }
@@ -329,7 +340,7 @@ TEST_F(UnixToolsTest, FerritDrawsTheWholePanelOnAnEightyByTwentyFourTerminal) {
   ASSERT_EQ(r.exit_code, 0) << r.output;
   TerminalView view = Emulate(r.output, 80, 24);
   EXPECT_EQ(view.scrolled, 0);
-  converter::Screen expected = ExpectedPanel(24, "FAREA", "FCOPY", 4);
+  converter::Screen expected = ExpectedPanel(24, "Farea", "Fcopy", 3, 3);
   for (int row = 1; row <= converter::kPanelRows; ++row) {
     EXPECT_EQ(view.Row(row), ScreenRow(expected, row)) << "row " << row;
   }
@@ -369,7 +380,7 @@ TEST_F(UnixToolsTest, FerritOnATerminalWithoutCursorControlOrColour) {
     }
     // NO_COLOR: the panel without a single colour sequence.
     TerminalView view = Emulate(r.output, c.columns, c.rows);
-    converter::Screen expected = ExpectedPanel(c.rows, "FAREA", "FCOPY", 2);
+    converter::Screen expected = ExpectedPanel(c.rows, "Farea", "Fcopy", 1, 1);
     for (int row = 1; row <= converter::kPanelRows; ++row) {
       EXPECT_EQ(view.Row(row), ScreenRow(expected, row)) << what << " row " << row;
     }
@@ -385,7 +396,8 @@ TEST_F(UnixToolsTest, FerritOnATerminalWithoutCursorControlOrColour) {
   ProgramResult r = RunOnTerminal(FERRIT_BIN, {"Fno_such_area", "Fcopy"}, root_, 80,
                                   24, {"TERM=dumb"});
   EXPECT_EQ(r.exit_code, 4);
-  EXPECT_EQ(r.output, "Unable to open input message base\r\n");
+  EXPECT_EQ(r.output,
+            "Unable to open input message base\r\nFno_such_area: no such directory\r\n");
 }
 
 }  // namespace

@@ -89,10 +89,8 @@ TEST_F(UnreadableMsgTest, SpoolardSkipsItAndEndsWithFive) {
                                              "/", &ran);
   if (!ran) GTEST_SKIP() << "cannot run spoolard as an ordinary user here: " << r.output;
   EXPECT_EQ(r.exit_code, 5) << r.output;
-  std::string upper_out = out;
-  for (char& c : upper_out) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(r.output, "Exporting to " + upper_out +
-                          "\n\n\n2\n3\n4\nUnable to read message 5\n6\n7\n");
+  EXPECT_EQ(r.output, "Exporting to " + out +
+                          "\nUnable to read message 5\n5 messages exported\n");
   std::string exported = ReadWholeFile(out);
   for (int i : {2, 3, 4, 6, 7}) {
     EXPECT_NE(exported.find("Message Number: " + std::to_string(i) + "\r\n"),

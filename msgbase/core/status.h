@@ -47,6 +47,8 @@ constexpr Status kStatusAreaOutOfRange = 203;
 // The area's files are not of the format (a wrong signature, a header of
 // an impossible size).
 constexpr Status kStatusNotOfFormat = 204;
+// The identifier names no format: an unknown letter, or a letter alone.
+constexpr Status kStatusNoFormat = 205;
 // Squish: seeking or reading the index failed.
 constexpr Status kStatusIndexSeek = 300;
 // Ezy: the header's text start lies outside the text file.

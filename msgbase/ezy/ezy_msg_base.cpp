@@ -3,6 +3,7 @@
 #include "msgbase/ezy/ezy_lastread.h"
 #include "msgbase/ezy/ezy_shared.h"
 #include "platform/dos_file.h"
+#include "platform/dos_path.h"
 
 namespace msgbase {
 namespace {
@@ -66,11 +67,19 @@ bool EzyMsgBase::BaseExists() {
 Status EzyMsgBase::CreateBase(uint16_t /*max_msgs*/, uint16_t /*days*/) {
   Status s = NameStatus();
   if (s != kOk) return s;
+  // The base directory must exist; the area's folder in it (spelled in
+  // lower case) is made here when it is missing, and taken away again
+  // when the area's files cannot be made in it.
+  platform::DirEntry folder;
+  const bool had_folder = platform::GetEntry(names_.area_dir, &folder) == kOk;
+  s = platform::MakeDirectory(names_.area_dir);
+  if (s != kOk) return s;
   bool made_header = false, made_text = false;
   s = CreateAreaFile(names_.header_file, &made_header);
   if (s == kOk) s = CreateAreaFile(names_.text_file, &made_text);
   if (s != kOk) {
     if (made_header) platform::DeleteFile(names_.header_file);
+    if (!had_folder) platform::RemoveDirectory(names_.area_dir);
     return s;
   }
   // The shared files are a help for other programs; their errors do not

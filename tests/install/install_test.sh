@@ -30,6 +30,12 @@ for header in msgbase/area.h msgbase/core/msg_base.h msgbase/core/status.h \
               platform/dos_status.h; do
   [ -f "$prefix/include/$header" ] || fail "include/$header missing"
 done
+# The headers are the interface only: nothing that serves this tree's tests.
+[ ! -e "$prefix/include/msgbase/test_drivers.h" ] || fail "include/msgbase/test_drivers.h installed"
+[ ! -e "$prefix/include/msgbase/core/testing" ] || fail "include/msgbase/core/testing installed"
+if grep -rq "RegisterTestDriver" "$prefix/include"; then
+  fail "a test-only declaration is installed"
+fi
 library=$(find "$prefix" -name 'libmsgbase.a' -o -name 'libmsgbase.so' | head -n 1)
 [ -n "$library" ] || fail "no libmsgbase in $prefix"
 [ -f "$(dirname "$library")/cmake/MsgBase/MsgBaseConfig.cmake" ] ||
@@ -59,6 +65,14 @@ got=$("$work/consumer/consumer" "F$work/area")
 # The installed spoolard reads what the outside program wrote.
 (cd "$work" && "$prefix/bin/spoolard" export.txt Farea >/dev/null) || fail "spoolard"
 grep -q "Subj: Linked against the package" "$work/export.txt" || fail "export"
+
+# The README's examples build against the installed package and run.
+cmake -S "$source/examples" -B "$work/examples" \
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" \
+  >"$work/examples.log" 2>&1 || { cat "$work/examples.log"; fail "configure examples"; }
+cmake --build "$work/examples" >>"$work/examples.log" 2>&1 ||
+  { cat "$work/examples.log"; fail "build examples"; }
+bash "$source/examples/run_examples.sh" "$work/examples" || fail "examples"
 
 # Without tests the build needs no GoogleTest.
 cmake -S "$source" -B "$work/notests" -DBUILD_TESTING=OFF \
