@@ -451,7 +451,7 @@ TEST_F(FerritTest, ReplyLinksNameTheCopies) {
     EXPECT_EQ(output->messages[i].reply_to, want[i].first);
     EXPECT_EQ(output->messages[i].next_reply, want[i].second);
   }
-  EXPECT_THAT(display.events, ElementsAre("Start JIN JOUT", "Finish 4", "Restore"));
+  EXPECT_THAT(display.events, ElementsAre("Start Jin Jout", "Finish 4", "Restore"));
 }
 
 TEST_F(FerritTest, FailedSaveEndsWithSixAndStillClosesTheOutput) {
