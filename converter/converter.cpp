@@ -303,15 +303,19 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
     const int32_t number = in->CurrentNumber();
     if (number > last_number) break;
     in->LoadHeader();
-    // A message marked deleted is not brought back to life.
-    if (in->IsDeleted()) continue;
-    // A message that could not be read is not copied as an empty one: it
-    // is named, and the rest of the area still goes across.
-    if (in->LoadStatus() != 0) {
+    // Asked first: a message that could not be read is not taken for a
+    // deleted one, nor copied as an empty one. It is named, and the rest
+    // of the area still goes across. One gone since the walk found it
+    // (missing, and deleted) is passed over like one marked deleted,
+    // which is not brought back to life.
+    const msgbase::Status load = in->LoadStatus();
+    if (load == msgbase::kStatusMessageMissing && in->IsDeleted()) continue;
+    if (load != 0) {
       display.Warn(kUnreadableMessage + std::to_string(number));
       skipped_unreadable = true;
       continue;
     }
+    if (in->IsDeleted()) continue;
     if (CopyMessage(*in, *out, display, &room, &losses, &links, last_number) != 0) {
       display.Fail(kNotSavedMessage);
       code = kExitNotSaved;

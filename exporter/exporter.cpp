@@ -96,16 +96,19 @@ int RunSpoolard(const std::vector<std::string>& args,
   for (area->SeekFirst(1); area->SeekFound(); area->SeekNext()) {
     const int32_t number = area->CurrentNumber();
     area->LoadHeader();
-    // A message marked deleted (a vanished *.MSG file) is not exported.
-    if (area->IsDeleted()) continue;
-    // Nor is one that could not be read: it is named, and the rest of the
-    // area is still exported.
-    if (area->LoadStatus() != 0) {
+    // Asked first: a message that could not be read is not taken for a
+    // deleted one. It is named, and the rest of the area is still
+    // exported. One gone since the walk found it (missing, and deleted:
+    // a vanished *.MSG file) is passed over, as is one marked deleted.
+    const msgbase::Status load = area->LoadStatus();
+    if (load == msgbase::kStatusMessageMissing && area->IsDeleted()) continue;
+    if (load != 0) {
       if (on_terminal && exported > 0) console.out() << "\n";  // end the progress line
       console.Fail("Unable to read message " + std::to_string(number));
       skipped_unreadable = true;
       continue;
     }
+    if (area->IsDeleted()) continue;
     ++exported;
     if (on_terminal) {
       console.out() << "\rMessage " << number << ": " << exported << " of "

@@ -59,7 +59,9 @@ constexpr Status kStatusAreaHalfMissing = 401;
 constexpr Status kStatusNoIndexMemory = 999;
 // Squish: the base header is longer than 356 bytes.
 constexpr Status kStatusHeaderTooLong = 1001;
-// Hudson: the base's files disagree with each other.
+// Hudson: the base's files disagree with each other. JAM, Squish: the
+// records disagree with the files they point into; writers refuse the
+// area.
 constexpr Status kStatusBaseInconsistent = 5000;
 // ReadFileAt: the named file does not exist.
 constexpr Status kStatusNoSuchFile = 8888;

@@ -43,6 +43,8 @@ Status JamMsgBase::OpenBase() {
   lock_depth_ = 0;
   current_ = 0;
   loaded_number_ = 0;
+  have_loaded_ = false;
+  counted_ = Counted();
   index_.Clear();
   JamFile* files[3] = {&jhr_, &jdt_, &jdx_};
   const char* exts[3] = {kHeaderExt, kTextExt, kIndexExt};
@@ -62,6 +64,14 @@ Status JamMsgBase::OpenBase() {
     status_ = s;
     return s;
   }
+  // Numbers a cursor cannot stand on would hide their messages: such an
+  // area is refused.
+  const int64_t entries = jdx_.Size(true) / static_cast<int64_t>(kIndexEntrySize);
+  if (entries > 0 && static_cast<int64_t>(base_.BaseMsgNum) + entries - 1 > kLastNumber) {
+    for (JamFile* f : files) CloseFileRec(f->rec());
+    status_ = kStatusNumbersExhausted;
+    return status_;
+  }
   open_ = true;
   status_ = 0;
   return 0;
@@ -79,6 +89,13 @@ Status JamMsgBase::CloseBase() {
   }
   open_ = false;
   return first;
+}
+
+Status JamMsgBase::DamageStatus() {
+  if (!open_) return kInvalidHandle;
+  Status s = FindFloors();
+  text_floor_ = -1;  // looked at again under the lock
+  return s;
 }
 
 }  // namespace msgbase

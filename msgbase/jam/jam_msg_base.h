@@ -8,17 +8,29 @@
 // at a header or text that is not there. A step that fails cuts the files
 // back to where they were.
 //
-// Numbers never change: message BaseMsgNum + k is index entry k. Deleting
-// marks the header and writes 0xFFFFFFFF over the entry; the index never
-// shrinks. An entry that points nowhere (deleted, past the header file, at
-// a header without the signature, whose text lies past the text file)
-// makes its message unloadable: IsDeleted is true and LoadStatus tells
-// why, so walks, searches and the programs go on with the next message.
+// Numbers never change: message BaseMsgNum + k is index entry k, whatever
+// the base number (0 too); an area whose index holds numbers past the
+// largest one a message takes does not open. Deleting marks the header and
+// writes 0xFFFFFFFF over the entry; the index never shrinks. A deleted
+// message is unloadable with LoadStatus 200 and IsDeleted true. An entry
+// that points nowhere (past the header file, at a header without the
+// signature, whose text lies past the text file) makes its message
+// unloadable too, with LoadStatus 202 and IsDeleted false: it is damaged,
+// not deleted, and the programs name it. Walks and searches go on with the
+// next message either way.
 //
 // Byte 0 of the .jhr is the area's update lock. The base header is read
 // whole when the lock is taken and written back before it is released, so
 // a caller holding LockBase over many writes (the converter) pays for it
-// once.
+// once. A writer killed under the lock leaves ActiveMsgs behind what it
+// stored: the next one to take the lock counts the live entries again.
+//
+// A new text goes after the end of the .jdt and after every text the
+// headers from the last live message on point at, and a new header after
+// the end of the .jhr and after every header an entry leads to, so that no
+// new byte lands where an old record still points. An area whose .jhr or
+// .jdt is cut short of the last live message is damaged: nothing is
+// written to it (DamageStatus).
 //
 // Statuses of the driver:
 //     5  WriteMessage: the area lock could not be taken.
@@ -28,9 +40,12 @@
 //   100  OpenBase: the .jhr is shorter than its 1024-byte base header.
 //   200  LoadStatus: the message's index entry is unused (deleted) or
 //        missing.
-//   201  WriteMessage: no message number is left.
+//   201  WriteMessage: no message number is left. OpenBase: the index
+//        holds numbers past the largest one a message takes.
 //   202  LoadStatus: the header or text the entry leads to is damaged.
 //   204  OpenBase: the .jhr does not start with the JAM signature.
+//  5000  WriteMessage, DamageStatus: the .jhr or .jdt is cut short of the
+//        header or text the last live entry leads to; nothing is stored.
 #ifndef MSGBASE_JAM_JAM_MSG_BASE_H_
 #define MSGBASE_JAM_JAM_MSG_BASE_H_
 
@@ -110,6 +125,10 @@ class JamMsgBase : public HeaderMsgBase {
   uint16_t AreaNumber() override { return 0; }
   int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
   Status LoadStatus() override { return load_status_; }
+  // 5000 when the .jhr or .jdt is cut short of the last live message: a
+  // new header or text would be taken for the rest of it.
+  Status DamageStatus();
+  bool RefusesWrites() override { return DamageStatus() != 0; }
   // A text is stored with its length: a NUL inside it is part of it.
   bool KeepsNulInText() override { return true; }
   // With true, the text loaded holds the control lines of the subfields
@@ -151,6 +170,8 @@ class JamMsgBase : public HeaderMsgBase {
   Status ReadBaseHeader();
   Status WriteBaseHeader();
   void ReleaseLock();
+  // Sets ActiveMsgs to the live entries of the index (the lock is held).
+  Status RecountActive();
 
   // --- reading (jam_read.cpp) ---
   // Entries in the index: whole 8-byte entries only; with `refresh` as
@@ -180,6 +201,10 @@ class JamMsgBase : public HeaderMsgBase {
   void TakeControlSubfields();
   // Stores record_, whose fixed part *h fills in.
   Status StoreLocked(jam::MessageHeader* h);
+  // Where new texts and headers may start by the headers from the last
+  // live message's on: into text_floor_ and header_floor_. 5000 when the
+  // .jhr or .jdt is cut short of the last live message.
+  Status FindFloors();
 
   std::string base_path_;
   // Read-ahead: a window of headers, one of texts; the index has its own.
@@ -192,6 +217,7 @@ class JamMsgBase : public HeaderMsgBase {
 
   int32_t current_ = 0;        // the navigation number
   int32_t loaded_number_ = 0;  // number of the message in hand
+  bool have_loaded_ = false;   // whether a message was loaded or stored
   jam::MessageHeader stored_;      // fixed part of the message in hand
   Status load_status_ = 0;
   bool kludges_in_text_ = false;
@@ -217,6 +243,17 @@ class JamMsgBase : public HeaderMsgBase {
   int lock_depth_ = 0;
   bool lock_held_ = false;
   bool base_read_whole_ = false;
+  // Where new texts and headers may start, by the headers (-1: not yet
+  // looked at under this lock).
+  int64_t text_floor_ = -1;
+  int64_t header_floor_ = -1;
+  // The counters and index size this object left at its last release of
+  // the lock: when the next lock finds them unchanged, no other writer
+  // came between and ActiveMsgs is not counted again.
+  struct Counted {
+    uint32_t mod = 0, active = 0;
+    int64_t jdx = -1;
+  } counted_;
 
   // The control lines of the message being composed, as subfields.
   std::vector<jam::Subfield> kludges_;

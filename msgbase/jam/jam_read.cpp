@@ -44,8 +44,11 @@ bool JamMsgBase::SeekFound() {
          current_ <= HighestFor(current_);
 }
 
+// A walk from 1 (or below) starts at the first message, also when the
+// base number is 0.
 void JamMsgBase::SeekFirst(int32_t number) {
-  int64_t first = std::max<int64_t>(number, base_.BaseMsgNum);
+  int64_t first = number <= 1 ? static_cast<int64_t>(base_.BaseMsgNum)
+                              : std::max<int64_t>(number, base_.BaseMsgNum);
   current_ = static_cast<int32_t>(std::min<int64_t>(first - 1, std::numeric_limits<int32_t>::max()));
   SeekNext();
 }
@@ -238,22 +241,26 @@ void JamMsgBase::LoadHeader() {
   text_.Clear();
   last_wrapped_ = false;
   loaded_number_ = current_;
+  have_loaded_ = true;
   Status s = kStatusMessageMissing;
   if (SeekFound()) {
     uint32_t offset = 0;
     s = ReadHeader(current_, kLoadMargin, &offset, &subfields_);
     if (s == 0) {
       FillHeader(subfields_);
-      s = LoadText(subfields_);
+      // The text of a message marked deleted is never handed out: it need
+      // not be there.
+      if (!header_.deleted) s = LoadText(subfields_);
     }
   }
   load_status_ = s;
   if (s != 0) {
-    // Unloadable: nothing of it in hand, and it reads as deleted so that
-    // every walk passes over it.
+    // Unloadable: nothing of it in hand. Only a message whose entry is
+    // unused is gone (deleted); one that cannot be read is not, so that
+    // the programs name it instead of passing over it.
     status_ = s;
     header_ = msgbase::MsgHeader();
-    header_.deleted = true;
+    header_.deleted = s == kStatusMessageMissing;
     header_.echo_pending = true;
     stored_ = jam::MessageHeader();
     text_.Clear();

@@ -1,5 +1,6 @@
 // Writing: composing a message, storing it, rewriting a stored header and
 // deleting a message.
+#include <algorithm>
 #include <limits>
 
 #include "msgbase/core/coding.h"
@@ -133,25 +134,39 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
   if (number > kLastNumber) return kStatusNumbersExhausted;
   const size_t text_len = text_.position();
   const size_t header_len = record_.size();
-  if (jdt_size + static_cast<int64_t>(text_len) > kMaxFileSize ||
-      jhr_size + static_cast<int64_t>(header_len) > kMaxFileSize) {
+  // Never where a text an old header points at was: past the end of the
+  // file and past those texts (a .jdt cut short leaves headers pointing
+  // beyond its end).
+  // Headers likewise: never over one an entry leads to.
+  if (text_floor_ < 0) {
+    Status damage = FindFloors();
+    if (damage != 0) {
+      text_floor_ = -1;
+      return damage;
+    }
+  }
+  const int64_t text_at = std::max(jdt_size, text_floor_);
+  const int64_t header_at = std::max(jhr_size, header_floor_);
+  if (text_at + static_cast<int64_t>(text_len) > kMaxFileSize ||
+      header_at + static_cast<int64_t>(header_len) > kMaxFileSize) {
     return kStatusTextFileFull;
   }
 
-  h->TextOffset = static_cast<uint32_t>(jdt_size);
+  // An empty text has no bytes to keep apart: it stays inside the file.
+  h->TextOffset = static_cast<uint32_t>(text_len == 0 ? jdt_size : text_at);
   h->TextLength = static_cast<uint32_t>(text_len);
   h->MsgNum = static_cast<uint32_t>(number);
   EncodeMsgHeader(*h, reinterpret_cast<uint8_t*>(&record_[0]));
   IndexEntry e;
   e.ToNameCrc = JamNameCrc(header_.to);
-  e.HeaderOffset = static_cast<uint32_t>(jhr_size);
+  e.HeaderOffset = static_cast<uint32_t>(header_at);
   uint8_t entry_bytes[kIndexEntrySize];
   EncodeIndexEntry(e, entry_bytes);
 
   // Text, header, then the index entry: until the entry is there, nothing
   // leads to the rest.
-  Status s = jdt_.WriteAt(jdt_size, text_.data(), text_len);
-  if (s == 0) s = jhr_.WriteAt(jhr_size, record_.data(), record_.size());
+  Status s = jdt_.WriteAt(text_at, text_.data(), text_len);
+  if (s == 0) s = jhr_.WriteAt(header_at, record_.data(), record_.size());
   if (s == 0) {
     s = jdx_.WriteAt(entry * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
                      sizeof entry_bytes);
@@ -166,16 +181,66 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
   }
   base_.ActiveMsgs += 1;
   base_.ModCounter += 1;
+  if (text_len > 0) text_floor_ = text_at + static_cast<int64_t>(text_len);
+  header_floor_ = header_at + static_cast<int64_t>(header_len);
   index_.Store(entry, e);
   stored_ = *h;
   loaded_number_ = static_cast<int32_t>(number);
+  have_loaded_ = true;
   current_ = loaded_number_;
   status_ = 0;
   return 0;
 }
 
+// The headers are read from the one the last live entry leads to up to
+// the end of the .jhr: texts are appended in the order of their headers,
+// so the texts of earlier headers end before. Headers after it are those
+// of deleted messages and of stores cut short before their index entry.
+// The header the last live entry leads to, and its text, must be there
+// whole: a .jhr or .jdt cut short of them is damaged, and nothing is
+// stored. A new header or text would fill in what is missing of the old
+// ones, which would then read as whole messages. A store cut short never
+// leaves that: it writes the text, then the header, then the entry.
+Status JamMsgBase::FindFloors() {
+  const int64_t entries = jdx_.Size(false) / static_cast<int64_t>(kIndexEntrySize);
+  int64_t at = kBaseHeaderSize;
+  int64_t live = -1;  // the header the last live entry leads to
+  for (int64_t k = entries - 1; k >= 0 && k >= entries - IndexWindow::kWindowEntries; --k) {
+    IndexEntry e;
+    if (index_.Lookup(jdx_, k, IndexWindow::kWindowEntries, &e) != 0) break;
+    if (!e.unused()) {
+      live = e.HeaderOffset;
+      at = std::max<int64_t>(at, live);
+      break;
+    }
+  }
+  const int64_t jhr_size = jhr_.Size(false);
+  const int64_t jdt_size = jdt_.Size(true);
+  text_floor_ = 0;
+  header_floor_ = std::max(at, jhr_size);
+  while (at < jhr_size) {
+    const uint8_t* p = nullptr;
+    size_t got = 0;
+    MessageHeader h;
+    Status s = jhr_.View(at, kMsgHeaderSize, &p, &got);
+    if (s != 0) return s;
+    // The live one cut short is damage; one after it cut short or damaged
+    // is what a store cut short left: nothing leads to it.
+    if (got < kMsgHeaderSize && at == live) return kStatusBaseInconsistent;
+    if (got < kMsgHeaderSize || !DecodeMsgHeader(p, &h)) break;
+    const int64_t text_end = static_cast<int64_t>(h.TextOffset) + h.TextLength;
+    text_floor_ = std::max(text_floor_, text_end);
+    const int64_t end = at + static_cast<int64_t>(kMsgHeaderSize) + h.SubfieldLen;
+    if (at == live && (end > jhr_size || text_end > jdt_size)) return kStatusBaseInconsistent;
+    header_floor_ = std::max(header_floor_, end);
+    at = end;
+  }
+  if (live >= jhr_size) return kStatusBaseInconsistent;
+  return 0;
+}
+
 void JamMsgBase::RewriteHeader() {
-  if (!open_ || load_status_ != 0 || loaded_number_ == 0) return;
+  if (!open_ || load_status_ != 0 || !have_loaded_) return;
   if (!LockBase()) {
     if (status_ == 0) status_ = kAccessDenied;
     UnlockBase();
@@ -202,7 +267,7 @@ void JamMsgBase::RewriteHeader() {
 }
 
 void JamMsgBase::DeleteCurrent() {
-  if (!open_ || load_status_ != 0 || loaded_number_ == 0 || header_.deleted) return;
+  if (!open_ || load_status_ != 0 || !have_loaded_ || header_.deleted) return;
   if (!LockBase()) {
     UnlockBase();
     return;

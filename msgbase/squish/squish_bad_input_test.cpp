@@ -31,6 +31,7 @@ struct BadCase {
   Status open_status;             // what OpenBase gives
   std::vector<int32_t> loaded;    // ids that still load
   size_t walked;                  // ids the walk visits
+  Status damage = 0;              // DamageStatus, and what a write gives
 };
 
 class SquishBadInputTest : public ::testing::Test {
@@ -56,10 +57,10 @@ TEST_F(SquishBadInputTest, DamagedFilesOpenOrFailCleanly) {
   const BadCase cases[] = {
       {"data file shorter than its header",
        [](std::string& d, std::string&, const std::vector<uint32_t>&) { d.resize(100); },
-       0, {}, 3},
+       0, {}, 3, kStatusBaseInconsistent},
       {"data file cut inside the last frame",
        [](std::string& d, std::string&, const std::vector<uint32_t>& f) { d.resize(f[2] + 40); },
-       0, {1, 2}, 3},
+       0, {1, 2}, 3, kStatusBaseInconsistent},
       {"base header length 400",
        [](std::string& d, std::string&, const std::vector<uint32_t>&) { d[0] = '\x90'; d[1] = 1; },
        1001, {}, 0},
@@ -73,7 +74,7 @@ TEST_F(SquishBadInputTest, DamagedFilesOpenOrFailCleanly) {
        [](std::string&, std::string& i, const std::vector<uint32_t>&) {
          PutU32At(i, 12, 0x7FFFFFF0);
        },
-       0, {1, 3}, 3},
+       0, {1, 3}, 3, kStatusBaseInconsistent},
       {"frame offset inside the base header",
        [](std::string&, std::string& i, const std::vector<uint32_t>&) { PutU32At(i, 12, 8); },
        0, {1, 3}, 3},
@@ -110,18 +111,42 @@ TEST_F(SquishBadInputTest, DamagedFilesOpenOrFailCleanly) {
       {"index of odd length",
        [](std::string&, std::string& i, const std::vector<uint32_t>&) { i += "\x01\x02\x03\x04\x05"; },
        0, {1, 2, 3}, 3},
+      // Counts and index at odds: every entry is read, nothing written.
       {"index shorter than MessageCount",
        [](std::string&, std::string& i, const std::vector<uint32_t>&) { i.resize(24 + 7); },
-       0, {1, 2}, 2},
+       0, {1, 2}, 2, kStatusBaseInconsistent},
       {"MessageCount far larger than the index",
        [](std::string& d, std::string&, const std::vector<uint32_t>&) { PutU32At(d, 4, 0x7FFFFFFF); },
-       0, {1, 2, 3}, 3},
+       0, {1, 2, 3}, 3, kStatusBaseInconsistent},
       {"MessageCount 0 with a full index",
        [](std::string& d, std::string&, const std::vector<uint32_t>&) { PutU32At(d, 4, 0); },
-       0, {}, 0},
+       0, {1, 2, 3}, 3, kStatusBaseInconsistent},
       {"empty index",
        [](std::string&, std::string& i, const std::vector<uint32_t>&) { i.clear(); },
-       0, {}, 0},
+       0, {}, 0, kStatusBaseInconsistent},
+      {"data file and index swapped",
+       [](std::string& d, std::string& i, const std::vector<uint32_t>&) { std::swap(d, i); },
+       0, {}, 21, kStatusBaseInconsistent},  // the data file's bytes as entries, none loads
+      // What a store or a deletion stopped halfway leaves: written to.
+      {"MessageCount one short of the index",
+       [](std::string& d, std::string&, const std::vector<uint32_t>&) { PutU32At(d, 4, 2); },
+       0, {1, 2, 3}, 3},
+      {"index ending with a repeated entry",
+       [](std::string&, std::string& i, const std::vector<uint32_t>&) { i += i.substr(24, 12); },
+       0, {1, 2, 3}, 3},
+      {"index ending with free slots another program left",
+       [](std::string&, std::string& i, const std::vector<uint32_t>&) {
+         std::string slot(12, '\xff');
+         PutU32At(slot, 0, 0);
+         i += slot + slot;
+       },
+       0, {1, 2, 3}, 3},
+      {"index ending with a repeated entry, MessageCount one short",
+       [](std::string& d, std::string& i, const std::vector<uint32_t>&) {
+         i = i.substr(0, 12) + i.substr(24, 12) + i.substr(24, 12);
+         PutU32At(d, 4, 3);
+       },
+       0, {1, 3}, 2},
   };
   for (const BadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,6 +167,14 @@ TEST_F(SquishBadInputTest, DamagedFilesOpenOrFailCleanly) {
       squish_test::Walk w = WalkArea(area);
       EXPECT_EQ(c.walked, w.ids.size());
       EXPECT_EQ(c.loaded, w.loaded);
+      // How each message reads: its status and text.
+      auto reading = [&area](int32_t id) {
+        area.SeekFirst(id);
+        area.LoadHeader();
+        return std::to_string(area.LoadStatus()) + ":" + squish_test::ReadText(area);
+      };
+      std::vector<std::string> before;
+      for (int32_t id : w.ids) before.push_back(reading(id));
       for (int32_t id : w.ids) {
         area.SeekFirst(id);
         area.LoadHeader();
@@ -153,6 +186,18 @@ TEST_F(SquishBadInputTest, DamagedFilesOpenOrFailCleanly) {
           EXPECT_EQ("", area.GetFromName());
           EXPECT_EQ("", squish_test::ReadText(area));
         }
+      }
+      EXPECT_EQ(c.damage, area.DamageStatus());
+      if (c.damage != 0) {
+        // A damaged area is left as it is.
+        EXPECT_EQ(c.damage, WritePlain(area, "All", "after\r"));
+        area.CloseBase();
+        EXPECT_EQ(data, ReadWholeFile(base() + ".sqd"));
+        EXPECT_EQ(index, ReadWholeFile(base() + ".sqi"));
+        std::remove((base() + ".sqd").c_str());
+        std::remove((base() + ".sqi").c_str());
+        std::remove((base() + ".sql").c_str());
+        continue;
       }
       // The area still takes a message, which reads back, and keeps
       // every message that loaded before.
@@ -166,7 +211,19 @@ TEST_F(SquishBadInputTest, DamagedFilesOpenOrFailCleanly) {
         EXPECT_NE(after.loaded.end(), std::find(after.loaded.begin(), after.loaded.end(), id))
             << id;
       }
+      // The new frame went over none of the old ones: those that loaded
+      // read as before, and none shows the new text.
+      for (size_t k = 0; k < w.ids.size(); ++k) {
+        const std::string now = reading(w.ids[k]);
+        if (before[k].compare(0, 2, "0:") == 0) {
+          EXPECT_EQ(before[k], now) << w.ids[k];
+        }
+        EXPECT_EQ(std::string::npos, now.find("after")) << w.ids[k];
+      }
       area.CloseBase();
+      // The count is that of the index again.
+      EXPECT_EQ(ReadWholeFile(base() + ".sqi").size() / 12,
+                U32At(ReadWholeFile(base() + ".sqd"), 4));
     }
     // Start the next case from nothing.
     std::remove((base() + ".sqd").c_str());

@@ -3,18 +3,26 @@
 // after a deletion.
 #include <algorithm>
 #include <new>
+#include <unordered_map>
 
 #include "msgbase/squish/squish_msg_base.h"
 
 namespace msgbase {
 
+using squish::FrameHeader;
 using squish::IndexEntry;
 using squish::kIndexEntrySize;
 
-// The index as the files hold it: the entries the file holds, but no more
-// than the base header counts (a short or long index file never makes a
-// reader go past the table). Unique ids are then made to grow past every
-// id listed.
+// The index as the files hold it: every whole entry of the index file,
+// whatever the base header counts, so that a count that went wrong hides
+// no message. Unique ids are then made to grow past every id listed.
+//
+// The count may differ from the entries only as a write of this driver
+// cut short leaves it: one entry more (a message stored up to its entry,
+// not its count), or entries at the end that repeat earlier ones (a
+// deletion that moved the entries down and was stopped before the index
+// was cut), which are not messages and are dropped. Any other difference
+// is damage: readers read the entries, writers refuse the base.
 Status SquishMsgBase::ReadIndex() {
   index_status_ = ReadIndexEntries();
   return index_status_;
@@ -23,11 +31,12 @@ Status SquishMsgBase::ReadIndex() {
 Status SquishMsgBase::ReadIndexEntries() {
   index_dirty_from_ = SIZE_MAX;
   index_.clear();
+  damage_ = 0;
   if (!index_open_) return last_status_ = kInvalidHandle;
   int64_t file_bytes = FileSizeRecords(index_file_);
   if (file_bytes < 0) return last_status_ = kStatusIndexSeek;
   index_file_entries_ = static_cast<uint64_t>(file_bytes) / kIndexEntrySize;
-  const uint64_t n = std::min<uint64_t>(index_file_entries_, base_.MessageCount);
+  const uint64_t n = index_file_entries_;
   if (n > UINT32_MAX / kIndexEntrySize) return last_status_ = kStatusNoIndexMemory;
   std::vector<uint8_t> bytes;
   try {
@@ -45,9 +54,37 @@ Status SquishMsgBase::ReadIndexEntries() {
   }
   index_.resize(std::min<size_t>(index_.size(), got / kIndexEntrySize));
   uint32_t highest = 0;
+  highest_frame_ = 0;
   for (size_t i = 0; i < index_.size(); ++i) {
     index_[i] = squish::DecodeIndexEntry(bytes.data() + i * kIndexEntrySize);
     highest = std::max(highest, index_[i].UniqueId);
+    highest_frame_ = std::max(highest_frame_, index_[i].FrameOffset);
+  }
+  DropUnusedTail();
+  const size_t whole = index_.size();
+  DropRepeatedTail();
+  const uint64_t count = base_.MessageCount;
+  const bool explained = index_.size() == count || index_.size() == count + 1 ||
+                         (index_.size() < whole && whole == count);
+  // A frame is written whole before anything leads to it: an entry whose
+  // frame lies past the end of the data file (cut short, or the entry
+  // damaged) is damage too. A new frame would fill in what is missing of
+  // it, and it would read as a whole message. The size is asked again
+  // before that is said, as another writer may have added frames since.
+  uint64_t frames_end = uint64_t{highest_frame_} + frame_header_length_;
+  if (!index_.empty() && frames_end <= static_cast<uint64_t>(DataSize(false))) {
+    FrameHeader f;
+    if (ReadFrameHeader(highest_frame_, &f) == 0 && f.FrameId == squish::kFrameId &&
+        f.FrameType == squish::kFrameMessage) {
+      frames_end += f.FrameLength;
+    }
+  }
+  const bool beyond = !index_.empty() && frames_end > static_cast<uint64_t>(data_size_) &&
+                      frames_end > static_cast<uint64_t>(DataSize(true));
+  if (!explained || beyond) {
+    damage_ = kStatusBaseInconsistent;
+  } else if (index_.size() != count && locked_) {
+    header_dirty_ = true;  // the count is made right at the release
   }
   uint32_t next = std::max<uint32_t>(base_.NextUniqueId, 1);
   if (highest >= next && highest != UINT32_MAX) next = highest + 1;
@@ -55,12 +92,40 @@ Status SquishMsgBase::ReadIndexEntries() {
   return 0;
 }
 
+// Entries at the end that lead to no frame: offset 0 is the base header's.
+// Other programs leave such slots behind when they delete a message
+// without cutting the index file; they are free room, not messages.
+void SquishMsgBase::DropUnusedTail() {
+  while (!index_.empty() && index_.back().FrameOffset == 0) index_.pop_back();
+}
+
+// Entries at the end whose id an earlier entry also has. Ids grow from
+// the first entry to the last; only when the last does not is the tail
+// looked at.
+void SquishMsgBase::DropRepeatedTail() {
+  size_t keep = index_.size();
+  if (keep < 2 || index_[keep - 1].UniqueId > index_[keep - 2].UniqueId) return;
+  std::unordered_map<uint32_t, size_t> times;
+  for (const IndexEntry& e : index_) ++times[e.UniqueId];
+  while (keep > 0) {
+    size_t& t = times[index_[keep - 1].UniqueId];
+    if (t < 2) break;
+    --t;
+    --keep;
+  }
+  index_.resize(keep);
+}
+
 void SquishMsgBase::MarkIndexFrom(size_t position0) {
   index_dirty_from_ = std::min(index_dirty_from_, position0);
   header_dirty_ = true;
 }
 
+// The entries first, then the count, then the cut: a run stopped between
+// any two steps leaves an index whose difference from the count the next
+// reader explains (see ReadIndexEntries).
 Status SquishMsgBase::Persist() {
+  if (damage_ != 0) return damage_;  // a damaged base is never written
   Status result = 0;
   if (index_dirty_from_ != SIZE_MAX && index_open_) {
     size_t from = std::min(index_dirty_from_, index_.size());
@@ -74,29 +139,31 @@ Status SquishMsgBase::Persist() {
     for (size_t i = from; i < index_.size(); ++i) {
       squish::EncodeIndexEntry(index_[i], bytes + (i - from) * kIndexEntrySize);
     }
-    Status s = 0;
     if (size > 0 &&
         !WriteBlockAtRetry(index_file_, static_cast<int64_t>(from * kIndexEntrySize),
                            bytes, static_cast<uint32_t>(size))) {
-      s = index_file_.status;
+      last_status_ = result = index_file_.status;
+      return result;
     }
-    if (s == 0 && index_file_entries_ > index_.size()) {
-      s = SeekRecord(index_file_, static_cast<int64_t>(index_.size() * kIndexEntrySize));
-      if (s == 0) s = TruncateHere(index_file_);
-      if (s != 0) s = kStatusIndexSeek;
-    }
-    if (s == 0) {
-      index_file_entries_ = index_.size();
-      index_dirty_from_ = SIZE_MAX;
-    } else {
-      last_status_ = result = s;
-    }
+    index_file_entries_ = std::max<uint64_t>(index_file_entries_, index_.size());
+    index_dirty_from_ = SIZE_MAX;
   }
   if (header_dirty_) {
     base_.MessageCount = static_cast<uint32_t>(index_.size());
     base_.HighMessage = base_.MessageCount;
     Status s = WriteBaseHeader();
-    if (s != 0 && result == 0) result = s;
+    if (s != 0) return s;
+  }
+  // Entries past the count: those a deletion moved down, or repeated
+  // ones a deletion cut short left.
+  if (index_open_ && index_file_entries_ > index_.size()) {
+    Status s = SeekRecord(index_file_, static_cast<int64_t>(index_.size() * kIndexEntrySize));
+    if (s == 0) s = TruncateHere(index_file_);
+    if (s == 0) {
+      index_file_entries_ = index_.size();
+    } else {
+      last_status_ = result = kStatusIndexSeek;
+    }
   }
   return result;
 }

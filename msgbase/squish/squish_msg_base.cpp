@@ -115,7 +115,8 @@ Status SquishMsgBase::CreateBase(uint16_t max_msgs, uint16_t days) {
 
 // A data file counts as a base unless it is half made and holds no message:
 // shorter than the header it declares (cut while being written), or as long
-// as that header with no index beside it. Such a base is made again by
+// as that header with no index beside it, and no index entry beside it
+// either. Such a base is made again by
 // opening for output; a data file with anything past its header always
 // counts, so a base holding messages is never made over.
 bool SquishMsgBase::BaseExists() {
@@ -125,6 +126,11 @@ bool SquishMsgBase::BaseExists() {
   const int64_t size = FileSizeOf(data);
   uint8_t first[2] = {};
   if (size < 0 || ReadFileAt(data, first, sizeof first, 0) != 0) return true;
+  // An index with an entry lists a message: the base is not made over,
+  // whatever the data file looks like.
+  if (FileSizeOf(base_name_ + squish::kIndexExt) >= static_cast<int64_t>(squish::kIndexEntrySize)) {
+    return true;
+  }
   const uint32_t declared = DecodeU16(first) == 0 ? squish::kBaseHeaderSize : DecodeU16(first);
   if (declared > squish::kMaxBaseHeaderLength) return true;  // not ours to judge
   if (size < static_cast<int64_t>(declared)) return false;

@@ -35,6 +35,10 @@
 //   300   the index file could not be read or positioned.
 //   999   no memory for the index table.
 //   1001  OpenBase: the base header is longer than 356 bytes.
+//   5000  DamageStatus and every change: the base header's count and the
+//         index disagree beyond what a write cut short leaves, or the
+//         data file is cut short of a frame the index leads to; readers
+//         read every entry of the index, writers touch nothing.
 #ifndef MSGBASE_SQUISH_SQUISH_MSG_BASE_H_
 #define MSGBASE_SQUISH_SQUISH_MSG_BASE_H_
 
@@ -108,6 +112,11 @@ class SquishMsgBase : public HeaderMsgBase {
   int32_t GetTextPosition() override;
   void SetTextPosition(int32_t position) override;
   Status LoadStatus() override { return load_status_; }
+  // 5000 when the base header's count disagrees with the index file in a
+  // way no write of this driver cut short explains, or the data file is
+  // cut short of the last frame the index leads to: writers refuse it.
+  Status DamageStatus() { return index_status_ != 0 ? index_status_ : damage_; }
+  bool RefusesWrites() override { return DamageStatus() != 0; }
   // With true, a loaded text starts with the control information, one
   // "\x01...\r" line for each control line, and the text positions count
   // from the first of them.
@@ -158,6 +167,12 @@ class SquishMsgBase : public HeaderMsgBase {
   // changed in a base whose index could not be read.
   Status ReadIndex();
   Status ReadIndexEntries();
+  // Drops the entries at the end of index_ that lead to no frame (free
+  // slots another program left).
+  void DropUnusedTail();
+  // Drops the entries at the end of index_ that repeat the id of an
+  // earlier one.
+  void DropRepeatedTail();
   // Writes the index entries changed since the last write and the base
   // header; cuts the index file when the index got shorter.
   Status Persist();
@@ -212,6 +227,11 @@ class SquishMsgBase : public HeaderMsgBase {
   std::vector<squish::IndexEntry> index_;
   uint64_t index_file_entries_ = 0;  // entries the index file holds
   Status index_status_ = 0;          // of the last ReadIndex; 0: index_ is whole
+  // 5000 when the last ReadIndex found the count and the index at odds
+  // (see ReadIndexEntries); nothing is written then.
+  Status damage_ = 0;
+  // The highest frame offset an index entry holds (at least).
+  uint32_t highest_frame_ = 0;
   size_t index_dirty_from_ = SIZE_MAX;
   bool header_dirty_ = false;
 

@@ -188,17 +188,12 @@ void SquishMsgBase::FindNextTo() {
 
 bool SquishMsgBase::FoundTo() { return HasCurrent(); }
 
-// The count on disk: the header's, bounded by the entries the index file
-// holds.
+// The messages of the index as it is now: a count in the base header that
+// disagrees with it does not hide any.
 int32_t SquishMsgBase::ActiveCount() {
   if (!data_open_ || !index_open_) return 0;
-  uint8_t b[squish::kMessageCountOffset + 4] = {};
-  if (ReadAt(0, b, sizeof b) != 0) return 0;
-  uint32_t count = DecodeU32(b + squish::kMessageCountOffset);
-  int64_t entries = FileSizeRecords(index_file_);
-  if (entries < 0) return 0;
-  entries /= static_cast<int64_t>(squish::kIndexEntrySize);
-  return static_cast<int32_t>(std::min<int64_t>(count, entries));
+  Refresh();
+  return static_cast<int32_t>(std::min<size_t>(index_.size(), INT32_MAX));
 }
 
 }  // namespace msgbase

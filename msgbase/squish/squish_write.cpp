@@ -117,11 +117,21 @@ SquishMsgBase::Placement SquishMsgBase::PlaceFrame(uint32_t needed) {
     return p;
   }
   if (fit != nullptr) free_cache_.Remove(fit->offset);  // changed under us
-  // Appended at EndFrame, or at the end of the file when EndFrame is not
-  // to be trusted.
-  p.offset = EndFrameSound(base_, base_header_length_)
-                 ? base_.EndFrame
-                 : static_cast<uint32_t>(std::max<int64_t>(DataSize(true), base_header_length_));
+  // Appended at EndFrame, but never before the end of the file (a frame
+  // whose count a run cut short did not write is there) nor over what is
+  // left of a frame the chain or the index leads to (the file may have
+  // been cut short of it).
+  uint64_t at = std::max<int64_t>(DataSize(true), base_header_length_);
+  if (EndFrameSound(base_, base_header_length_)) at = std::max<uint64_t>(at, base_.EndFrame);
+  uint32_t last = highest_frame_;
+  if (FrameInFile(base_.LastFrame)) last = std::max(last, base_.LastFrame);
+  if (last != 0 && uint64_t{last} + frame_header_length_ > at) {
+    FrameHeader f;
+    uint64_t end = uint64_t{last} + frame_header_length_;
+    if (ReadFrameHeader(last, &f) == 0 && f.FrameId == squish::kFrameId) end += f.FrameLength;
+    at = std::max(at, end);
+  }
+  p.offset = static_cast<uint32_t>(std::min<uint64_t>(at, UINT32_MAX));
   return p;
 }
 
@@ -173,14 +183,18 @@ Status SquishMsgBase::WriteMessage() {
     if (!LockBase()) return kAccessDenied;
     took_lock = true;
   }
-  if (index_status_ != 0) {
+  if (DamageStatus() != 0) {
     if (took_lock) UnlockBase();
-    return index_status_;
+    return DamageStatus();
   }
 
   const squish::BaseHeader saved = base_;
   Placement place = PlaceFrame(needed);
   const uint32_t offset = place.offset;
+  if (!place.reused && uint64_t{offset} + frame_header_length_ + needed > UINT32_MAX) {
+    if (took_lock) UnlockBase();
+    return kStatusTextFileFull;
+  }
   const uint32_t prev = (base_.LastFrame != 0 && FrameInFile(base_.LastFrame)) ? base_.LastFrame : 0;
 
   FrameHeader frame;
@@ -239,6 +253,7 @@ Status SquishMsgBase::WriteMessage() {
     e.UniqueId = base_.NextUniqueId;
     e.ToHash = squish::IndexHash(header_.to, IsReceived());
     index_.push_back(e);
+    highest_frame_ = std::max(highest_frame_, offset);
     base_.NextUniqueId += 1;
     MarkIndexFrom(index_.size() - 1);
     s = Persist();
@@ -271,7 +286,7 @@ Status SquishMsgBase::WriteMessage() {
 }
 
 bool SquishMsgBase::DeleteByUniqueId(uint32_t id) {
-  if (index_status_ != 0) return false;
+  if (DamageStatus() != 0) return false;
   auto it = std::find_if(index_.begin(), index_.end(),
                          [id](const IndexEntry& e) { return e.UniqueId == id; });
   if (it == index_.end()) return false;
@@ -339,7 +354,7 @@ void SquishMsgBase::RewriteHeader() {
     if (!LockBase()) return;
     took_lock = true;
   }
-  if (index_status_ != 0) {
+  if (DamageStatus() != 0) {
     if (took_lock) UnlockBase();
     return;
   }
