@@ -5,6 +5,8 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "cli/area_opener.h"
 #include "cli/help.h"
@@ -80,8 +82,9 @@ int32_t InputTotal(MsgBase& in) {
 }
 
 // Every header value the output can take, as read from the header in hand
-// of the input. The deleted and echo-pending marks are the output's
-// defaults; reply numbers are copied as numbers of the input area.
+// of the input, with the reply links already turned into numbers of the
+// output. The deleted mark is the output's default; the kind and the
+// export state are set by the caller.
 void CopyHeader(const HeaderValues& in, MsgBase& out) {
   out.SetDestAddr(in.dest);
   out.SetOrigAddr(in.orig);
@@ -91,8 +94,13 @@ void CopyHeader(const HeaderValues& in, MsgBase& out) {
   out.SetCost(in.cost);
   out.SetReplyTo(in.reply_to);
   out.SetNextReply(in.next_reply);
-  out.SetDateText(in.date);
-  out.SetTimeText(in.time);
+  if (msgbase::IsValidDateTime(in.when)) {
+    out.SetDateTime(in.when);
+  } else {
+    // Texts no date can stand for go across as they are.
+    out.SetDateText(in.date);
+    out.SetTimeText(in.time);
+  }
   out.SetLocalFlag(in.flags[kReportLocal]);
   out.SetReceivedFlag(in.flags[kReportReceived]);
   out.SetPrivateFlag(in.flags[kReportPrivate]);
@@ -166,24 +174,97 @@ void CopyText(MsgBase& in, MsgBase& out, TextRoom* room, IntlZones* intl, size_t
   if (end > run) out.PutTextBytes(run, static_cast<size_t>(end - run));
 }
 
+// Reply links between the copies. The input's messages are copied in
+// ascending order, so a link to a lower number is known when its message
+// is copied; a link to a higher one is set once its target is stored.
+class ReplyLinks {
+ public:
+  // The output's number of the copy of input message `number`; 0 when it
+  // was not copied (yet).
+  int32_t CopyOf(int32_t number) const {
+    auto it = copies_.find(number);
+    return it == copies_.end() ? 0 : it->second;
+  }
+  void Copied(int32_t in_number, int32_t out_number) { copies_[in_number] = out_number; }
+  // Whether `link` of input message `from` points at itself or a later
+  // message that may still be copied.
+  static bool Ahead(int32_t from, int32_t link, int32_t last) {
+    return link >= from && link <= last;
+  }
+  // Notes the links of a copy to be set after the copy of the area.
+  void Later(int32_t out_number, int32_t reply_to, int32_t next_reply) {
+    later_.push_back({out_number, reply_to, next_reply});
+  }
+
+  // Sets the links noted with Later on the stored copies in `out`,
+  // counting in `losses` a link the output cannot hold.
+  void SetForward(MsgBase& out, LossReport* losses) const {
+    for (const Pending& p : later_) {
+      out.SeekFirst(p.out_number);
+      if (!out.SeekFound() || out.CurrentNumber() != p.out_number) continue;
+      out.LoadHeader();
+      if (out.LoadStatus() != 0) continue;
+      const int32_t reply_to = p.reply_to == 0 ? out.GetReplyTo() : CopyOf(p.reply_to);
+      const int32_t next_reply = p.next_reply == 0 ? out.GetNextReply() : CopyOf(p.next_reply);
+      out.SetReplyTo(reply_to);
+      out.SetNextReply(next_reply);
+      if (p.reply_to != 0) losses->CompareLink(reply_to, out.GetReplyTo());
+      if (p.next_reply != 0) losses->CompareLink(next_reply, out.GetNextReply());
+      out.RewriteHeader();
+    }
+  }
+
+ private:
+  struct Pending {
+    int32_t out_number;
+    int32_t reply_to;    // input number, 0 when already set
+    int32_t next_reply;  // input number, 0 when already set
+  };
+  std::unordered_map<int32_t, int32_t> copies_;
+  std::vector<Pending> later_;
+};
+
 // Copies the current message of `in`, whose header is loaded, into a new
 // message of `out`; the status of WriteMessage. What the output could not
 // keep of the header and the text is counted in `losses`: the output's
 // header is read back after the text, since control lines may fill in
-// address parts.
+// address parts. The copy has the input's kind, and waits for export only
+// when the input keeps that state and its message waits.
 msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display, TextRoom* room,
-                            LossReport* losses) {
+                            LossReport* losses, ReplyLinks* links, int32_t last_number) {
   out.StartNewMessage();
-  display.ShowNumber(in.CurrentNumber());
+  const int32_t number = in.CurrentNumber();
+  display.ShowNumber(number);
   in.RewindText();
-  const HeaderValues given = ReadHeaderValues(in);
+  const msgbase::MailKind kind = in.GetMailKind();
+  // A driver that keeps separate export marks per kind reads the one of
+  // this message's kind; then the input is read as the area it was opened
+  // as again.
+  in.SetMailKind(kind);
+  const bool pending = in.KeepsEchoPending() && in.IsEchoPending();
+  in.SetMailKind(msgbase::LocalMail);
+  HeaderValues given = ReadHeaderValues(in);
+  const int32_t reply_to = given.reply_to;
+  const int32_t next_reply = given.next_reply;
+  const bool reply_ahead = ReplyLinks::Ahead(number, reply_to, last_number);
+  const bool next_ahead = ReplyLinks::Ahead(number, next_reply, last_number);
+  given.reply_to = reply_ahead ? 0 : links->CopyOf(reply_to);
+  given.next_reply = next_ahead ? 0 : links->CopyOf(next_reply);
+  out.SetMailKind(kind);
   CopyHeader(given, out);
+  out.SetEchoPending(pending);
   IntlZones intl;
   size_t nuls = 0;
   CopyText(in, out, room, &intl, &nuls);
   losses->Compare(given, ReadHeaderValues(out), intl);
   losses->CountNulsLeftOut(nuls);
-  return out.WriteMessage();
+  const msgbase::Status status = out.WriteMessage();
+  if (status != 0) return status;
+  links->Copied(number, out.CurrentNumber());
+  if (reply_ahead || next_ahead) {
+    links->Later(out.CurrentNumber(), reply_ahead ? reply_to : 0, next_ahead ? next_reply : 0);
+  }
+  return 0;
 }
 
 // Opens both areas and copies; the exit code. The display has been started.
@@ -206,7 +287,6 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
   }
   display.SetTotal(InputTotal(*in));
 
-  out->SetMailKind(msgbase::LocalMail);
   out->LockBase();
   // Messages the copy itself adds, when input and output are one area,
   // are numbered above this and are not copied again.
@@ -216,6 +296,7 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
   int32_t copied = 0;
   bool skipped_unreadable = false;
   LossReport losses;
+  ReplyLinks links;
   TextRoom room;
   for (in->SeekFirst(1); in->SeekFound(); in->SeekNext()) {
     if (SignalNumber(stop_signal) != 0) break;
@@ -235,13 +316,14 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
       continue;
     }
     if (in->IsDeleted()) continue;
-    if (CopyMessage(*in, *out, display, &room, &losses) != 0) {
+    if (CopyMessage(*in, *out, display, &room, &losses, &links, last_number) != 0) {
       display.Fail(kNotSavedMessage);
       code = kExitNotSaved;
       break;
     }
     ++copied;
   }
+  if (code == kExitOk && SignalNumber(stop_signal) == 0) links.SetForward(*out, &losses);
 
   // Also after a failed save or a signal: releasing the lock and closing
   // the output writes the counters and indexes of what was stored.

@@ -162,12 +162,16 @@ TEST_F(FerritTest, NormalRunShowsEachNumberAndOpensPathsAsTyped) {
                           "Restore"));
   EXPECT_THAT(input->base_paths, ElementsAre("C:/Mail/In"));
   EXPECT_THAT(output->base_paths, ElementsAre("C:/Mail/Out"));
+  // Each copy has the kind of its input message, which the input is asked
+  // for under that kind.
   EXPECT_EQ(output->mail_kind, msgbase::LocalMail);
   EXPECT_THAT(output->log,
-              ElementsAre("OpenBase", "SetMailKind", "LockBase",
-                          "WriteMessage", "WriteMessage", "WriteMessage",
-                          "UnlockBase", "CloseBase"));
-  EXPECT_THAT(input->log, ElementsAre("OpenBase", "CloseBase"));
+              ElementsAre("OpenBase", "LockBase", "SetMailKind", "WriteMessage",
+                          "SetMailKind", "WriteMessage", "SetMailKind",
+                          "WriteMessage", "UnlockBase", "CloseBase"));
+  EXPECT_THAT(input->log, ElementsAre("OpenBase", "SetMailKind", "SetMailKind",
+                                      "SetMailKind", "SetMailKind", "SetMailKind",
+                                      "SetMailKind", "CloseBase"));
   // The output numbers its copies itself.
   ASSERT_EQ(output->messages.size(), 3u);
   EXPECT_EQ(output->messages[2].number, 3);
@@ -234,8 +238,10 @@ TEST_F(FerritTest, CopyKeepsEveryHeaderField) {
     EXPECT_EQ(out.to, in.to);
     EXPECT_EQ(out.subject, in.subject);
     EXPECT_EQ(out.cost, in.cost);
+    // A link names the copy of its message (11 is the last one, copied
+    // as 11); a link past the area names none.
     EXPECT_EQ(out.reply_to, 11);
-    EXPECT_EQ(out.next_reply, 22);
+    EXPECT_EQ(out.next_reply, 0);
     EXPECT_EQ(out.date, in.date);
     EXPECT_EQ(out.time, in.time);
     EXPECT_TRUE(out.flags == in.flags);
@@ -411,6 +417,43 @@ TEST_F(FerritTest, AreaCopiedIntoItselfCopiesEachMessageOnce) {
   }
 }
 
+// Reply links name the copies: a link back is known when its message is
+// copied, a link ahead (or to the message itself) is set once its target
+// is stored, and a link to a message not copied becomes 0.
+TEST_F(FerritTest, ReplyLinksNameTheCopies) {
+  struct Link {
+    int32_t number;
+    int32_t reply_to;
+    int32_t next_reply;
+    bool deleted;
+  };
+  const Link in[] = {
+      {10, 0, 30, false},  // ahead
+      {20, 10, 40, true},  // not copied
+      {30, 10, 40, false},
+      {40, 20, 99, false},  // to the deleted one and past the area
+      {50, 50, 0, false},   // to itself
+  };
+  for (const Link& l : in) {
+    MemoryMessage m = TextMessage("Text\r");
+    m.number = l.number;
+    m.reply_to = l.reply_to;
+    m.next_reply = l.next_reply;
+    m.deleted = l.deleted;
+    input->AddMessage(m);
+  }
+  ASSERT_EQ(Copy(), 0);
+  ASSERT_EQ(output->messages.size(), 4u);
+  const std::pair<int32_t, int32_t> want[] = {{0, 2}, {1, 3}, {0, 0}, {4, 0}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(output->messages[i].number, static_cast<int32_t>(i + 1));
+    EXPECT_EQ(output->messages[i].reply_to, want[i].first);
+    EXPECT_EQ(output->messages[i].next_reply, want[i].second);
+  }
+  EXPECT_THAT(display.events, ElementsAre("Start Jin Jout", "Finish 4", "Restore"));
+}
+
 TEST_F(FerritTest, FailedSaveEndsWithSixAndStillClosesTheOutput) {
   for (int i = 1; i <= 5; ++i) input->AddMessage(TextMessage("Text\r"));
   output->fail_write_at = 3;
@@ -422,9 +465,9 @@ TEST_F(FerritTest, FailedSaveEndsWithSixAndStillClosesTheOutput) {
               ElementsAre("Start Jin Jout", "Fail Error: Unable to save message",
                           "Restore"));
   EXPECT_THAT(output->log,
-              ElementsAre("OpenBase", "SetMailKind", "LockBase",
-                          "WriteMessage", "WriteMessage", "WriteMessage",
-                          "UnlockBase", "CloseBase"));
+              ElementsAre("OpenBase", "LockBase", "SetMailKind", "WriteMessage",
+                          "SetMailKind", "WriteMessage", "SetMailKind",
+                          "WriteMessage", "UnlockBase", "CloseBase"));
   EXPECT_FALSE(output->locked);
   EXPECT_EQ(input->Calls("CloseBase"), 1);
 }

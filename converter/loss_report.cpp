@@ -52,6 +52,7 @@ HeaderValues ReadHeaderValues(msgbase::MsgBase& base) {
   v.subject = base.GetSubject();
   v.date = base.GetDateText();
   v.time = base.GetTimeText();
+  v.when = base.GetDateTime();
   base.GetOrigAddr(v.orig);
   base.GetDestAddr(v.dest);
   v.cost = base.GetCost();
@@ -121,12 +122,21 @@ void LossReport::Compare(const HeaderValues& in, const HeaderValues& out,
   CompareAddr(in.orig, out.orig, intl.seen, intl.orig);
   if (Moment(in.date, 8) != Moment(out.date, 8)) ++dates_;
   if (Moment(in.time, 5) != Moment(out.time, 5)) ++times_;
+  // The full value: a century or seconds that the texts do not show.
+  if (msgbase::IsValidDateTime(in.when)) {
+    if (in.when.year != out.when.year) ++years_;
+    if (in.when.second != out.when.second) ++seconds_;
+  }
   if (in.cost != out.cost) ++costs_;
   if (in.reply_to != out.reply_to) ++reply_links_;
   if (in.next_reply != out.next_reply) ++reply_links_;
   for (size_t f = 0; f < kReportFlagCount; ++f) {
     if (in.flags[f] && !out.flags[f]) ++flags_[f];
   }
+}
+
+void LossReport::CompareLink(int32_t link, int32_t held) {
+  if (link != held) ++reply_links_;
 }
 
 void LossReport::CountNulsLeftOut(size_t n) {
@@ -152,6 +162,10 @@ std::vector<std::string> LossReport::Lines() const {
   }
   if (dates_ > 0) lines.push_back(Counted(dates_, "date") + " changed");
   if (times_ > 0) lines.push_back(Counted(times_, "time") + " changed");
+  if (years_ > 0)
+    lines.push_back(Counted(years_, "date") + " outside the output's years");
+  if (seconds_ > 0)
+    lines.push_back("seconds dropped from " + Counted(seconds_, "time"));
   if (costs_ > 0) lines.push_back(Counted(costs_, "cost") + " dropped");
   if (reply_links_ > 0)
     lines.push_back(Counted(reply_links_, "reply link") + " dropped");

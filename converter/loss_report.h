@@ -43,6 +43,7 @@ struct HeaderValues {
   std::string subject;
   std::string date;
   std::string time;
+  msgbase::DateTimeRec when;  // GetDateTime
   msgbase::NetAddr orig;
   msgbase::NetAddr dest;
   uint16_t cost = 0;
@@ -70,6 +71,9 @@ class LossReport {
   // that went into the output's text, if one did.
   void Compare(const HeaderValues& in, const HeaderValues& out,
                const IntlZones& intl);
+  // Counts a reply link set after the copy was stored: `held` is what the
+  // output keeps of `link`.
+  void CompareLink(int32_t link, int32_t held);
   // Counts `n` NUL bytes that one text lost because a NUL would have ended
   // it in the output; 0 counts nothing.
   void CountNulsLeftOut(size_t n);
@@ -100,6 +104,8 @@ class LossReport {
   int32_t times_ = 0;
   int32_t costs_ = 0;
   int32_t reply_links_ = 0;
+  int32_t seconds_ = 0;
+  int32_t years_ = 0;
   std::array<int32_t, kReportFlagCount> flags_{};
   int64_t nul_bytes_ = 0;
   int32_t nul_texts_ = 0;

@@ -91,6 +91,62 @@ TEST(LossReportTest, EachKindHasItsLine) {
   }
 }
 
+msgbase::DateTimeRec When(uint16_t year, uint16_t second) {
+  msgbase::DateTimeRec dt;
+  dt.year = year;
+  dt.month = 2;
+  dt.day = 28;
+  dt.hour = 7;
+  dt.minute = 8;
+  dt.second = second;
+  return dt;
+}
+
+// The full date and time: seconds and centuries the texts do not show.
+TEST(LossReportTest, SecondsAndCenturiesTheOutputCannotHold) {
+  struct Case {
+    const char* name;
+    msgbase::DateTimeRec out;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"kept", When(2100, 10), {}},
+      {"seconds", When(2100, 0), {"seconds dropped from 1 time"}},
+      {"century", When(2000, 10), {"1 date outside the output's years"}},
+      {"both",
+       When(2000, 0),
+       {"1 date outside the output's years", "seconds dropped from 1 time"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeaderValues in = Full();
+    in.when = When(2100, 10);
+    HeaderValues out = Full();
+    out.when = c.out;
+    LossReport report;
+    report.Compare(in, out, IntlZones());
+    EXPECT_EQ(report.Lines(), c.lines);
+  }
+  // A value that is no date (texts such as "00-00-00") is compared as
+  // texts only.
+  HeaderValues in = Full();
+  in.when = When(2000, 10);
+  in.when.month = 0;
+  LossReport report;
+  report.Compare(in, Full(), IntlZones());
+  EXPECT_THAT(report.Lines(), IsEmpty());
+}
+
+// A link set on a copy after it was stored counts when the output keeps
+// less of it.
+TEST(LossReportTest, LinksSetLaterCountWhenCut) {
+  LossReport report;
+  report.CompareLink(5, 5);
+  EXPECT_THAT(report.Lines(), IsEmpty());
+  report.CompareLink(70000, 4464);
+  EXPECT_THAT(report.Lines(), ElementsAre("1 reply link dropped"));
+}
+
 // Counts add up over messages; a cut names the longest text the output
 // kept; the lines come in a fixed order.
 TEST(LossReportTest, CountsAddUpAcrossMessages) {

@@ -66,8 +66,11 @@ struct Format {
   // none is kept.
   bool intl_netmail_only = false;
   // Zones are kept only in the INTL line, which the writer makes for
-  // netmail only: a message the text brings none for has no zones.
+  // netmail only: without one, both zones are the MSGID address's, else 1.
   bool zones_only_in_intl = false;
+  // The number of the first message of a new area (*.MSG leaves 1.msg to
+  // other programs).
+  int32_t first_number = 1;
 };
 
 inline std::string FidoId(const std::string& dir) { return "F" + dir; }
@@ -100,7 +103,7 @@ constexpr uint32_t Bit(Flag f) { return 1u << f; }
 // the others end it at its first NUL.
 inline const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false, false, true},
+      {'F', "Fido", FidoId, 35, 35, 71, false, true, true, true, 0, false, false, true, 2},
       {'H', "Hudson", HudsonId, 35, 35, 72, true, true, true, true, 0, true},
       {'J', "Jam", JamId, 65, 65, 100, false, true, true, false,
        Bit(kIsReceipt), true, true},

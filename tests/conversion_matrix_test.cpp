@@ -240,8 +240,51 @@ bool IntlCarries(const std::vector<std::string>& control, int word,
   return false;
 }
 
-// `in` as format `f` holds it and hands it back.
-Message Held(const Message& in, const Format& f) {
+// The kind a message's control lines, text and points show: echomail with
+// SEEN-BY or an origin line, netmail with address lines or a point.
+msgbase::MailKind TextKind(const Message& m) {
+  for (const std::string& line : m.control) {
+    if (line.compare(0, 9, "SEEN-BY: ") == 0) return msgbase::EchoMail;
+  }
+  if (m.text.compare(0, 11, " * Origin: ") == 0 || m.text.find("\r * Origin: ") != std::string::npos) {
+    return msgbase::EchoMail;
+  }
+  if (m.dest.Point != 0 || m.orig.Point != 0) return msgbase::NetMail;
+  for (const std::string& line : m.control) {
+    for (const char* key : {"\x01INTL ", "\x01TOPT ", "\x01" "FMPT "}) {
+      if (line.compare(0, 6, key) == 0) return msgbase::NetMail;
+    }
+  }
+  return msgbase::LocalMail;
+}
+
+// The kind format `f` gives a message it holds as `held`, stored with
+// kind `stored`: JAM keeps the kind, Hudson its netmail bit; the others
+// show it in the text.
+msgbase::MailKind KindGiven(const Format& f, const Message& held, msgbase::MailKind stored) {
+  if (f.letter == 'J') return stored;
+  const msgbase::MailKind shown = TextKind(held);
+  if (f.letter == 'H') {
+    if (stored == msgbase::NetMail) return msgbase::NetMail;
+    return shown == msgbase::EchoMail ? msgbase::EchoMail : msgbase::LocalMail;
+  }
+  return shown;
+}
+
+// The zone of the MSGID address among `control`; 0 without one.
+uint16_t MsgidZone(const std::vector<std::string>& control) {
+  for (const std::string& line : control) {
+    NetAddr a;
+    if (line.compare(0, 8, "\x01MSGID: ") == 0 &&
+        msgbase::ParseNetAddr(msgbase::NthWord(line.substr(1), 2), NetAddr(), &a)) {
+      return a.Zone;
+    }
+  }
+  return 0;
+}
+
+// `in` as format `f` holds it and hands it back, stored with kind `kind`.
+Message Held(const Message& in, const Format& f, msgbase::MailKind kind = msgbase::LocalMail) {
   Message m = in;
   m.from = in.from.substr(0, f.from_width);
   m.to = in.to.substr(0, f.to_width);
@@ -251,9 +294,21 @@ Message Held(const Message& in, const Format& f) {
   if (f.intl_netmail_only) {
     m.control.erase(std::remove_if(m.control.begin(), m.control.end(), is_intl),
                     m.control.end());
-  } else if (f.zones_only_in_intl &&
-             std::none_of(m.control.begin(), m.control.end(), is_intl)) {
-    m.dest.Zone = m.orig.Zone = 0;
+  }
+  if (f.intl_netmail_only && kind == msgbase::NetMail && m.dest.Zone != 0 && m.orig.Zone != 0) {
+    // Made again from the addresses, without points.
+    m.control.push_back("\x01INTL " + msgbase::FormatNetAddr({m.dest.Zone, m.dest.Net, m.dest.Node, 0}) +
+                        " " + msgbase::FormatNetAddr({m.orig.Zone, m.orig.Net, m.orig.Node, 0}));
+  }
+  if (f.zones_only_in_intl && kind == msgbase::NetMail && m.dest.Zone != 0 && m.orig.Zone != 0 &&
+      std::none_of(m.control.begin(), m.control.end(), is_intl)) {
+    // The writer makes one for netmail from the addresses.
+    m.control.push_back("\x01INTL " + msgbase::FormatNetAddr({m.dest.Zone, m.dest.Net, m.dest.Node, 0}) +
+                        " " + msgbase::FormatNetAddr({m.orig.Zone, m.orig.Net, m.orig.Node, 0}));
+  }
+  if (f.zones_only_in_intl && std::none_of(m.control.begin(), m.control.end(), is_intl)) {
+    const uint16_t zone = MsgidZone(m.control);
+    m.dest.Zone = m.orig.Zone = zone != 0 ? zone : 1;
   }
   for (auto [a, word] : {std::pair<NetAddr*, int>{&m.dest, 2}, {&m.orig, 3}}) {
     if (f.zone_low_byte && a->Zone > 255 &&
@@ -271,7 +326,29 @@ Message Held(const Message& in, const Format& f) {
     if (f.missing_flags & (1u << flag)) m.flags[flag] = false;
   }
   if (!f.keeps_nul) m.text = WithoutNuls(in.text);
+  m.kind = KindGiven(f, m, kind);
   return m;
+}
+
+// A message of an area of `from` as ferrit copies it into a new area of
+// `to`: the areas number their `count` messages from their first numbers
+// on, and a reply link to a message outside the area becomes 0.
+Message LinksOfCopy(Message m, size_t count, const Format& from, const Format& to) {
+  auto copied = [&](int32_t link) {
+    const int64_t position = int64_t{link} - from.first_number;
+    return position >= 0 && position < static_cast<int64_t>(count)
+               ? static_cast<int32_t>(position + to.first_number)
+               : 0;
+  };
+  m.reply_to = copied(m.reply_to);
+  m.next_reply = copied(m.next_reply);
+  return m;
+}
+
+std::vector<Message> LinksOfCopies(std::vector<Message> area, const Format& from,
+                                   const Format& to) {
+  for (Message& m : area) m = LinksOfCopy(m, area.size(), from, to);
+  return area;
 }
 
 // The bytes shown with the control characters and the high half escaped.
@@ -326,6 +403,7 @@ void ExpectSameMessage(const Message& want, const Message& got) {
   EXPECT_EQ(got.cost, want.cost) << "cost";
   EXPECT_EQ(got.reply_to, want.reply_to) << "reply-to link";
   EXPECT_EQ(got.next_reply, want.next_reply) << "next-reply link";
+  EXPECT_EQ(static_cast<int>(got.kind), static_cast<int>(want.kind)) << "mail kind";
   for (size_t f = 0; f < kFlagCount; ++f) {
     EXPECT_EQ(got.flags[f], want.flags[f]) << FlagWord(f) << " flag";
   }
@@ -356,6 +434,12 @@ std::vector<std::string> ExpectedReport(const std::vector<Message>& in,
         if (zone <= 255) continue;
         (IntlCarries(m.control, word, zone) ? zones_in_intl : zones_lost)++;
       }
+    }
+    if (out.zones_only_in_intl) {
+      // Without an INTL line the zones read back are the MSGID's or 1.
+      const Message held = Held(m, out, m.kind);
+      zones_lost += m.dest.Zone != 0 && held.dest.Zone != m.dest.Zone;
+      zones_lost += m.orig.Zone != 0 && held.orig.Zone != m.orig.Zone;
     }
     costs += !out.cost && m.cost != 0;
     if (out.reply_16_bits) {
@@ -466,12 +550,12 @@ TEST_P(ConversionMatrixTest, ConvertsAndComesBack) {
                                                 dir.path());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(OutputLines(run.err), ExpectedReport(in, b)) << "report";
+    EXPECT_EQ(OutputLines(run.err), ExpectedReport(LinksOfCopies(in, a, b), b)) << "report";
     ASSERT_TRUE(ReadArea(b_id, &out));
     ASSERT_EQ(out.size(), in.size());
     for (size_t i = 0; i < in.size(); ++i) {
       SCOPED_TRACE("message " + std::to_string(i + 1));
-      ExpectSameMessage(Held(in[i], b), out[i]);
+      ExpectSameMessage(Held(LinksOfCopy(in[i], in.size(), a, b), b, in[i].kind), out[i]);
     }
   }
 
@@ -480,14 +564,15 @@ TEST_P(ConversionMatrixTest, ConvertsAndComesBack) {
     e2e::SplitResult run = e2e::RunProgramSplit(FERRIT_BIN, {b_id, back_id},
                                                 dir.path());
     EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(OutputLines(run.err), ExpectedReport(out, a)) << "report";
+    EXPECT_EQ(OutputLines(run.err), ExpectedReport(LinksOfCopies(out, b, a), a)) << "report";
 
     std::vector<Message> back;
     ASSERT_TRUE(ReadArea(back_id, &back));
     ASSERT_EQ(back.size(), in.size());
     for (size_t i = 0; i < in.size(); ++i) {
       SCOPED_TRACE("message " + std::to_string(i + 1));
-      ExpectSameMessage(Held(Held(in[i], b), a), back[i]);
+      const Message held = Held(LinksOfCopy(in[i], in.size(), a, b), b, in[i].kind);
+      ExpectSameMessage(Held(LinksOfCopy(held, in.size(), b, a), a, held.kind), back[i]);
     }
   }
 }

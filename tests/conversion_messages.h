@@ -32,6 +32,7 @@ struct Message {
   int32_t reply_to = 0;
   int32_t next_reply = 0;
   std::array<bool, kFlagCount> flags{};
+  msgbase::MailKind kind = msgbase::LocalMail;  // GetMailKind
   // Lines that begin with byte 1 or "SEEN-BY: ", in the order read,
   // without their line ends.
   std::vector<std::string> control;
@@ -195,6 +196,7 @@ inline bool ReadArea(const std::string& id, std::vector<Message>* out) {
     m.flags[kAuditReq] = area->IsAuditReq();
     m.flags[kIsReceipt] = area->IsReceipt();
     m.flags[kFileReq] = area->IsFileReq();
+    m.kind = area->GetMailKind();
     area->RewindText();
     std::string text;
     // Bounded: no area of the matrix holds more than this.

@@ -76,16 +76,16 @@ StoredMessage ReadStored(const std::string& area_id, int32_t number) {
   return m;
 }
 
-bool IsPointLine(const std::string& line) {
-  for (const char* kind : {"FMPT", "TOPT"}) {
+bool IsAddressLine(const std::string& line) {
+  for (const char* kind : {"FMPT", "TOPT", "INTL"}) {
     if (line.rfind(std::string(1, '\x01') + kind, 0) == 0) return true;
   }
   return false;
 }
 
-// The export with each message's FMPT and TOPT lines moved to the start of
-// its text, in their order.
-std::string PointLinesFirst(const std::string& export_text) {
+// The export with each message's FMPT, TOPT and INTL lines moved to the
+// start of its text, in their order.
+std::string AddressLinesFirst(const std::string& export_text) {
   std::vector<std::string> lines;
   for (size_t at = 0; at < export_text.size();) {
     size_t end = export_text.find("\r\n", at);
@@ -102,10 +102,10 @@ std::string PointLinesFirst(const std::string& export_text) {
     while (next < lines.size() && lines[next] != separator) ++next;
     std::vector<std::string> ordered(lines.begin() + i, lines.begin() + text_start);
     for (size_t k = text_start; k < next; ++k) {
-      if (IsPointLine(lines[k])) ordered.push_back(lines[k]);
+      if (IsAddressLine(lines[k])) ordered.push_back(lines[k]);
     }
     for (size_t k = text_start; k < next; ++k) {
-      if (!IsPointLine(lines[k])) ordered.push_back(lines[k]);
+      if (!IsAddressLine(lines[k])) ordered.push_back(lines[k]);
     }
     for (const std::string& line : ordered) result += line + "\r\n";
     i = next;
@@ -185,16 +185,17 @@ TEST_F(ExportImportTest, PostExportAndCopy) {
             ReadWholeFile(TESTDATA_DIR "/export_import_expected.txt"));
 
   // The converter sets the addresses before it copies the text, so in the
-  // copy the point lines its setters make lead the text instead of ending
-  // it. It copies as local mail: the INTL line, made for none, comes with
-  // the text and keeps its place. Apart from that the export is the same.
+  // copy the address lines its setters make lead the text instead of ending
+  // it. The posted messages are netmail (they carry INTL and FMPT lines) and
+  // are copied as netmail, so the INTL line too is made by the setters and
+  // leads the text, once. Apart from that the export is the same.
   std::filesystem::create_directory(Path("copy"));
   ProgramResult copy = Ferrit({"Farea", "Fcopy"});
   EXPECT_EQ(copy.exit_code, 0) << copy.output;
   ProgramResult out2 = Spoolard({"copy.txt", "Fcopy"});
   EXPECT_EQ(out2.exit_code, 0);
   std::string copied = ReadWholeFile(Path("copy.txt"));
-  EXPECT_EQ(copied, PointLinesFirst(exported));
+  EXPECT_EQ(copied, AddressLinesFirst(exported));
 }
 
 TEST_F(ExportImportTest, SpoolardFailures) {

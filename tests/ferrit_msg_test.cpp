@@ -42,6 +42,17 @@ std::string WithoutArrival(std::string file) {
   return file;
 }
 
+// The file with its reply links (ReplyTo at 184, NextReply at 188) set to
+// the given numbers.
+std::string WithLinks(std::string file, int reply_to, int next_reply) {
+  if (file.size() < 190) return file;
+  file[184] = static_cast<char>(reply_to & 0xFF);
+  file[185] = static_cast<char>(reply_to >> 8);
+  file[188] = static_cast<char>(next_reply & 0xFF);
+  file[189] = static_cast<char>(next_reply >> 8);
+  return file;
+}
+
 int CountLines(const std::string& file, const std::string& prefix) {
   int count = 0;
   size_t pos = 190;
@@ -138,10 +149,16 @@ TEST_F(FerritMsgTest, CopiesAnAreaMessageForMessage) {
   ASSERT_EQ(in.size(), 4u);
   ASSERT_EQ(out.size(), in.size());
   EXPECT_EQ(out.begin()->first, 2);
+  // The input holds 2, 4, 5 and 6; its first three messages link back to 3
+  // (deleted, so the copies' link is 0) and on to 4 (copied as 3); the
+  // last has no links.
+  const int copied_links[][2] = {{0, 3}, {0, 3}, {0, 3}, {0, 0}};
   auto o = out.begin();
-  for (auto i = in.begin(); i != in.end(); ++i, ++o) {
+  const int(*links)[2] = copied_links;
+  for (auto i = in.begin(); i != in.end(); ++i, ++o, ++links) {
     SCOPED_TRACE("input message " + std::to_string(i->first));
-    EXPECT_EQ(WithoutArrival(o->second), WithoutArrival(i->second));
+    EXPECT_EQ(WithoutArrival(o->second),
+              WithLinks(WithoutArrival(i->second), (*links)[0], (*links)[1]));
     for (const char* kind : {"\x01INTL", "\x01TOPT", "\x01" "FMPT"}) {
       EXPECT_LE(CountLines(o->second, kind), 1) << kind + 1;
     }
@@ -179,7 +196,16 @@ TEST_F(FerritMsgTest, AreaCopiedIntoItselfDoublesOnce) {
   for (const auto& f : files) {
     (first.size() < 4 ? first : second).push_back(WithoutArrival(f.second));
   }
-  EXPECT_EQ(first, second);
+  // The originals (2, 4, 5, 6) link back to the deleted 3 and on to 4; in
+  // the copies (7 to 10) those links become 0 and 8, the copy of 4.
+  ASSERT_EQ(files.begin()->first, 2);
+  ASSERT_EQ(files.rbegin()->first, 10);
+  for (size_t k = 0; k < first.size(); ++k) {
+    SCOPED_TRACE("message " + std::to_string(k));
+    bool linked = k + 1 < first.size();
+    EXPECT_EQ(first[k], WithLinks(first[k], linked ? 3 : 0, linked ? 4 : 0));
+    EXPECT_EQ(second[k], WithLinks(first[k], 0, linked ? 8 : 0));
+  }
 }
 
 TEST_F(FerritMsgTest, ConverterAndExporterTakeTheSameMessages) {

@@ -247,8 +247,16 @@ TEST_F(HudsonE2eTest, MsgToHudsonToMsgKeepsEveryMessage) {
   ASSERT_EQ(0, r.exit_code) << r.output;
   std::vector<std::string> in = Snapshot("F" + P("in"));
   ASSERT_EQ(4u, in.size());
-  EXPECT_EQ(in, Snapshot("H001" + P("base")));
-  EXPECT_EQ(in, Snapshot("F" + P("out")));
+  // Each input message links back to 7, a message the area does not hold:
+  // the copies link to none.
+  std::vector<std::string> copied = in;
+  for (std::string& d : copied) {
+    const size_t link = d.find("|3|7|");
+    ASSERT_NE(std::string::npos, link) << d.substr(0, 80);
+    d.replace(link, 5, "|3|0|");
+  }
+  EXPECT_EQ(copied, Snapshot("H001" + P("base")));
+  EXPECT_EQ(copied, Snapshot("F" + P("out")));
 }
 
 TEST_F(HudsonE2eTest, ControlLinesSurviveMsgToHudsonToMsg) {

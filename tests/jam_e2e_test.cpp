@@ -39,6 +39,19 @@ struct Seen {
   }
 };
 
+// The messages of an area numbered from `first_in` on, with their reply
+// links as copies numbered from `first_out` on carry them: a link to one of
+// the `count` messages names its copy, any other link becomes 0.
+std::vector<Seen> Relinked(std::vector<Seen> seen, int first_in, int first_out, int count) {
+  for (Seen& s : seen) {
+    for (int* link : {&s.reply_to, &s.next_reply}) {
+      const bool copied = *link >= first_in && *link < first_in + count;
+      *link = copied ? *link - first_in + first_out : 0;
+    }
+  }
+  return seen;
+}
+
 std::ostream& operator<<(std::ostream& os, const Seen& s) {
   os << s.from << "|" << s.to << "|" << s.subject << "|" << s.date << "|" << s.time << "|"
      << s.orig << "|" << s.dest << "|" << s.cost << "|" << s.reply_to << "|" << s.next_reply
@@ -212,12 +225,19 @@ TEST_F(JamE2eTest, MsgToJamToMsgKeepsEveryMessage) {
 
   std::vector<Seen> in = ReadArea("F" + Path("msgin"));
   ASSERT_EQ(4u, in.size());
+  // The *.MSG area numbers its messages 2 to 5, the JAM areas 1 to 4; the
+  // links to 0 and to 1 (no message) come back as 0.
+  const std::vector<Seen> jam = Relinked(in, 2, 1, 4);
+  EXPECT_EQ(0, jam[0].next_reply);
+  EXPECT_EQ(1, jam[1].next_reply);
+  EXPECT_EQ(2, jam[2].next_reply);
   int32_t active = 0;
-  EXPECT_EQ(in, ReadArea("J" + Path("jam/area"), &active));
+  EXPECT_EQ(jam, ReadArea("J" + Path("jam/area"), &active));
   EXPECT_EQ(4, active);
-  // The copy of the JAM area is local mail: it takes no INTL line along.
-  EXPECT_EQ(WithoutZones(in), WithoutZones(ReadArea("F" + Path("msgout"))));
-  EXPECT_EQ(in, ReadArea("J" + Path("jam/copy"), &active));
+  // The copy of the JAM area is netmail, as its input was: it keeps its
+  // zones in an INTL line.
+  EXPECT_EQ(Relinked(jam, 1, 2, 4), ReadArea("F" + Path("msgout")));
+  EXPECT_EQ(jam, ReadArea("J" + Path("jam/copy"), &active));
   EXPECT_EQ(4, active);
 }
 
@@ -341,6 +361,8 @@ TEST_F(JamE2eTest, AConversionThatRunsOutOfRoomStopsAndLeavesASoundArea) {
   ASSERT_GT(out.size(), 10u);
   ASSERT_LT(out.size(), in.size());
   EXPECT_EQ(static_cast<int32_t>(out.size()), active);
+  // The links name the first messages (*.MSG 2 to 4), all copied (JAM 1 to 3).
+  in = Relinked(in, 2, 1, static_cast<int>(in.size()));
   for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(in[i], out[i]) << i;
   std::string jdx = ReadWholeFile(Path("jam/full.jdx"));
   EXPECT_EQ(out.size() * 8, jdx.size());
@@ -500,15 +522,15 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
   fs::create_directory(Path("sq"));
   fs::create_directory(Path("fecho"));
   fs::create_directory(Path("fnet"));
-  // *.MSG keeps no zone of echomail. The copies ferrit writes back are
-  // local mail: the addresses keep the netmail's zones and point, and the
-  // INTL line, which belongs to netmail, is not made again.
+  // *.MSG keeps no zone of echomail. Each copy keeps its kind: the
+  // netmail comes back as netmail with its zones, point and INTL line, the
+  // INTL line once.
   const std::string intl = "\x01INTL 2:250/1 2:250/2";
   struct Trip {
     const char* area;  // the JAM area
     std::string via;   // the other format's area
     bool keeps_addresses;
-    std::vector<std::string> dropped;
+    std::vector<std::string> once;  // lines the area holds once, and its copy too
   } const trips[] = {
       {"echo", "Ssq/echo", true, {}},
       {"netmail", "Ssq/net", true, {intl}},
@@ -527,11 +549,8 @@ TEST_F(CrashmailPeerTest, ControlLinesSurviveSquishAndMsgRoundTrips) {
     // In the same order, each once.
     std::vector<std::vector<std::string>> want = ControlLines(jam);
     std::vector<std::vector<std::string>> got = ControlLines("J" + Path(back.substr(1)));
-    for (std::vector<std::string>& lines : want) {
-      for (const std::string& line : t.dropped) {
-        EXPECT_EQ(1u, CountStarting(lines, line)) << line;
-        lines.erase(std::remove(lines.begin(), lines.end(), line), lines.end());
-      }
+    for (const std::vector<std::string>& lines : want) {
+      for (const std::string& line : t.once) EXPECT_EQ(1u, CountStarting(lines, line)) << line;
     }
     EXPECT_EQ(want, got);
     std::vector<Seen> in = ReadArea(jam), out = ReadArea("J" + Path(back.substr(1)));

@@ -17,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using peers::Read;
+using peers::Relinked;
 using peers::Table;
 using testsupport::ReadWholeFile;
 using testsupport::WriteWholeFile;
@@ -178,10 +179,12 @@ TEST_F(CrashmailTossTest, OurProgramsReadEveryMessageOfAreasItTossedInto) {
         << ReadWholeFile(Path("crashmail.log"));
     for (size_t i = 0; i < source.size(); ++i) {
       SCOPED_TRACE("ours, message " + std::to_string(i + 1));
+      // The copies' links name the copies.
+      const Read want = Relinked(source[i], source, read);
       if (c.keeps_address_lines) {
-        peers::ExpectSameRead(source[i], read[i], 35, c.attrs);
+        peers::ExpectSameRead(want, read[i], 35, c.attrs);
       } else {
-        peers::ExpectSameRead(WithoutAddressLines(source[i]), WithoutAddressLines(read[i]),
+        peers::ExpectSameRead(WithoutAddressLines(want), WithoutAddressLines(read[i]),
                               35, c.attrs);
       }
     }
@@ -198,7 +201,7 @@ TEST_F(CrashmailTossTest, OurProgramsReadEveryMessageOfAreasItTossedInto) {
     ASSERT_EQ(read.size(), copied.size());
     for (size_t i = 0; i < read.size(); ++i) {
       SCOPED_TRACE("copy of message " + std::to_string(i + 1));
-      peers::ExpectSameRead(read[i], copied[i], 34);
+      peers::ExpectSameRead(Relinked(read[i], read, copied), copied[i], 34);
     }
 
     // spoolard exports every message, ours and the tosser's.

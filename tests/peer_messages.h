@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -211,6 +212,32 @@ struct Read {
   std::vector<std::string> kludges, trailer;  // before the text; SEEN-BY and PATH
   std::string body;                           // lines ended by carriage returns
 };
+
+// The message with its reply links as its copy carries them: the copy of
+// `from[i]` is numbered `to[i].number`; a link to a message not copied
+// becomes 0.
+inline Read Relinked(Read r, const std::vector<Read>& from, const std::vector<Read>& to) {
+  for (int* link : {&r.reply_to, &r.next_reply}) {
+    int copy = 0;
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i) {
+      if (*link != 0 && from[i].number == *link) copy = to[i].number;
+    }
+    *link = copy;
+  }
+  return r;
+}
+
+// The zone of a message without an INTL line, as our library reads it from
+// *.MSG: the zone of the MSGID address among its control lines, else zone 1.
+inline int ZoneWithoutIntl(const std::vector<std::string>& kludges) {
+  for (const std::string& k : kludges) {
+    if (k.rfind("MSGID: ", 0) == 0) {
+      const int zone = std::atoi(k.c_str() + 7);
+      if (zone > 0) return zone;
+    }
+  }
+  return 1;
+}
 
 inline std::vector<Read> ReadWithLibrary(const std::string& id) {
   std::vector<Read> out;

@@ -225,8 +225,13 @@ Expected FromTable(const Message& m, const Format& format, const Window& when,
   e.trailer.insert(e.trailer.end(), m.path.begin(), m.path.end());
   e.body = m.body;
   // Echomail in JAM with no zone has no origin subfield, and smapi then
-  // takes the destination from the MSGID (one of its known defects).
-  e.check_addresses = !(format.letter == 'J' && !m.netmail && m.orig[0] == 0);
+  // takes the destination from the MSGID (one of its known defects); without
+  // a MSGID it reads no addresses at all.
+  const bool has_msgid =
+      std::any_of(m.kludges.begin(), m.kludges.end(),
+                  [](const std::string& k) { return k.rfind("MSGID: ", 0) == 0; });
+  e.check_addresses =
+      !(format.letter == 'J' && !m.netmail && (m.orig[0] == 0 || !has_msgid));
   return e;
 }
 
@@ -388,7 +393,19 @@ TEST_F(SmapiPeerTest, AreasFerritWritesReadAsMeant) {
     ASSERT_EQ(Table().size(), seen.size());
     for (size_t i = 0; i < seen.size(); ++i) {
       SCOPED_TRACE("message " + std::to_string(i + 1));
-      ExpectSmapiSees(FromTable(Table()[i], f, when), seen[i]);
+      // The source has zones only in INTL lines: a copy takes its zones from
+      // the MSGID address, else zone 1 (a *.MSG copy of echomail holds no
+      // zone). Its links name the copies, which a *.MSG area numbers from 2,
+      // the others from 1.
+      peers::Message m = Table()[i];
+      if (!m.netmail && f.letter != 'F') {
+        const int zone = peers::ZoneWithoutIntl(m.kludges);
+        m.orig[0] = m.dest[0] = zone;
+      }
+      if (f.letter == 'F') {
+        for (int* link : {&m.reply_to, &m.next_reply}) *link += *link != 0 ? 1 : 0;
+      }
+      ExpectSmapiSees(FromTable(m, f, when), seen[i]);
     }
   }
 
@@ -489,8 +506,15 @@ void ExpectWeReadAsSmapi(const Format& f, const Dumped& d, const peers::Read& r)
     EXPECT_EQ((Addr{0, 0, 0, 0}), orig);
     EXPECT_EQ((Addr{0, 0, 0, 0}), dest);
   } else {
-    EXPECT_EQ(d.List("orig"), std::vector<long long>(orig.begin(), orig.end()));
-    EXPECT_EQ(d.List("dest"), std::vector<long long>(dest.begin(), dest.end()));
+    std::vector<long long> want_orig = d.List("orig"), want_dest = d.List("dest");
+    if (f.letter == 'F' && want_orig.size() == 4 && want_dest.size() == 4 &&
+        want_orig[0] == 0 && want_dest[0] == 0) {
+      // No INTL line: smapi reads zone 0, our library the zone of the
+      // MSGID address (else zone 1).
+      want_orig[0] = want_dest[0] = peers::ZoneWithoutIntl(r.kludges);
+    }
+    EXPECT_EQ(want_orig, std::vector<long long>(orig.begin(), orig.end()));
+    EXPECT_EQ(want_dest, std::vector<long long>(dest.begin(), dest.end()));
   }
   EXPECT_EQ(d.Num("attr") & kKnownAttrs, f.letter == 'J' ? SmapiAttrOfJam(r.attr) : r.attr);
   EXPECT_EQ(d.Num("replyto"), r.reply_to);
@@ -529,7 +553,9 @@ TEST_F(SmapiPeerTest, AreasSmapiWritesReadAsSmapiMeant) {
     ASSERT_EQ(kKept.size(), copied.size());
     for (size_t i = 0; i < kKept.size(); ++i) {
       SCOPED_TRACE("copy of message " + std::to_string(kKept[i] + 1));
-      ExpectSameRead(read[i], copied[i], f.letter == 'S' ? 34 : 35);
+      // Links to the deleted second message become 0.
+      ExpectSameRead(peers::Relinked(read[i], read, copied), copied[i],
+                     f.letter == 'S' ? 34 : 35);
     }
 
     // spoolard exports every message that is left.

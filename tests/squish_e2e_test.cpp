@@ -51,6 +51,17 @@ std::string WithoutArrival(std::string file) {
 }
 
 // Everything a reader of an area sees of one message.
+// The file with its reply links (ReplyTo at 184, NextReply at 188) set to
+// the given numbers.
+std::string WithLinks(std::string file, int reply_to, int next_reply) {
+  if (file.size() < 190) return file;
+  file[184] = static_cast<char>(reply_to & 0xFF);
+  file[185] = static_cast<char>(reply_to >> 8);
+  file[188] = static_cast<char>(next_reply & 0xFF);
+  file[189] = static_cast<char>(next_reply >> 8);
+  return file;
+}
+
 struct Seen {
   std::string from, to, subject, date, time, text;
   NetAddr orig, dest;
@@ -180,10 +191,16 @@ TEST_F(SquishE2eTest, MsgToSquishToMsgKeepsEveryMessage) {
   std::map<int, std::string> out = MessageFiles(Path("out"));
   ASSERT_EQ(5u, in.size());
   ASSERT_EQ(in.size(), out.size());
+  // The input (2 to 6) links back to 3 to 7 and on to 40 to 44. The links
+  // to messages of the area come back; those to 7 and beyond name no
+  // message and become 0.
+  ASSERT_EQ(2, in.begin()->first);
   auto o = out.begin();
   for (auto i = in.begin(); i != in.end(); ++i, ++o) {
     SCOPED_TRACE("input message " + std::to_string(i->first));
-    EXPECT_EQ(WithoutArrival(o->second), WithoutArrival(i->second));
+    const int reply_to = i->first + 1 <= 6 ? i->first + 1 : 0;
+    EXPECT_EQ(WithoutArrival(o->second),
+              WithLinks(WithoutArrival(i->second), reply_to, 0));
   }
 }
 
@@ -209,7 +226,10 @@ TEST_F(SquishE2eTest, SquishToSquishAndBackThroughMsg) {
     EXPECT_EQ(f[i].orig, a[i].orig);
     EXPECT_EQ(f[i].dest, a[i].dest);
     EXPECT_EQ(f[i].flags, a[i].flags);
-    EXPECT_EQ(f[i].reply_to, a[i].reply_to);
+    // A link names the copy of its message (*.MSG 3 to 6 are Squish 2 to
+    // 5); the last message's link to 7 names no message and becomes 0.
+    EXPECT_EQ(f[i].reply_to <= 6 ? f[i].reply_to - 1 : 0, a[i].reply_to);
+    EXPECT_EQ(0, a[i].next_reply);
   }
 }
 

@@ -252,6 +252,9 @@ class MemoryMsgBase : public msgbase::MsgBase {
     }
     MemoryMessage stored = hand_;
     stored.number = area_->Highest() + 1;
+    // The stored message becomes the current one, as in the drivers.
+    current_ = stored.number;
+    found_ = true;
     area_->AddMessage(std::move(stored));
     return 0;
   }

@@ -142,4 +142,38 @@ std::string DateTextByMask(const std::string& date_text,
   return FormatDateMask(dt, mask);
 }
 
+DateTimeRec DateTimeOfTexts(const std::string& date_text,
+                            const std::string& time_text) {
+  auto part = [](const std::string& s, size_t pos) {
+    std::string two = Slice(s, pos, 2);
+    for (char& c : two) {
+      if (c == ' ') c = '0';
+    }
+    int32_t v = TextToLong(two);
+    return static_cast<uint16_t>(v < 0 ? 0 : v);
+  };
+  DateTimeRec dt;
+  uint16_t yy = part(date_text, 6);
+  dt.year = static_cast<uint16_t>(yy + (yy < 80 ? 2000 : 1900));
+  dt.month = part(date_text, 0);
+  dt.day = part(date_text, 3);
+  dt.hour = part(time_text, 0);
+  dt.minute = part(time_text, 3);
+  if (time_text.size() >= 8 && time_text[5] == ':') dt.second = part(time_text, 6);
+  return dt;
+}
+
+std::string DateTextOf(const DateTimeRec& dt) {
+  return TwoDigits(dt.month) + "-" + TwoDigits(dt.day) + "-" + TwoDigits(dt.year % 100);
+}
+
+bool IsValidDateTime(const DateTimeRec& dt) {
+  return dt.month >= 1 && dt.month <= 12 && dt.day >= 1 && dt.day <= 31 && dt.hour < 24 &&
+         dt.minute < 60 && dt.second < 60;
+}
+
+std::string TimeTextOf(const DateTimeRec& dt) {
+  return TwoDigits(dt.hour) + ":" + TwoDigits(dt.minute);
+}
+
 }  // namespace msgbase

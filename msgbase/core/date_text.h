@@ -27,6 +27,19 @@ std::string FormatDateMask(const DateTimeRec& dt, const std::string& mask);
 std::string DateTextByMask(const std::string& date_text,
                            const std::string& mask);
 
+// The date and time texts ("MM-DD-YY", "HH:MM" or "HH:MM:SS") as one
+// value; years 80-99 are 19xx, 00-79 20xx; a missing or bad part reads
+// as 0, blanks as zeros.
+DateTimeRec DateTimeOfTexts(const std::string& date_text,
+                            const std::string& time_text);
+// "MM-DD-YY" and "HH:MM" of a value: the texts keep two digits of the
+// year and no seconds.
+std::string DateTextOf(const DateTimeRec& dt);
+std::string TimeTextOf(const DateTimeRec& dt);
+// Whether every part is in its range (month 1-12, day 1-31, hour 0-23,
+// minute and second 0-59).
+bool IsValidDateTime(const DateTimeRec& dt);
+
 }  // namespace msgbase
 
 #endif  // MSGBASE_CORE_DATE_TEXT_H_

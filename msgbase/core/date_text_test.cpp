@@ -147,5 +147,37 @@ TEST(DateTextByMaskTest, Cases) {
     EXPECT_EQ(c.out, DateTextByMask(c.date, c.mask)) << '"' << c.date << '"';
 }
 
+TEST(DateTimeOfTextsTest, Cases) {
+  struct Case {
+    const char* date;
+    const char* time;
+    DateTimeRec want;
+  };
+  const Case cases[] = {
+      {"02-28-00", "07:08", {2000, 2, 28, 7, 8, 0}},
+      {"12-31-79", "23:59:58", {2079, 12, 31, 23, 59, 58}},
+      {"01-01-80", " 9:05", {1980, 1, 1, 9, 5, 0}},
+      {"", "", {2000, 0, 0, 0, 0, 0}},
+      {"00-00-00", "19:76", {2000, 0, 0, 19, 76, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.date) + " " + c.time);
+    const DateTimeRec got = DateTimeOfTexts(c.date, c.time);
+    EXPECT_EQ(got.year, c.want.year);
+    EXPECT_EQ(got.month, c.want.month);
+    EXPECT_EQ(got.day, c.want.day);
+    EXPECT_EQ(got.hour, c.want.hour);
+    EXPECT_EQ(got.minute, c.want.minute);
+    EXPECT_EQ(got.second, c.want.second);
+  }
+  // The texts of a value keep two digits of the year and no seconds.
+  const DateTimeRec dt{2107, 3, 4, 5, 6, 7};
+  EXPECT_EQ(DateTextOf(dt), "03-04-07");
+  EXPECT_EQ(TimeTextOf(dt), "05:06");
+  EXPECT_TRUE(IsValidDateTime(dt));
+  EXPECT_FALSE(IsValidDateTime(DateTimeOfTexts("00-00-00", "00:00")));
+  EXPECT_FALSE(IsValidDateTime(DateTimeOfTexts("09-06-89", "19:76")));
+}
+
 }  // namespace
 }  // namespace msgbase

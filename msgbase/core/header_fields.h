@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "msgbase/core/date_text.h"
 #include "msgbase/core/net_addr.h"
 
 namespace msgbase {
@@ -47,6 +48,12 @@ struct HeaderProfile {
   // Width of the reply links in bits: 32, or 16 (a number keeps its low
   // 16 bits, read back unsigned).
   int reply_bits = 32;
+  // The years the format's date of writing holds with all four digits,
+  // and the step of its seconds (1, or 2 for a DOS stamp); 0 and 0 when
+  // it keeps only the date and time texts.
+  uint16_t first_year = 0;
+  uint16_t last_year = 0;
+  uint16_t second_step = 0;
 };
 
 struct MsgHeader {
@@ -63,6 +70,11 @@ struct MsgHeader {
   uint32_t flags = 0;  // MsgFlag bits
   bool deleted = false;
   bool echo_pending = false;
+  // The date of writing in full, when the format keeps more of it than
+  // the texts show; set by SetDateTime and by a driver's load, cleared by
+  // the text setters.
+  DateTimeRec written;
+  bool written_full = false;
 
   // Back to a new header, keeping the storage of its texts for the next
   // message's.

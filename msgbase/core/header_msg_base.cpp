@@ -37,10 +37,33 @@ void HeaderMsgBase::SetNextReply(int32_t number) {
 
 void HeaderMsgBase::SetDateText(const std::string& date) {
   header_.date_text = date.substr(0, 8);
+  header_.written_full = false;
 }
 
 void HeaderMsgBase::SetTimeText(const std::string& time) {
   header_.time_text = time.substr(0, 5);
+  header_.written_full = false;
+}
+
+MailKind HeaderMsgBase::GetMailKind() {
+  return MailKindOfText(text_.data(), text_.readable_size(), header_.orig, header_.dest);
+}
+
+DateTimeRec HeaderMsgBase::GetDateTime() {
+  if (header_.written_full) return header_.written;
+  return DateTimeOfTexts(header_.date_text, header_.time_text);
+}
+
+void HeaderMsgBase::SetDateTime(const DateTimeRec& when) {
+  SetDateText(DateTextOf(when));
+  SetTimeText(TimeTextOf(when));
+  if (profile_.second_step == 0 || !IsValidDateTime(when) || when.year < profile_.first_year ||
+      when.year > profile_.last_year) {
+    return;  // the texts hold what the format keeps
+  }
+  header_.written = when;
+  header_.written.second = static_cast<uint16_t>(when.second - when.second % profile_.second_step);
+  header_.written_full = true;
 }
 
 void HeaderMsgBase::SetFlag(uint32_t flag, bool on) {

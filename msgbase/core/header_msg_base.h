@@ -102,6 +102,13 @@ class HeaderMsgBase : public MsgBase {
   bool IsDeleted() override { return header_.deleted; }
   bool IsEchoPending() override { return header_.echo_pending; }
 
+  // The kind the text and the addresses show.
+  MailKind GetMailKind() override;
+  // The full value while the format keeps it (HeaderProfile), else the
+  // texts'.
+  DateTimeRec GetDateTime() override;
+  void SetDateTime(const DateTimeRec& when) override;
+
   // Clears the header in hand and the text; the mail kind stays.
   void StartNewMessage() override;
 

@@ -1,5 +1,7 @@
 #include "msgbase/core/msg_base.h"
 
+#include <string_view>
+
 #include "msgbase/core/line_reader.h"
 
 namespace msgbase {
@@ -16,6 +18,52 @@ int32_t MsgBase::ShownNumber() { return CurrentNumber(); }
 Status MsgBase::LoadStatus() { return 0; }
 
 void MsgBase::SetKludgesInText(bool) {}
+
+bool MsgBase::KeepsEchoPending() { return false; }
+
+MailKind MsgBase::GetMailKind() {
+  const int32_t position = GetTextPosition();
+  const bool wrapped = last_wrapped_;
+  RewindText();
+  std::string text;
+  while (!AtTextEnd()) text += static_cast<char>(NextChar());
+  RewindText();  // leaves the end of the text behind
+  SetTextPosition(position);
+  last_wrapped_ = wrapped;
+  NetAddr orig;
+  NetAddr dest;
+  GetOrigAddr(orig);
+  GetDestAddr(dest);
+  return MailKindOfText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), orig, dest);
+}
+
+DateTimeRec MsgBase::GetDateTime() { return DateTimeOfTexts(GetDateText(), GetTimeText()); }
+
+void MsgBase::SetDateTime(const DateTimeRec& when) {
+  SetDateText(DateTextOf(when));
+  SetTimeText(TimeTextOf(when));
+}
+
+MailKind MailKindOfText(const uint8_t* text, size_t size, const NetAddr& orig,
+                        const NetAddr& dest) {
+  const std::string_view all(reinterpret_cast<const char*>(text), size);
+  bool net = orig.Point != 0 || dest.Point != 0;
+  size_t pos = 0;
+  while (pos < all.size()) {
+    size_t end = all.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = all.size();
+    const std::string_view line = all.substr(pos, end - pos);
+    if (line.compare(0, 9, "SEEN-BY: ") == 0 || line.compare(0, 11, " * Origin: ") == 0) {
+      return EchoMail;
+    }
+    if (line.size() > 5 && line[0] == kKludgeMark) {
+      const std::string_view key = line.substr(1, 5);
+      if (key == "INTL " || key == "TOPT " || key == "FMPT ") net = true;
+    }
+    pos = end + 1;
+  }
+  return net ? NetMail : LocalMail;
+}
 
 void MsgBase::ReadWholeText(std::string& text) {
   text.clear();

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "msgbase/core/date_text.h"
 #include "msgbase/core/net_addr.h"
 #include "msgbase/core/status.h"
 
@@ -168,6 +169,23 @@ class MsgBase {
   // nothing to add. Default: does nothing.
   virtual void SetKludgesInText(bool on);
 
+  // The kind of the message in hand. A format that stores a kind gives it;
+  // otherwise it is read from the message (MailKindOfText below). Default:
+  // MailKindOfText of the text and the addresses; the text position is
+  // kept.
+  virtual MailKind GetMailKind();
+
+  // Whether the format keeps a message's export state, so that
+  // IsEchoPending tells a message waiting for export from one already
+  // scanned. Default: false (IsEchoPending then says nothing).
+  virtual bool KeepsEchoPending();
+
+  // The date and time the message was written, as one value with a
+  // four-digit year and seconds. A format keeps of it what it can; the
+  // getter gives back what it keeps. Defaults: through the date and time
+  // texts (DateTimeOfTexts, DateTextOf and TimeTextOf).
+  virtual DateTimeRec GetDateTime();
+  virtual void SetDateTime(const DateTimeRec& when);
   // The whole text of the message in hand into `text`, in one piece: the
   // bytes NextChar would give one by one after RewindText, control lines
   // included as SetKludgesInText asks. Nothing is dropped or added: line
@@ -199,6 +217,14 @@ class MsgBase {
   // NextLine read: a line feed there is the second half of a line end.
   int64_t after_cr_ = -1;
 };
+
+// The kind a message's text and addresses show: echomail when a line
+// begins with "SEEN-BY: " or " * Origin: " (an echomail message may carry
+// address lines that a format made from its header); else netmail when a
+// line is an INTL, TOPT or FMPT control line or an address has a point;
+// local mail otherwise.
+MailKind MailKindOfText(const uint8_t* text, size_t size, const NetAddr& orig,
+                        const NetAddr& dest);
 
 }  // namespace msgbase
 

@@ -130,6 +130,47 @@ TEST(PutTest, TextLineAndControlLine) {
   EXPECT_EQ("ab\xE4\r" "cd\r" "\x01PID: x 1\r", base.put());
 }
 
+TEST(MailKindOfTextTest, Cases) {
+  struct Case {
+    const char* text;
+    NetAddr orig;
+    NetAddr dest;
+    MailKind kind;
+  };
+  const Case cases[] = {
+      {"Just text\r", {}, {}, LocalMail},
+      {"", {}, {}, LocalMail},
+      {"\x01INTL 2:250/1 2:250/2\rText\r", {}, {}, NetMail},
+      {"\x01TOPT 5\rText\r", {}, {}, NetMail},
+      {"Text\r\x01" "FMPT 7\r", {}, {}, NetMail},
+      {"Text\r", {2, 250, 1, 5}, {}, NetMail},
+      {"Text\r", {}, {2, 250, 1, 5}, NetMail},
+      {"Text\rSEEN-BY: 250/1\r", {}, {}, EchoMail},
+      {"Text\r * Origin: A place (2:250/1)\r", {}, {}, EchoMail},
+      // Echomail carries address lines a format made from its header.
+      {"\x01INTL 2:250/1 2:250/2\rText\rSEEN-BY: 250/1\r", {2, 250, 1, 5}, {}, EchoMail},
+      // Only at the start of a line, and only control lines.
+      {"Text SEEN-BY: 250/1\rINTL 2:250/1 2:250/2\r\x01INTLX\r", {}, {}, LocalMail},
+      {"Text\n * Origin: x\n", {}, {}, EchoMail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text;
+    EXPECT_EQ(MailKindOfText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), c.orig,
+                             c.dest),
+              c.kind);
+  }
+}
+
+// The default reads the whole text and leaves the text position where it
+// was.
+TEST(DefaultsTest, MailKindFromTheTextKeepsThePosition) {
+  TextMsgBase base("Line one\rSEEN-BY: 1/2\r");
+  EXPECT_EQ(base.NextLine(79), "Line one");
+  EXPECT_EQ(base.GetMailKind(), EchoMail);
+  EXPECT_EQ(base.NextLine(79), "SEEN-BY: 1/2");
+}
+
 TEST(DefaultsTest, NineBodies) {
   TextMsgBase base;
   EXPECT_TRUE(base.BaseExists());

@@ -16,6 +16,10 @@ HeaderProfile EzyProfile() {
   p.flags = kAllFlags & ~kFlagAuditReq;  // the format has no such bit
   p.cost = true;
   p.reply_bits = 16;
+  // A DOS stamp.
+  p.first_year = 1980;
+  p.last_year = 2107;
+  p.second_step = 2;
   return p;
 }
 
@@ -135,6 +139,13 @@ bool EzyMsgBase::IsEchoPending() {
   if (mail_kind_ == NetMail) return pending_bits_ & ezy::kMsgAttrNetPending;
   if (mail_kind_ == EchoMail) return pending_bits_ & ezy::kMsgAttrEchoPending;
   return false;
+}
+
+MailKind EzyMsgBase::GetMailKind() {
+  if (pending_bits_ & ezy::kMsgAttrNetPending) return NetMail;
+  if (pending_bits_ & ezy::kMsgAttrEchoPending) return EchoMail;
+  if (!text_loaded_) LoadText();
+  return HeaderMsgBase::GetMailKind();
 }
 
 bool EzyMsgBase::IsNetmail() const {

@@ -98,6 +98,10 @@ class EzyMsgBase : public HeaderMsgBase {
   // one; under LocalMail nothing. The mail kind is set first.
   void SetEchoPending(bool on) override;
   bool IsEchoPending() override;
+  // The export marks tell the kind of a message waiting for export; else
+  // the text does.
+  MailKind GetMailKind() override;
+  bool KeepsEchoPending() override { return true; }
   void StartNewMessage() override;
 
   // --- text ---

@@ -107,6 +107,8 @@ void EzyMsgBase::ShowRecord() {
   pending_bits_ = record_.MsgAttr & kPendingBits;
   header_.date_text = PackedToDateText(record_.DateWritten);
   header_.time_text = PackedToTimeText(record_.DateWritten).substr(0, 5);
+  header_.written = UnpackDateTime(record_.DateWritten);
+  header_.written_full = true;
   loaded_date_text_ = header_.date_text;
   loaded_time_text_ = header_.time_text;
 }
@@ -129,7 +131,10 @@ ezy::EzyHeader EzyMsgBase::RecordFromHeader() const {
       BitsFromFlags(header_.flags, kMsgAttrFlags, msg_others));
   h.NetAttr = static_cast<uint8_t>(
       BitsFromFlags(header_.flags, kNetAttrFlags, record_.NetAttr));
-  if (loaded_ == 0 || header_.date_text != loaded_date_text_ ||
+  if (loaded_ == 0 && header_.written_full) {
+    h.DateWritten = PackDateTime(header_.written);
+    h.DateArrived = h.DateWritten;
+  } else if (loaded_ == 0 || header_.date_text != loaded_date_text_ ||
       header_.time_text != loaded_time_text_) {
     // Two-digit pieces; a year up to 79 is in 2000 to 2079.
     auto piece = [](const std::string& s, size_t at) {

@@ -125,6 +125,20 @@ Status FidoMsgBase::CloseBase() { return 0; }
 
 Status FidoMsgBase::CreateBase(uint16_t, uint16_t) { return 0; }
 
+namespace {
+
+// The zone of the address of a MSGID control line; 0 for other lines and
+// an address without a zone.
+uint16_t MsgidZone(const std::string& line) {
+  if (line.compare(0, 8, "\x01MSGID: ") != 0) return 0;
+  NetAddr a;
+  const std::string word = NthWord(line.substr(1), 2);
+  if (word.find(':') == std::string::npos || !ParseNetAddr(word, NetAddr(), &a)) return 0;
+  return a.Zone;
+}
+
+}  // namespace
+
 // --- setters ---
 
 void FidoMsgBase::SetDestAddr(const NetAddr& addr) {
@@ -228,6 +242,8 @@ void FidoMsgBase::PutLine(const std::string& text) {
   bool* written = nullptr;
   switch (fido::KindOfControlLine(text)) {
     case AddressLine::kIntl:
+      // The zones read back are those of the line stored.
+      if (!wrote_intl_) fido::ApplyAddressLine(text, &dest_, &orig_);
       written = &wrote_intl_;
       break;
     case AddressLine::kTopt:
@@ -237,6 +253,7 @@ void FidoMsgBase::PutLine(const std::string& text) {
       written = &wrote_fmpt_;
       break;
     case AddressLine::kNone:
+      if (composed_msgid_zone_ == 0) composed_msgid_zone_ = MsgidZone(text);
       break;
   }
   if (written != nullptr) {
@@ -383,11 +400,59 @@ std::string FidoMsgBase::GetSubject() {
 uint16_t FidoMsgBase::GetCost() { return header_.cost; }
 std::string FidoMsgBase::GetDateText() { return date_text_; }
 std::string FidoMsgBase::GetTimeText() { return time_text_; }
+
+namespace {
+
+// Bytes 16-18 of a DateTime field of the usual form: ':' and two digits.
+constexpr size_t kSecondsAt = 17;
+
+bool HasSeconds(const uint8_t* field) {
+  return field[kSecondsAt - 1] == ':' && field[13] == ':' && field[kSecondsAt] >= '0' &&
+         field[kSecondsAt] <= '9' && field[kSecondsAt + 1] >= '0' && field[kSecondsAt + 1] <= '9';
+}
+
+}  // namespace
+
+MailKind FidoMsgBase::GetMailKind() {
+  return MailKindOfText(text_.data(), text_.readable_size(), orig_, dest_);
+}
+
+DateTimeRec FidoMsgBase::GetDateTime() {
+  DateTimeRec dt = DateTimeOfTexts(date_text_, time_text_);
+  const uint8_t* field = header_.date_time.data();
+  if (HasSeconds(field)) {
+    dt.second = static_cast<uint16_t>((field[kSecondsAt] - '0') * 10 + field[kSecondsAt + 1] - '0');
+  }
+  return dt;
+}
+
+void FidoMsgBase::SetDateTime(const DateTimeRec& when) {
+  MsgBase::SetDateTime(when);
+  uint8_t* field = header_.date_time.data();
+  if (HasSeconds(field) && when.second < 60) {
+    field[kSecondsAt] = static_cast<uint8_t>('0' + when.second / 10);
+    field[kSecondsAt + 1] = static_cast<uint8_t>('0' + when.second % 10);
+  }
+}
 int32_t FidoMsgBase::GetReplyTo() { return header_.reply_to; }
 int32_t FidoMsgBase::GetNextReply() { return header_.next_reply; }
 int32_t FidoMsgBase::CurrentNumber() { return current_; }
-void FidoMsgBase::GetOrigAddr(NetAddr& addr) { addr = orig_; }
-void FidoMsgBase::GetDestAddr(NetAddr& addr) { addr = dest_; }
+// A message being composed shows the zones it will be read back with:
+// without an INTL line, those of its MSGID line or the default zone.
+uint16_t FidoMsgBase::ComposedZone(uint16_t zone) const {
+  if (loaded_number_ != 0 || wrote_intl_) return zone;
+  return composed_msgid_zone_ != 0 ? composed_msgid_zone_ : default_zone_;
+}
+
+void FidoMsgBase::GetOrigAddr(NetAddr& addr) {
+  addr = orig_;
+  addr.Zone = ComposedZone(orig_.Zone);
+}
+
+void FidoMsgBase::GetDestAddr(NetAddr& addr) {
+  addr = dest_;
+  addr.Zone = ComposedZone(dest_.Zone);
+}
 
 bool FidoMsgBase::IsLocal() { return Attribute(fido::kAttrLocal); }
 bool FidoMsgBase::IsCrash() { return Attribute(fido::kAttrCrash); }
@@ -478,9 +543,8 @@ void FidoMsgBase::LoadHeader() {
   if (load_status_ == 0) {
     header_ = fido::DecodeHeader(read_buf_.data(), used);
   }
-  const uint16_t zone = zones_from_text_only_ ? 0 : default_zone_;
-  dest_ = NetAddr{zone, header_.dest_net, header_.dest_node, 0};
-  orig_ = NetAddr{zone, header_.orig_net, header_.orig_node, 0};
+  dest_ = NetAddr{default_zone_, header_.dest_net, header_.dest_node, 0};
+  orig_ = NetAddr{default_zone_, header_.orig_net, header_.orig_node, 0};
   if (load_status_ != 0) return;  // date and time keep their last values
 
   // A blank date text leaves the date to the binary stamp.
@@ -506,8 +570,12 @@ void FidoMsgBase::ScanAddressLines() {
   text_.Rewind();
   last_wrapped_ = false;
   std::string line;
+  bool intl = false;
+  uint16_t msgid_zone = 0;
   while (!text_.AtEnd()) {
     NextLineInto(kScanLineLimit, line);
+    if (fido::KindOfControlLine(line) == AddressLine::kIntl) intl = true;
+    if (msgid_zone == 0) msgid_zone = MsgidZone(line);
     fido::ApplyAddressLine(line, &dest_, &orig_);
     if (last_wrapped_ && !text_.AtEnd()) {
       // Only the start of a line can hold an address; skip the rest.
@@ -516,6 +584,7 @@ void FidoMsgBase::ScanAddressLines() {
       last_wrapped_ = false;
     }
   }
+  if (!intl && msgid_zone != 0) dest_.Zone = orig_.Zone = msgid_zone;
 }
 
 void FidoMsgBase::RewindText() {
@@ -530,6 +599,7 @@ void FidoMsgBase::StartNewMessage() {
   dest_ = NetAddr();
   orig_ = NetAddr();
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;
+  composed_msgid_zone_ = 0;
 }
 
 void FidoMsgBase::SeekFirst(int32_t number) {

@@ -118,6 +118,12 @@ class FidoMsgBase : public MsgBase {
   uint16_t GetCost() override;
   std::string GetDateText() override;
   std::string GetTimeText() override;
+  // The texts, with the seconds of a DateTime field of the usual form
+  // ("05 Mar 93  14:20:07"); the year keeps two digits.
+  DateTimeRec GetDateTime() override;
+  // What the text (which holds every control line) and the points show.
+  MailKind GetMailKind() override;
+  void SetDateTime(const DateTimeRec& when) override;
   int32_t GetReplyTo() override;
   int32_t GetNextReply() override;
   int32_t CurrentNumber() override;
@@ -171,15 +177,11 @@ class FidoMsgBase : public MsgBase {
   void SetTextPosition(int32_t position) override;
 
   // --- the driver's own ---
-  // The zone of both addresses of a loaded message without an INTL line.
+  // The zone of both addresses of a loaded message with neither an INTL
+  // line nor a MSGID line whose address has a zone.
   void SetDefaultZone(uint16_t zone) { default_zone_ = zone; }
   // Status of the last LoadHeader (see the list above).
   Status LoadStatus() override { return load_status_; }
-  // The control lines are in the text already. A caller that reads them
-  // takes the zones from the INTL line itself, so a message without one
-  // shows zone 0 instead of the default zone: copied on, it then gains
-  // no INTL line it never had.
-  void SetKludgesInText(bool on) override { zones_from_text_only_ = on; }
 
  private:
   // Opens the directory (and its watch) unless it is open; 0 or 3.
@@ -206,8 +208,10 @@ class FidoMsgBase : public MsgBase {
   // another letter case (7.MSG beside our 7.msg) that the listing could
   // not have shown.
   bool TwinAppeared(const std::string& name);
-  // Scans the loaded text for INTL, TOPT and FMPT lines.
+  // Scans the loaded text for INTL, TOPT and FMPT lines; without an INTL
+  // line both zones are the MSGID address's, else the default zone.
   void ScanAddressLines();
+  uint16_t ComposedZone(uint16_t zone) const;
   void PutBytes(const uint8_t* p, size_t n);
   void SetAttribute(uint16_t bit, bool on);
   bool Attribute(uint16_t bit) const { return (header_.attributes & bit) != 0; }
@@ -220,9 +224,9 @@ class FidoMsgBase : public MsgBase {
   NetAddr dest_;
   NetAddr orig_;
   uint16_t default_zone_ = 1;
+  uint16_t composed_msgid_zone_ = 0;  // zone of a MSGID line put
   // A *.MSG area is the netmail store unless the caller says otherwise.
   MailKind mail_kind_ = NetMail;
-  bool zones_from_text_only_ = false;  // SetKludgesInText(true)
   std::string date_text_;         // "MM-DD-YY" of the header in hand
   std::string time_text_;         // "HH:MM" of the header in hand
   int32_t current_ = 0;           // current message number, 0 for none

@@ -341,13 +341,16 @@ TEST_F(FidoMsgBaseTest, BlankDateTextIsReadFromTheStamp) {
   }
 }
 
-TEST_F(FidoMsgBaseTest, ReaderOfControlLinesSeesNoDefaultZone) {
+// Both zones come from the INTL line, else from the MSGID address, else
+// are the default zone, whether or not the control lines are asked for.
+TEST_F(FidoMsgBaseTest, ZonesComeFromIntlElseMsgidElseTheDefault) {
   auto message = [](const std::string& text) {
     return RawMessage().Text(0, "Alice").Text(144, "05 Mar 93  14:20:00")
         .Word(166, 12).Word(168, 34).Word(172, 5020).Word(174, 250).With(text);
   };
   WriteWholeFile(dir_ / "1.msg", message("No address line\r"));
   WriteWholeFile(dir_ / "2.msg", message("\x01INTL 3:250/12 4:5020/34\rBody\r"));
+  WriteWholeFile(dir_ / "3.msg", message("\x01MSGID: 2:5020/34 12345678\rBody\r"));
   struct Case {
     bool kludges_in_text;
     int32_t number;
@@ -355,7 +358,9 @@ TEST_F(FidoMsgBaseTest, ReaderOfControlLinesSeesNoDefaultZone) {
   };
   const Case cases[] = {
       {false, 1, {1, 250, 12, 0}, {1, 5020, 34, 0}},
-      {true, 1, {0, 250, 12, 0}, {0, 5020, 34, 0}},
+      {true, 1, {1, 250, 12, 0}, {1, 5020, 34, 0}},
+      {true, 3, {2, 250, 12, 0}, {2, 5020, 34, 0}},
+      {false, 3, {2, 250, 12, 0}, {2, 5020, 34, 0}},
       {true, 2, {3, 250, 12, 0}, {4, 5020, 34, 0}},
       {false, 2, {3, 250, 12, 0}, {4, 5020, 34, 0}},
   };

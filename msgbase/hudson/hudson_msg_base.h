@@ -143,6 +143,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   int32_t CurrentNumber() override { return number_; }
   uint16_t AreaNumber() override { return area_number_; }
   Status LoadStatus() override { return load_status_; }
+  // The netmail bit; without it, echomail when the text shows it or the
+  // message waits in the echomail export list, else local mail.
+  MailKind GetMailKind() override;
+  bool KeepsEchoPending() override { return true; }
   // A text is stored with its length: a NUL inside it is part of it.
   bool KeepsNulInText() override { return true; }
 
@@ -249,6 +253,7 @@ class HudsonMsgBase : public HeaderMsgBase {
 
   // The header in hand beyond the shared fields.
   int32_t number_ = 0;
+  uint8_t loaded_attr_ = 0;  // message attributes of the message in hand
   uint16_t area_number_ = 0;
   bool wrote_topt_ = false;
   bool wrote_fmpt_ = false;

@@ -160,12 +160,21 @@ void HudsonMsgBase::LoadHeader() {
     text_.Clear();
     number_ = 0;
     area_number_ = 0;
+    loaded_attr_ = 0;
     last_status_ = load_status_;
     return;
   }
   HeaderFromRecord(rec);
   hudson::ScanAddressLines(text_.data(), text_.readable_size(), &header_.orig, &header_.dest);
   text_.Rewind();
+}
+
+MailKind HudsonMsgBase::GetMailKind() {
+  if (loaded_attr_ & hudson::kMsgNetMail) return NetMail;
+  if (loaded_attr_ & hudson::kMsgEchoPending) return EchoMail;
+  return MailKindOfText(text_.data(), text_.readable_size(), NetAddr(), NetAddr()) == EchoMail
+             ? EchoMail
+             : LocalMail;
 }
 
 // --- the recipient search ---

@@ -72,6 +72,7 @@ void HudsonMsgBase::StartNewMessage() {
   number_ = 0;
   area_number_ = 0;
   load_status_ = 0;
+  loaded_attr_ = 0;
   wrote_topt_ = wrote_fmpt_ = wrote_intl_ = false;
   given_dest_ = given_orig_ = NetAddr();
 }
@@ -196,9 +197,11 @@ void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
 }
 
 void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
-  bool echo_pending = header_.echo_pending;  // a setting, not a stored mark
   header_.Clear();
-  header_.echo_pending = echo_pending;
+  // Waiting for export while the message is in an export list, which its
+  // attribute marks.
+  header_.echo_pending = (rec.msg_attr & (hudson::kMsgEchoPending | hudson::kMsgNetPending)) != 0;
+  loaded_attr_ = rec.msg_attr;
   header_.from = rec.from;
   header_.to = rec.to;
   header_.subject = rec.subject;

@@ -15,6 +15,10 @@ HeaderProfile JamMsgBase::Profile() {
   p.flags = kAllFlags & ~kFlagIsReceipt;
   p.cost = true;
   p.reply_bits = 32;
+  // Seconds since 1970 in 32 bits, up to early 2106.
+  p.first_year = 1970;
+  p.last_year = 2105;
+  p.second_step = 1;
   return p;
 }
 

@@ -103,6 +103,8 @@ class JamMsgBase : public HeaderMsgBase {
   void PutKludgeLine(const std::string& line) override;
   Status WriteMessage() override;
   bool IsEchoPending() override { return true; }
+  // The type bit of the stored message; without one, what the text shows.
+  MailKind GetMailKind() override;
   void SetEchoPending(bool) override {}
 
   // --- navigation and reading ---

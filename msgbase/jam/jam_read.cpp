@@ -130,6 +130,8 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
   header_.reply_to = static_cast<int32_t>(stored_.ReplyTo);
   header_.next_reply = static_cast<int32_t>(stored_.NextReply);
   written_texts_.Format(stored_.WrittenTime, &header_.date_text, &header_.time_text);
+  header_.written = UnixToDateTime(stored_.WrittenTime);
+  header_.written_full = true;
   // The subject subfield is the subject; without one, an attach or a
   // request has its files' names, one a subfield, as its subject.
   bool have_subject = false;
@@ -182,6 +184,13 @@ void JamMsgBase::ReadStoredAddressLine(const std::string& data) {
   if (kind == AddressLine::kNone) return;
   if (kind == AddressLine::kIntl) intl_stored_ = true;
   stored_address_lines_.push_back({kind, std::move(address_data)});
+}
+
+MailKind JamMsgBase::GetMailKind() {
+  if (stored_.Attributes & kAttrTypeNet) return NetMail;
+  if (stored_.Attributes & kAttrTypeEcho) return EchoMail;
+  if (stored_.Attributes & kAttrTypeLocal) return LocalMail;
+  return HeaderMsgBase::GetMailKind();
 }
 
 Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {

@@ -62,7 +62,9 @@ jam::MessageHeader JamMsgBase::ComposeHeader() {
   h.ReplyCrc = reply_crc_;
   h.ReplyTo = static_cast<uint32_t>(header_.reply_to);
   h.NextReply = static_cast<uint32_t>(header_.next_reply);
-  h.WrittenTime = written_seconds_.Of(header_.date_text, header_.time_text);
+  h.WrittenTime = header_.written_full
+                      ? static_cast<uint32_t>(DateTimeToUnix(header_.written))
+                      : written_seconds_.Of(header_.date_text, header_.time_text);
   h.StoredTime = static_cast<uint32_t>(PackedToUnix(NowPacked()));
   h.Attributes = BitsFromFlags(header_.flags, kFlagBits) | KindBit(mail_kind_);
   h.Cost = header_.cost;

@@ -54,7 +54,8 @@ size_t PutFtsDate(const DateTimeRec& dt, const std::string& time, char* out, siz
   const size_t t = std::min<size_t>(time.size(), 5);
   std::memcpy(b + n, time.data(), t);
   n += t;
-  std::memcpy(b + n, ":00", 3);
+  b[n] = ':';
+  PutTwo(dt.second % 100u, b + n + 1);
   n += 3;
   n = std::min(n, room);
   std::memcpy(out, b, n);

@@ -24,7 +24,7 @@ uint16_t TwoDigitsAt(const std::string& s, size_t pos);
 DateTimeRec DateTimeOfTexts(const std::string& date, const std::string& time);
 
 // The FtsDate text, "DD Mon YY  " with the first five characters of
-// `time` and ":00" after them, cut to `room` characters; put at `out`,
+// `time` and ":" and the seconds of `dt` after them, cut to `room` characters; put at `out`,
 // its length returned. `dt` is one made by DateTimeOfTexts.
 size_t PutFtsDate(const DateTimeRec& dt, const std::string& time, char* out, size_t room);
 

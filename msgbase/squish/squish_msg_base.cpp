@@ -49,6 +49,10 @@ HeaderProfile SquishMsgBase::Profile() {
   p.subject_limit = squish::kSubjectWriteLimit;
   p.cost = false;
   p.reply_bits = 32;
+  // A DOS stamp.
+  p.first_year = 1980;
+  p.last_year = 2107;
+  p.second_step = 2;
   return p;
 }
 

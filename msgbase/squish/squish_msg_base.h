@@ -121,6 +121,8 @@ class SquishMsgBase : public HeaderMsgBase {
   // "\x01...\r" line for each control line, and the text positions count
   // from the first of them.
   void SetKludgesInText(bool on) override { kludges_in_text_ = on; }
+  // The scanned bit is the export state.
+  bool KeepsEchoPending() override { return true; }
 
   // --- last-read records (squish_lastread.cpp) ---
   int32_t GetLastRead(int32_t user) override;

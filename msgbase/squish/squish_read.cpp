@@ -123,6 +123,8 @@ void SquishMsgBase::LoadHeader() {
   header_.dest = h.DestAddress;
   header_.date_text = PackedToDateText(h.WrittenStamp);
   header_.time_text = PackedToTimeText(h.WrittenStamp);
+  header_.written = UnpackDateTime(h.WrittenStamp);
+  header_.written_full = true;
   header_.reply_to = static_cast<int32_t>(h.ReplyToId);
   header_.next_reply = static_cast<int32_t>(h.FirstReplyId);
   header_.flags = FlagsFromBits(h.MsgAttributes, squish::kFlagBits);

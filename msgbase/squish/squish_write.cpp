@@ -74,7 +74,9 @@ void SquishMsgBase::ComposeHeader() {
   h.MsgSubject.assign(header_.subject);
   h.OrigAddress = header_.orig;
   h.DestAddress = header_.dest;
-  DateTimeRec dt = squish::DateTimeOfTexts(header_.date_text, header_.time_text);
+  DateTimeRec dt = header_.written_full
+                       ? header_.written
+                       : squish::DateTimeOfTexts(header_.date_text, header_.time_text);
   h.WrittenStamp = PackDateTime(dt);
   h.ArrivedStamp = NowPacked();
   h.ReplyToId = static_cast<uint32_t>(header_.reply_to);
