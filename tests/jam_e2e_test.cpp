@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "msgbase/core/coding.h"
 #include "msgbase/core/net_addr.h"
 #include "testsupport/temp_dir.h"
+#include "tests/crashmail_prefs.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -370,35 +370,17 @@ TEST_F(JamE2eTest, AConversionThatRunsOutOfRoomStopsAndLeavesASoundArea) {
 
 // --- CrashMail as a peer ---
 
-bool HaveCrashmail() {
-  return std::system("command -v crashmail >/dev/null 2>&1 && "
-                     "command -v crashwrite >/dev/null 2>&1") == 0;
-}
-
 class CrashmailPeerTest : public JamE2eTest {
  protected:
   void SetUp() override {
-    if (!HaveCrashmail()) {
+    if (!crashmail::Installed()) {
       GTEST_SKIP() << "crashmail is not installed (scripts/peers.sh installs it)";
     }
     for (const char* d : {"in", "out", "tmp", "pkt", "msg"}) fs::create_directory(Path(d));
-    std::string prefs =
-        "SYSOP \"Test Sysop\"\n"
-        "LOGFILE \"" + Path("crashmail.log") + "\"\n"
-        "LOGLEVEL 5\n"
-        "DUPEFILE \"" + Path("dupes") + "\" 200\n"
-        "INBOUND \"" + Path("in") + "\"\n"
-        "OUTBOUND \"" + Path("out") + "\"\n"
-        "TEMPDIR \"" + Path("tmp") + "\"\n"
-        "CREATEPKTDIR \"" + Path("tmp") + "\"\n"
-        "PACKETDIR \"" + Path("out") + "\"\n"
-        "STATSFILE \"" + Path("stats") + "\"\n"
-        "AKA 2:250/1.0\n"
-        "NODE 2:250/2.0 \"\" \"\"\n"
-        "NETMAIL \"NETMAIL\" 2:250/1.0 JAM \"" + Path("msg/netmail") + "\"\n"
-        "AREA \"BAD\" 2:250/1.0 JAM \"" + Path("msg/bad") + "\"\n"
-        "AREA \"TEST.ECHO\" 2:250/1.0 JAM \"" + Path("msg/echo") + "\"\n";
-    WriteWholeFile(Path("crashmail.prefs"), prefs);
+    WriteWholeFile(Path("crashmail.prefs"),
+                   crashmail::Prefs(root_, {"NETMAIL", "JAM", "msg/netmail"},
+                                    {{"BAD", "JAM", "msg/bad"},
+                                     {"TEST.ECHO", "JAM", "msg/echo"}}));
   }
 
   // Runs a command line in the test's directory; its exit code.

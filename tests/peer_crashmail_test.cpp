@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/crashmail_prefs.h"
 #include "tests/peer_messages.h"
 #include "tests/run_program.h"
 
@@ -21,11 +21,6 @@ using peers::Relinked;
 using peers::Table;
 using testsupport::ReadWholeFile;
 using testsupport::WriteWholeFile;
-
-bool HaveCrashmail() {
-  return std::system("command -v crashmail >/dev/null 2>&1 && "
-                     "command -v crashwrite >/dev/null 2>&1") == 0;
-}
 
 // A message the tosser brings: crashwrite's arguments, the text it is
 // given, and what our programs must read of it.
@@ -70,30 +65,17 @@ const std::vector<Tossed>& NetMail() {
 class CrashmailTossTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveCrashmail()) {
+    if (!crashmail::Installed()) {
       GTEST_SKIP() << "crashmail is not installed (scripts/peers.sh installs it)";
     }
     root_ = fs::canonical(tmp_.path()).string();
     for (const char* d : {"in", "out", "tmp", "pkt", "msg", "msg/net", "src"}) {
       fs::create_directory(Path(d));
     }
-    WriteWholeFile(
-        Path("crashmail.prefs"),
-        "SYSOP \"Test Sysop\"\n"
-        "LOGFILE \"" + Path("crashmail.log") + "\"\n"
-        "LOGLEVEL 5\n"
-        "DUPEFILE \"" + Path("dupes") + "\" 200\n"
-        "INBOUND \"" + Path("in") + "\"\n"
-        "OUTBOUND \"" + Path("out") + "\"\n"
-        "TEMPDIR \"" + Path("tmp") + "\"\n"
-        "CREATEPKTDIR \"" + Path("tmp") + "\"\n"
-        "PACKETDIR \"" + Path("out") + "\"\n"
-        "STATSFILE \"" + Path("stats") + "\"\n"
-        "AKA 2:250/1.0\n"
-        "NODE 2:250/2.0 \"\" \"\"\n"
-        "NETMAIL \"NETMAIL\" 2:250/1.0 MSG \"" + Path("msg/net") + "\"\n"
-        "AREA \"BAD\" 2:250/1.0 JAM \"" + Path("msg/bad") + "\"\n"
-        "AREA \"TEST.ECHO\" 2:250/1.0 JAM \"" + Path("msg/echo") + "\"\n");
+    WriteWholeFile(Path("crashmail.prefs"),
+                   crashmail::Prefs(root_, {"NETMAIL", "MSG", "msg/net"},
+                                    {{"BAD", "JAM", "msg/bad"},
+                                     {"TEST.ECHO", "JAM", "msg/echo"}}));
   }
 
   std::string Path(const std::string& name) const { return root_ + "/" + name; }
