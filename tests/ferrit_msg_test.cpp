@@ -10,6 +10,7 @@
 
 #include "msgbase/fido/fido_msg_base.h"
 #include "testsupport/temp_dir.h"
+#include "tests/msg_files.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -19,39 +20,12 @@ using e2e::ProgramResult;
 using e2e::RunProgram;
 using msgbase::FidoMsgBase;
 using msgbase::NetAddr;
+using msgfiles::MessageFiles;
+using msgfiles::WithLinks;
+using msgfiles::WithoutArrival;
 using testsupport::ReadWholeFile;
 using testsupport::TempDir;
 using testsupport::WriteWholeFile;
-
-// Message files of a directory by number, in number order.
-std::map<int, std::string> MessageFiles(const std::string& dir) {
-  std::map<int, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    std::string name = e.path().filename().string();
-    size_t dot = name.find('.');
-    if (dot == std::string::npos || name.substr(dot) != ".msg") continue;
-    files[std::stoi(name.substr(0, dot))] = ReadWholeFile(e.path().string());
-  }
-  return files;
-}
-
-// The file without its arrival time (offsets 180-183), which records when
-// the copy was made.
-std::string WithoutArrival(std::string file) {
-  if (file.size() >= 184) file.replace(180, 4, 4, '\0');
-  return file;
-}
-
-// The file with its reply links (ReplyTo at 184, NextReply at 188) set to
-// the given numbers.
-std::string WithLinks(std::string file, int reply_to, int next_reply) {
-  if (file.size() < 190) return file;
-  file[184] = static_cast<char>(reply_to & 0xFF);
-  file[185] = static_cast<char>(reply_to >> 8);
-  file[188] = static_cast<char>(next_reply & 0xFF);
-  file[189] = static_cast<char>(next_reply >> 8);
-  return file;
-}
 
 int CountLines(const std::string& file, const std::string& prefix) {
   int count = 0;

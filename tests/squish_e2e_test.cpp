@@ -20,6 +20,7 @@
 #include "msgbase/core/coding.h"
 #include "msgbase/fido/fido_msg_base.h"
 #include "testsupport/temp_dir.h"
+#include "tests/msg_files.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -29,39 +30,14 @@ using e2e::ProgramResult;
 using e2e::RunProgram;
 using msgbase::MsgBase;
 using msgbase::NetAddr;
+using msgfiles::MessageFiles;
+using msgfiles::WithLinks;
+using msgfiles::WithoutArrival;
 using testsupport::ReadWholeFile;
 using testsupport::TempDir;
 using testsupport::WriteWholeFile;
 
-std::map<int, std::string> MessageFiles(const std::string& dir) {
-  std::map<int, std::string> files;
-  for (const auto& e : fs::directory_iterator(dir)) {
-    std::string name = e.path().filename().string();
-    size_t dot = name.find('.');
-    if (dot == std::string::npos || name.substr(dot) != ".msg") continue;
-    files[std::stoi(name.substr(0, dot))] = ReadWholeFile(e.path().string());
-  }
-  return files;
-}
-
-// A *.MSG file without its arrival time (offsets 180-183).
-std::string WithoutArrival(std::string file) {
-  if (file.size() >= 184) file.replace(180, 4, 4, '\0');
-  return file;
-}
-
 // Everything a reader of an area sees of one message.
-// The file with its reply links (ReplyTo at 184, NextReply at 188) set to
-// the given numbers.
-std::string WithLinks(std::string file, int reply_to, int next_reply) {
-  if (file.size() < 190) return file;
-  file[184] = static_cast<char>(reply_to & 0xFF);
-  file[185] = static_cast<char>(reply_to >> 8);
-  file[188] = static_cast<char>(next_reply & 0xFF);
-  file[189] = static_cast<char>(next_reply >> 8);
-  return file;
-}
-
 struct Seen {
   std::string from, to, subject, date, time, text;
   NetAddr orig, dest;
