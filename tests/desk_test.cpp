@@ -18,17 +18,13 @@
 namespace {
 
 using e2e::ProgramResult;
+using e2e::kPostelloBanner;
 using e2e::RunOnTerminal;
 using e2e::RunProgram;
 using e2e::RunProgramSplit;
 using e2e::SplitResult;
 using testsupport::ReadWholeFile;
 using testsupport::WriteWholeFile;
-
-const char kPostelloBanner[] =
-    "Postello - Message Import Utility\n"
-    "Posts text files as messages\n"
-    "\n";
 
 class DeskTest : public ::testing::Test {
  protected:

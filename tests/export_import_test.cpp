@@ -19,14 +19,10 @@
 namespace {
 
 using e2e::ProgramResult;
+using e2e::kPostelloBanner;
 using e2e::RunProgram;
 using testsupport::ReadWholeFile;
 using testsupport::WriteWholeFile;
-
-const char kPostelloBanner[] =
-    "Postello - Message Import Utility\n"
-    "Posts text files as messages\n"
-    "\n";
 
 const char kSpoolardUsage[] =
     "Proper syntax is:\n"

@@ -21,6 +21,12 @@
 
 namespace e2e {
 
+// The lines postello writes first, before anything else it says.
+inline constexpr char kPostelloBanner[] =
+    "Postello - Message Import Utility\n"
+    "Posts text files as messages\n"
+    "\n";
+
 struct ProgramResult {
   int exit_code = -1;   // -1 when the program did not exit normally
   std::string output;   // standard output and standard error, interleaved
