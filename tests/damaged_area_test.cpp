@@ -16,6 +16,7 @@
 
 #include "msgbase/area.h"
 #include "testsupport/temp_dir.h"
+#include "tests/numbered_messages.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -49,21 +50,7 @@ class DamagedAreaTest : public ::testing::Test {
 
   // Stores messages "Message 1" ... "Message n" with texts "Text of
   // message i".
-  void Fill(const std::string& id, int n) {
-    msgbase::Area area;
-    ASSERT_TRUE(msgbase::OpenOrCreateArea(area, Absolute(id))) << id;
-    for (int i = 1; i <= n; ++i) {
-      area->StartNewMessage();
-      area->SetFromName("Sender");
-      area->SetToName("All");
-      area->SetSubject("Message " + std::to_string(i));
-      area->SetDateText("03-05-93");
-      area->SetTimeText("14:20");
-      area->PutLine("Text of message " + std::to_string(i));
-      ASSERT_EQ(area->WriteMessage(), 0);
-    }
-    ASSERT_TRUE(msgbase::CloseArea(area));
-  }
+  void Fill(const std::string& id, int n) { e2e::StoreNumbered(Absolute(id), n, "Message"); }
 
   // "H001hudson" -> "H001<root>/hudson", "Fmsgs" -> "F<root>/msgs".
   std::string Absolute(const std::string& id) const {

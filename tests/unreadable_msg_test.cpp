@@ -16,6 +16,7 @@
 #include "msgbase/area.h"
 #include "msgbase/core/coding.h"
 #include "testsupport/temp_dir.h"
+#include "tests/numbered_messages.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -126,21 +127,7 @@ class DamagedJamSquishTest : public ::testing::Test {
 
   // Four messages with subjects "Subject 1".."Subject 4" and texts
   // "Text of message n".
-  void MakeArea(const std::string& id) {
-    msgbase::Area area;
-    ASSERT_TRUE(msgbase::OpenOrCreateArea(area, id));
-    for (int i = 1; i <= 4; ++i) {
-      area->StartNewMessage();
-      area->SetFromName("Sender");
-      area->SetToName("All");
-      area->SetSubject("Subject " + std::to_string(i));
-      area->SetDateText("03-05-93");
-      area->SetTimeText("14:20");
-      area->PutLine("Text of message " + std::to_string(i));
-      ASSERT_EQ(area->WriteMessage(), 0);
-    }
-    msgbase::CloseArea(area);
-  }
+  void MakeArea(const std::string& id) { e2e::StoreNumbered(id, 4, "Subject"); }
 
   // The numbers spoolard lists on the console, and the lines it reports.
   static std::string ConsoleAfterHeader(const std::string& output) {
