@@ -36,6 +36,29 @@ constexpr int64_t kBlockSize = static_cast<int64_t>(hudson::kBlockSize);
 // Headers read with one read when counting in uncounted messages.
 constexpr int64_t kHeaderChunk = 64;
 
+// Calls `each` with every whole header from number `from` up to `count`,
+// in order, reading kHeaderChunk headers at a time. Stops where the header
+// file ends, or at the first status of `each` that is not 0.
+template <typename Each>
+Status ForEachHeader(FileRec& hdr, int64_t from, int64_t count, Each each) {
+  std::vector<uint8_t> chunk(static_cast<size_t>(kHeaderChunk * kHeaderSize));
+  for (int64_t at = from; at < count;) {
+    const int64_t want = std::min(kHeaderChunk, count - at);
+    size_t got = 0;
+    Status s = hudson::ReadAt(hdr, at * kHeaderSize, chunk.data(),
+                              static_cast<size_t>(want * kHeaderSize), &got);
+    if (s != 0) return s;
+    const int64_t whole = static_cast<int64_t>(got) / kHeaderSize;
+    for (int64_t i = 0; i < whole; ++i) {
+      s = each(chunk.data() + i * kHeaderSize);
+      if (s != 0) return s;
+    }
+    if (whole < want) break;  // the header file ends early
+    at += whole;
+  }
+  return 0;
+}
+
 }  // namespace
 
 HudsonMsgBase::BaseState HudsonMsgBase::CheckFiles() const {
@@ -197,51 +220,27 @@ Status HudsonMsgBase::NoteTextEnd(int64_t count) {
   // old header points, whatever made the text file shorter than that.
   if (count < scanned_headers_) scanned_headers_ = 0;
   if (scanned_headers_ == 0) text_end_ = 0;
-  std::vector<uint8_t> chunk(static_cast<size_t>(kHeaderChunk * kHeaderSize));
-  while (scanned_headers_ < count) {
-    const int64_t want = std::min(kHeaderChunk, count - scanned_headers_);
-    size_t got = 0;
-    Status s = hudson::ReadAt(files_[kHdr], scanned_headers_ * kHeaderSize, chunk.data(),
-                              static_cast<size_t>(want * kHeaderSize), &got);
-    if (s != 0) return s;
-    const int64_t whole = static_cast<int64_t>(got) / kHeaderSize;
-    for (int64_t i = 0; i < whole; ++i) {
-      const uint8_t* p = chunk.data() + i * kHeaderSize;
-      const int64_t end = static_cast<int64_t>(DecodeU16(p + hudson::kHdrFirstBlockOffset)) +
-                          DecodeU16(p + hudson::kHdrBlockCountOffset);
-      text_end_ = std::max(text_end_, end);
-    }
-    scanned_headers_ += whole;
-    if (whole < want) break;  // the header file ends early
-  }
-  return 0;
+  return ForEachHeader(files_[kHdr], scanned_headers_, count, [this](const uint8_t* p) {
+    const int64_t end = static_cast<int64_t>(DecodeU16(p + hudson::kHdrFirstBlockOffset)) +
+                        DecodeU16(p + hudson::kHdrBlockCountOffset);
+    text_end_ = std::max(text_end_, end);
+    ++scanned_headers_;
+    return Status{0};
+  });
 }
 
 Status HudsonMsgBase::MarkLostTexts(int64_t count, int64_t blocks, int64_t first) {
   // Rare: only a text file cut short leaves a gap. Every header is read.
   uint8_t lost[hudson::kBlockSize];
   hudson::MakeLostBlock(lost);
-  std::vector<uint8_t> chunk(static_cast<size_t>(kHeaderChunk * kHeaderSize));
-  for (int64_t at = 0; at < count; at += kHeaderChunk) {
-    const int64_t want = std::min(kHeaderChunk, count - at);
-    size_t got = 0;
-    Status s = hudson::ReadAt(files_[kHdr], at * kHeaderSize, chunk.data(),
-                              static_cast<size_t>(want * kHeaderSize), &got);
-    if (s != 0) return s;
-    const int64_t whole = static_cast<int64_t>(got) / kHeaderSize;
-    for (int64_t i = 0; i < whole; ++i) {
-      const uint8_t* p = chunk.data() + i * kHeaderSize;
-      const int64_t n = DecodeU16(p + hudson::kHdrBlockCountOffset);
-      const int64_t last =
-          static_cast<int64_t>(DecodeU16(p + hudson::kHdrFirstBlockOffset)) + n - 1;
-      // Only blocks past the end of the file, never one that holds text.
-      if (n == 0 || last < blocks || last >= first) continue;
-      s = hudson::WriteAt(files_[kTxt], last * kBlockSize, lost, sizeof lost);
-      if (s != 0) return s;
-    }
-    if (whole < want) break;
-  }
-  return 0;
+  return ForEachHeader(files_[kHdr], 0, count, [&](const uint8_t* p) {
+    const int64_t n = DecodeU16(p + hudson::kHdrBlockCountOffset);
+    const int64_t last =
+        static_cast<int64_t>(DecodeU16(p + hudson::kHdrFirstBlockOffset)) + n - 1;
+    // Only blocks past the end of the file, never one that holds text.
+    if (n == 0 || last < blocks || last >= first) return Status{0};
+    return hudson::WriteAt(files_[kTxt], last * kBlockSize, lost, sizeof lost);
+  });
 }
 
 Status HudsonMsgBase::MarkCutBlock(int64_t size) {
