@@ -21,6 +21,28 @@ size_t SpanLength(const ezy::AddressLineSpan& span) {
   return span.end - span.start - (span.ended ? 1 : 0);
 }
 
+// Calls `each` with every header record from `from` up to `records`, in
+// order, reading 256 at a time. Stops where the header file ends, or at the
+// first status of `each` that is not kOk; a failed read gives the file's
+// status.
+template <typename Each>
+Status ForEachHeader(FileRec& headers, int64_t from, int64_t records, Each each) {
+  constexpr uint32_t kChunk = 256;
+  std::vector<uint8_t> bytes(static_cast<size_t>(kChunk) * ezy::kHeaderSize);
+  for (int64_t at = from; at < records;) {
+    const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(kChunk, records - at));
+    uint32_t got = 0;
+    if (!ReadBlockAtRetry(headers, at, bytes.data(), want, &got)) return headers.status;
+    for (uint32_t i = 0; i < got; ++i) {
+      const Status s = each(bytes.data() + static_cast<size_t>(i) * ezy::kHeaderSize);
+      if (s != kOk) return s;
+    }
+    if (got < want) break;  // the header file ends early
+    at += got;
+  }
+  return kOk;
+}
+
 }  // namespace
 
 void EzyMsgBase::PutKludgeLine(const std::string& line) {
@@ -149,51 +171,29 @@ Status EzyMsgBase::ScanTextEnds(int64_t records) {
     scanned_records_ = 0;
     texts_end_ = 0;
   }
-  constexpr uint32_t kChunk = 256;  // headers read at once
-  std::vector<uint8_t> bytes;
-  while (scanned_records_ < records) {
-    const uint32_t want =
-        static_cast<uint32_t>(std::min<int64_t>(kChunk, records - scanned_records_));
-    bytes.resize(static_cast<size_t>(want) * ezy::kHeaderSize);
-    uint32_t got = 0;
-    if (!ReadBlockAtRetry(header_file_, scanned_records_, bytes.data(), want, &got))
-      return header_file_.status;
-    for (uint32_t i = 0; i < got; ++i) {
-      const uint8_t* p = bytes.data() + static_cast<size_t>(i) * ezy::kHeaderSize;
-      const int64_t start = DecodeI32(p + ezy::kTextStartOffset);
-      const int64_t length = DecodeI32(p + ezy::kTextLengthOffset);
-      if (start >= 0 && length >= 0) texts_end_ = std::max(texts_end_, start + length);
-    }
-    scanned_records_ += got;
-    if (got < want) break;
-  }
-  return kOk;
+  auto note = [this](const uint8_t* p) -> Status {
+    const int64_t start = DecodeI32(p + ezy::kTextStartOffset);
+    const int64_t length = DecodeI32(p + ezy::kTextLengthOffset);
+    if (start >= 0 && length >= 0) texts_end_ = std::max(texts_end_, start + length);
+    ++scanned_records_;
+    return kOk;
+  };
+  return ForEachHeader(header_file_, scanned_records_, records, note);
 }
 
 Status EzyMsgBase::MarkLostTexts(FileRec& writer, int64_t text_size, int64_t start,
                                  int64_t records) {
   // Rare: only a text file cut short leaves a gap. Every header is read.
-  constexpr uint32_t kChunk = 256;
-  std::vector<uint8_t> bytes(static_cast<size_t>(kChunk) * ezy::kHeaderSize);
   const uint8_t lost = ezy::kLostTextByte;
-  for (int64_t at = 0; at < records; at += kChunk) {
-    const uint32_t want = static_cast<uint32_t>(std::min<int64_t>(kChunk, records - at));
-    uint32_t got = 0;
-    if (!ReadBlockAtRetry(header_file_, at, bytes.data(), want, &got))
-      return header_file_.status;
-    for (uint32_t i = 0; i < got; ++i) {
-      const uint8_t* p = bytes.data() + static_cast<size_t>(i) * ezy::kHeaderSize;
-      const int64_t text = DecodeI32(p + ezy::kTextStartOffset);
-      const int64_t length = DecodeI32(p + ezy::kTextLengthOffset);
-      if (text < 0 || length <= 0) continue;
-      const int64_t last = text + length - 1;
-      // Only bytes past the end of the file, never one another text holds.
-      if (last < text_size || last >= start) continue;
-      if (!WriteBlockAtRetry(writer, last, &lost, 1)) return writer.status;
-    }
-    if (got < want) break;
-  }
-  return kOk;
+  return ForEachHeader(header_file_, 0, records, [&](const uint8_t* p) -> Status {
+    const int64_t text = DecodeI32(p + ezy::kTextStartOffset);
+    const int64_t length = DecodeI32(p + ezy::kTextLengthOffset);
+    if (text < 0 || length <= 0) return kOk;
+    const int64_t last = text + length - 1;
+    // Only bytes past the end of the file, never one another text holds.
+    if (last < text_size || last >= start) return kOk;
+    return WriteBlockAtRetry(writer, last, &lost, 1) ? kOk : writer.status;
+  });
 }
 
 void EzyMsgBase::SettleShared(int64_t records) {
