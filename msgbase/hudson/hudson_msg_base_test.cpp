@@ -51,6 +51,16 @@ class HudsonMsgBaseTest : public ::testing::Test {
     return base;
   }
 
+  // The whole text of the loaded message, character by character.
+  static std::string TextOf(MsgBase& base) {
+    std::string text;
+    base.RewindText();
+    for (uint8_t c = base.NextChar(); !base.AtTextEnd(); c = base.NextChar()) {
+      text.push_back(static_cast<char>(c));
+    }
+    return text;
+  }
+
   static Status Post(MsgBase& base, const std::string& to, const std::string& text,
                      MailKind kind = LocalMail, bool pending = false) {
     base.StartNewMessage();
@@ -299,9 +309,7 @@ TEST_F(HudsonMsgBaseTest, TextsRoundTripWholeAtEverySize) {
     ASSERT_TRUE(base->SeekFound());
     base->LoadHeader();
     ASSERT_EQ(0, base->LoadStatus());
-    std::string all;
-    base->RewindText();
-    for (uint8_t c = base->NextChar(); !base->AtTextEnd(); c = base->NextChar()) all.push_back(static_cast<char>(c));
+    const std::string all = TextOf(*base);
     EXPECT_EQ("\x01" "FMPT 11\r\x01TOPT 22\r" + texts[i], all) << sizes[i];
     NetAddr a;
     base->GetOrigAddr(a);
@@ -366,12 +374,7 @@ TEST_F(HudsonMsgBaseTest, AddressLinesAreStoredOnceAndReadBack) {
     reader->SetPosition(static_cast<int32_t>(pos));
     reader->LoadHeader();
     ASSERT_EQ(0, reader->LoadStatus());
-    std::string text;
-    reader->RewindText();
-    for (uint8_t ch = reader->NextChar(); !reader->AtTextEnd(); ch = reader->NextChar()) {
-      text.push_back(static_cast<char>(ch));
-    }
-    EXPECT_EQ(c.stored, text);
+    EXPECT_EQ(c.stored, TextOf(*reader));
     NetAddr a;
     reader->GetOrigAddr(a);
     EXPECT_EQ(FormatNetAddr(c.orig), FormatNetAddr(a));
@@ -423,12 +426,7 @@ TEST_F(HudsonMsgBaseTest, NetmailWithAZoneAbove255GetsAnIntlLine) {
     auto reader = Open(1);
     reader->SetPosition(static_cast<int32_t>(pos));
     reader->LoadHeader();
-    std::string text;
-    reader->RewindText();
-    for (uint8_t ch = reader->NextChar(); !reader->AtTextEnd(); ch = reader->NextChar()) {
-      text.push_back(static_cast<char>(ch));
-    }
-    EXPECT_EQ(c.stored, text);
+    EXPECT_EQ(c.stored, TextOf(*reader));
     NetAddr a;
     reader->GetOrigAddr(a);
     EXPECT_EQ(FormatNetAddr(c.read_orig), FormatNetAddr(a));
@@ -465,12 +463,7 @@ TEST_F(HudsonMsgBaseTest, AddressLinesPutBeforeTheSettersAreStoredOnce) {
     auto reader = Open(1);
     reader->SetPosition(static_cast<int32_t>(pos));
     reader->LoadHeader();
-    std::string text;
-    reader->RewindText();
-    for (uint8_t ch = reader->NextChar(); !reader->AtTextEnd(); ch = reader->NextChar()) {
-      text.push_back(static_cast<char>(ch));
-    }
-    EXPECT_EQ(c.stored, text);
+    EXPECT_EQ(c.stored, TextOf(*reader));
     NetAddr a;
     reader->GetOrigAddr(a);
     EXPECT_EQ("300:250/1.4", FormatNetAddr(a));
