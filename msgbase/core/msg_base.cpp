@@ -82,6 +82,10 @@ bool MsgBase::KeepsNulInText() { return false; }
 
 bool MsgBase::RefusesWrites() { return false; }
 
+Status MsgBase::Flush() { return 0; }
+
+int32_t MsgBase::GatheredCount() { return 0; }
+
 void MsgBase::PutText(const std::string& text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
 }

@@ -207,6 +207,32 @@ class MsgBase {
   // area as one that cannot be opened. Default: false.
   virtual bool RefusesWrites();
 
+  // Writes gathered under the caller's lock. Between a LockBase and an
+  // UnlockBase of its caller, a driver may keep the messages WriteMessage
+  // accepts in memory and write them to the files later, many at once, in
+  // the order that leaves a whole area after a kill at any moment: the
+  // texts of the batch, then their headers, then their index entries, then
+  // the counters. It writes them when they reach a size of its choosing,
+  // at Flush, at UnlockBase and at CloseBase, and before any operation
+  // that reads, rewrites or deletes a stored message. Without the caller's
+  // lock, WriteMessage stores at once.
+  //
+  // A batch is written whole or not at all: when a write fails, the files
+  // are cut back to what they held before the batch, the messages of the
+  // batch are dropped (their numbers are given again to the next ones),
+  // and the status is that of the write. A WriteMessage that fails has
+  // either stored nothing of its message and kept the gathered ones, or
+  // dropped its message with the whole batch; GatheredCount tells which.
+  // After a WriteMessage that gathers, CurrentNumber is the number the
+  // message gets in the files.
+  //
+  // Writes what is gathered: 0 when all of it is in the files (or nothing
+  // was gathered). Default: 0.
+  virtual Status Flush();
+  // How many messages WriteMessage accepted that are not in the files yet.
+  // Default: 0 (every message is stored at once).
+  virtual int32_t GatheredCount();
+
  protected:
   // True when the line last returned by NextLine was cut rather than ended
   // by a line end.
