@@ -22,9 +22,17 @@
 // the area, when it takes the area's text file for writing.
 //
 // LockBase holds the area for a run of writes (the converter's): the text
-// file stays open with deny-write until UnlockBase, and the shared files'
-// updates are gathered and made together (at most every 1000 messages, at
-// UnlockBase and at CloseBase) instead of once per message.
+// file stays open with deny-write until UnlockBase, and the messages
+// WriteMessage accepts are gathered in memory and written many at once
+// (MsgBase::Flush): about a megabyte of records at a time, at Flush, at
+// UnlockBase and CloseBase, and before anything reads, rewrites or deletes
+// a stored message. A batch goes out as one write of all its texts, one
+// write of all its headers, then its fast-index entries, its export flag
+// and its counter update: a reader, or a kill, meets headers only when
+// their texts are in the file, and the counters at most behind the
+// headers (the next writer makes those up). When the text or the header
+// write fails, both files are cut back to their sizes at the batch's
+// start and its messages are dropped; the next ones get their numbers.
 //
 // Reading keeps a window of header records and one of texts in memory, so
 // a walk reads the files in large blocks; the header window is read afresh
@@ -56,6 +64,7 @@
 
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
+#include "msgbase/core/write_batch.h"
 #include "msgbase/ezy/ezy_area.h"
 #include "msgbase/ezy/ezy_records.h"
 
@@ -89,9 +98,11 @@ class EzyMsgBase : public HeaderMsgBase {
   // writers of this area wait. False when the area is not open or the
   // file cannot be had.
   bool LockBase() override;
-  // Makes the gathered shared-file updates and lets the text file go;
-  // true when a lock was held.
+  // Writes the gathered messages and lets the text file go; true when a
+  // lock was held.
   bool UnlockBase() override;
+  Status Flush() override;
+  int32_t GatheredCount() override { return gathered_; }
 
   // --- the header in hand ---
   // Under NetMail the netmail export mark, under EchoMail the echomail
@@ -158,8 +169,19 @@ class EzyMsgBase : public HeaderMsgBase {
   // end it found lost (ezy::kLostTextByte).
   bool TextEndLost(int64_t start, int64_t length);
   void DropWindows();
-  // The shared-file updates gathered under LockBase.
+  // Makes the shared-file updates noted in pending_fast_, pending_flag_
+  // and pending_counts_.
   void FlushShared();
+  // Under LockBase: adds the composed message to the batch (begun when
+  // empty), and writes the batch once it is large enough.
+  Status GatherMessage(ezy::EzyHeader& header, int32_t* number);
+  // Notes the sizes the batch starts from.
+  Status BeginBatch();
+  // Writes the batch: texts, headers, then the shared files. On a failed
+  // write, cuts the area's files back and drops the batch.
+  Status WriteBatch();
+  // Forgets the batch and what the driver knew of its messages.
+  void DropBatch();
   // Fills header_ from record_, moving its texts there.
   void ShowRecord();
   // record_ with the header in hand's fields put in.
@@ -238,6 +260,15 @@ class EzyMsgBase : public HeaderMsgBase {
   uint32_t pending_counts_ = 0;
   bool pending_flag_ = false;
   std::vector<uint8_t> pending_fast_;
+
+  // The gathered batch: its texts from text_run_.start(), which is past
+  // the text file's size at its start (batch_text_size_) only when a gap
+  // was left by a cut-short file; its headers from record batch_records_.
+  int32_t gathered_ = 0;
+  int64_t batch_text_size_ = 0;
+  int64_t batch_records_ = 0;
+  AppendRun text_run_;
+  AppendRun header_run_;
 };
 
 }  // namespace msgbase

@@ -39,12 +39,14 @@ constexpr size_t kTextWindow = 64 * 1024;
 }  // namespace
 
 void EzyMsgBase::SeekFirst(int32_t number) {
+  Flush();
   DropWindows();
   current_ = (number < 1 ? 1 : number) - 1;
   SeekNext();
 }
 
 void EzyMsgBase::SeekNext() {
+  Flush();
   found_ = true;
   if (current_ >= 0 && HasRecord(current_ + 1)) {
     ++current_;
@@ -54,11 +56,13 @@ void EzyMsgBase::SeekNext() {
 }
 
 void EzyMsgBase::SeekPrior() {
+  Flush();
   if (current_ > 0) --current_;
   found_ = HasRecord(current_);
 }
 
 void EzyMsgBase::LoadHeader() {
+  Flush();
   HeaderMsgBase::StartNewMessage();
   ForgetLoaded();
   if (!HasRecord(current_)) {
@@ -160,6 +164,7 @@ void EzyMsgBase::RewindText() {
 }
 
 void EzyMsgBase::LoadText() {
+  Flush();  // the message may be one still gathered
   text_loaded_ = true;
   text_.Clear();
   if (loaded_ == 0 || loaded_ != current_) return;
