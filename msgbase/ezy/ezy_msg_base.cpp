@@ -158,7 +158,7 @@ void EzyMsgBase::StartNewMessage() {
 }
 
 void EzyMsgBase::ForgetLoaded() {
-  record_ = ezy::EzyHeader();
+  ezy::ClearHeader(&record_);
   loaded_ = 0;
   text_loaded_ = false;
   pending_bits_ = 0;

@@ -65,6 +65,7 @@
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
 #include "msgbase/core/write_batch.h"
+#include "msgbase/ezy/ezy_address_lines.h"
 #include "msgbase/ezy/ezy_area.h"
 #include "msgbase/ezy/ezy_records.h"
 
@@ -184,8 +185,13 @@ class EzyMsgBase : public HeaderMsgBase {
   void DropBatch();
   // Fills header_ from record_, moving its texts there.
   void ShowRecord();
-  // record_ with the header in hand's fields put in.
+  // record_ with the header in hand's fields put in; without the texts,
+  // which are encoded from header_ (EncodeRecord).
   ezy::EzyHeader RecordFromHeader() const;
+  // The 186 bytes of `record` with the header in hand's texts, at `p`.
+  void EncodeRecord(const ezy::EzyHeader& record, uint8_t* p) const {
+    ezy::EncodeHeader(record, header_.to, header_.from, header_.subject, p);
+  }
   // The stored text of the message composed: the characters put, a
   // carriage return when due, a NUL.
   void BuildStoredText();
@@ -219,8 +225,8 @@ class EzyMsgBase : public HeaderMsgBase {
   ezy::AreaNames names_;
   FileRec header_file_;  // read and write, deny none
   FileRec text_file_;    // read only, deny none
-  // The record behind the header in hand; once loaded, its texts live in
-  // header_ alone.
+  // The record behind the header in hand; its texts live in header_
+  // alone (record_'s are empty but for the moment of a load).
   ezy::EzyHeader record_;
   int32_t current_ = 0;    // current message number, 0 before the first
   int32_t loaded_ = 0;     // number whose record is in record_, 0 none
@@ -238,6 +244,7 @@ class EzyMsgBase : public HeaderMsgBase {
   std::string loaded_time_text_;
   std::string search1_, search2_;  // recipient search, upper case
   std::vector<uint8_t> stored_text_;
+  std::vector<ezy::AddressLineSpan> spans_;  // kept for FindAddressLines
 
   // Reading caches.
   int32_t known_records_ = 0;     // records seen in the header file

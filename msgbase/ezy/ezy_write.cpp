@@ -54,7 +54,8 @@ void EzyMsgBase::BuildStoredText() {
   // been set after the text), and stay in the text as put: whether a
   // reader would make them again from the header depends on the message
   // being netmail, which the reader may know otherwise than this writer.
-  for (const ezy::AddressLineSpan& span : ezy::FindAddressLines(p, n)) {
+  ezy::FindAddressLines(p, n, &spans_);
+  for (const ezy::AddressLineSpan& span : spans_) {
     ezy::FillFromAddressLine(p + span.start, SpanLength(span), &header_.dest,
                              &header_.orig);
   }
@@ -147,7 +148,7 @@ Status EzyMsgBase::StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t
       s = writer.status;
     if (s == kOk) {
       uint8_t bytes[ezy::kHeaderSize];
-      ezy::EncodeHeader(header, bytes);
+      EncodeRecord(header, bytes);
       // After the last whole record: a torn record left at the end by a
       // failed writer is overwritten.
       if (!WriteBlockAtRetry(header_file_, records, bytes, 1)) {
@@ -181,7 +182,8 @@ Status EzyMsgBase::GatherMessage(ezy::EzyHeader& header, int32_t* number) {
   const uint8_t* p = text_.data();
   const size_t n = text_.position();  // the composed text is before the cursor
   // Address lines fill what the addresses still lack, as BuildStoredText.
-  for (const ezy::AddressLineSpan& span : ezy::FindAddressLines(p, n)) {
+  ezy::FindAddressLines(p, n, &spans_);
+  for (const ezy::AddressLineSpan& span : spans_) {
     ezy::FillFromAddressLine(p + span.start, SpanLength(span), &header_.dest,
                              &header_.orig);
   }
@@ -199,15 +201,16 @@ Status EzyMsgBase::GatherMessage(ezy::EzyHeader& header, int32_t* number) {
   if (records >= std::numeric_limits<int32_t>::max()) return kStatusNumbersExhausted;
   header.TextStart = static_cast<int32_t>(start);
   header.TextLength = static_cast<int32_t>(length);
-  // The text as put and its NUL (the NUL is the byte Grow leaves zero).
-  const size_t at = text_run_.Grow(static_cast<size_t>(length));
-  if (n > 0) std::memcpy(text_run_.data() + at, p, n);
+  // The text as put and its NUL.
+  const uint8_t nul = 0;
+  text_run_.Add(p, n);
+  text_run_.Add(&nul, 1);
   const size_t record = header_run_.Grow(ezy::kHeaderSize);
-  ezy::EncodeHeader(header, header_run_.data() + record);
+  EncodeRecord(header, header_run_.data() + record);
   *number = static_cast<int32_t>(records + 1);
   if ((header.MsgAttr & ezy::kMsgAttrReceived) == 0) {
     ezy::EzyFastEntry entry;
-    entry.RecipientCrc = ezy::RecipientCrc(header.ToName);
+    entry.RecipientCrc = ezy::RecipientCrc(header_.to);
     entry.Area = names_.area;
     entry.MsgNum = static_cast<uint16_t>(*number);
     const size_t e = pending_fast_.size();
@@ -386,7 +389,7 @@ void EzyMsgBase::UpdateSharedFiles(const ezy::EzyHeader& header,
   // stored message.
   if ((header.MsgAttr & ezy::kMsgAttrReceived) == 0) {
     ezy::EzyFastEntry entry;
-    entry.RecipientCrc = ezy::RecipientCrc(header.ToName);
+    entry.RecipientCrc = ezy::RecipientCrc(header_.to);
     entry.Area = names_.area;
     entry.MsgNum = static_cast<uint16_t>(number);
     uint8_t bytes[ezy::kFastEntrySize];
@@ -418,7 +421,7 @@ void EzyMsgBase::RewriteHeader() {
   if (loaded_ == 0 || loaded_ != current_ || !HasRecord(current_)) return;
   ezy::EzyHeader h = RecordFromHeader();
   uint8_t bytes[ezy::kHeaderSize];
-  ezy::EncodeHeader(h, bytes);
+  EncodeRecord(h, bytes);
   status_ = SeekRecord(header_file_, current_ - 1);
   if (status_ == kOk && !WriteBlockRetry(header_file_, bytes, 1))
     status_ = header_file_.status;
