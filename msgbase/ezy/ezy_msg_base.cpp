@@ -155,6 +155,8 @@ bool EzyMsgBase::IsNetmail() const {
 void EzyMsgBase::StartNewMessage() {
   HeaderMsgBase::StartNewMessage();
   ForgetLoaded();
+  kludge_starts_.clear();
+  plain_marks_ = false;
 }
 
 void EzyMsgBase::ForgetLoaded() {

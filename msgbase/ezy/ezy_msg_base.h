@@ -122,6 +122,11 @@ class EzyMsgBase : public HeaderMsgBase {
   // An INTL, FMPT or TOPT line fills the parts the addresses lack
   // (ezy_address_lines.h), then goes into the text like any line.
   void PutKludgeLine(const std::string& line) override;
+  // Address lines put as plain text fill the addresses when the message
+  // is stored: these note whether any control byte came that way.
+  void PutChar(uint8_t c) override;
+  void PutText(const std::string& text) override;
+  void PutTextBytes(const char* bytes, size_t n) override;
   // With true, the text of a netmail read after the next LoadHeader begins
   // with the address lines the header stands for, those the text lacks.
   // A message is netmail in an area set to NetMail (SetMailKind), or when
@@ -195,6 +200,9 @@ class EzyMsgBase : public HeaderMsgBase {
   // The stored text of the message composed: the characters put, a
   // carriage return when due, a NUL.
   void BuildStoredText();
+  // Fills the parts the addresses lack from the address lines of the
+  // composed text that PutKludgeLine did not fill from.
+  void FillFromTextLines();
   // Appends text and header with `writer` held (deny-write); the new
   // message's number in *number.
   Status StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t* number);
@@ -245,6 +253,11 @@ class EzyMsgBase : public HeaderMsgBase {
   std::string search1_, search2_;  // recipient search, upper case
   std::vector<uint8_t> stored_text_;
   std::vector<ezy::AddressLineSpan> spans_;  // kept for FindAddressLines
+  // Where the lines PutKludgeLine put begin in the text composed, and
+  // whether the text got a control byte another way (or was loaded): then
+  // every line of it is looked at when the message is stored.
+  std::vector<size_t> kludge_starts_;
+  bool plain_marks_ = false;
 
   // Reading caches.
   int32_t known_records_ = 0;     // records seen in the header file

@@ -186,6 +186,7 @@ void EzyMsgBase::RewindText() {
 void EzyMsgBase::LoadText() {
   Flush();  // the message may be one still gathered
   text_loaded_ = true;
+  plain_marks_ = true;  // a loaded text may be stored again
   text_.Clear();
   if (loaded_ == 0 || loaded_ != current_) return;
   // LoadHeader checked that the text lies inside the text file.

@@ -44,21 +44,65 @@ Status ForEachHeader(FileRec& headers, int64_t from, int64_t records, Each each)
 
 void EzyMsgBase::PutKludgeLine(const std::string& line) {
   ezy::FillFromAddressLine(line, &header_.dest, &header_.orig);
-  PutLine(line);
+  // A second control byte in the line may begin another line, filled
+  // from at the store.
+  if (line.size() > 1 && std::memchr(line.data() + 1, kKludgeMark, line.size() - 1) != nullptr)
+    plain_marks_ = true;
+  kludge_starts_.push_back(text_.position());
+  text_.Put(line);
+  text_.Put(kCr);
 }
 
-void EzyMsgBase::BuildStoredText() {
-  const uint8_t* p = text_.data();
-  size_t n = text_.position();  // the composed text is before the cursor
+void EzyMsgBase::PutChar(uint8_t c) {
+  if (c == kKludgeMark) plain_marks_ = true;
+  text_.Put(c);
+}
+
+void EzyMsgBase::PutText(const std::string& text) {
+  PutTextBytes(text.data(), text.size());
+}
+
+void EzyMsgBase::PutTextBytes(const char* bytes, size_t n) {
+  if (!plain_marks_ && n > 0 && std::memchr(bytes, kKludgeMark, n) != nullptr)
+    plain_marks_ = true;
+  text_.Put(reinterpret_cast<const uint8_t*>(bytes), n);
+}
+
+void EzyMsgBase::FillFromTextLines() {
   // Address lines fill what the addresses still lack (the header may have
   // been set after the text), and stay in the text as put: whether a
   // reader would make them again from the header depends on the message
   // being netmail, which the reader may know otherwise than this writer.
-  ezy::FindAddressLines(p, n, &spans_);
-  for (const ezy::AddressLineSpan& span : spans_) {
-    ezy::FillFromAddressLine(p + span.start, SpanLength(span), &header_.dest,
-                             &header_.orig);
+  const uint8_t* p = text_.data();
+  const size_t n = text_.position();  // the composed text is before the cursor
+  if (plain_marks_) {
+    ezy::FindAddressLines(p, n, &spans_);
+    for (const ezy::AddressLineSpan& span : spans_) {
+      ezy::FillFromAddressLine(p + span.start, SpanLength(span), &header_.dest,
+                               &header_.orig);
+    }
+    return;
   }
+  // Every control byte of the text begins a line PutKludgeLine put: only
+  // those are looked at, as they stand now, in the order of the text.
+  if (!std::is_sorted(kludge_starts_.begin(), kludge_starts_.end()))
+    std::sort(kludge_starts_.begin(), kludge_starts_.end());
+  for (const size_t start : kludge_starts_) {
+    if (start >= n) break;
+    if (start > 0 && p[start - 1] != kCr && p[start - 1] != kLf) continue;
+    if (ezy::KindOfAddressLine(p + start, n - start) == AddressLine::kNone) continue;
+    const void* cr = std::memchr(p + start, kCr, n - start);
+    size_t end = cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - p) : n;
+    const void* lf = std::memchr(p + start, kLf, end - start);
+    if (lf != nullptr) end = static_cast<size_t>(static_cast<const uint8_t*>(lf) - p);
+    ezy::FillFromAddressLine(p + start, end - start, &header_.dest, &header_.orig);
+  }
+}
+
+void EzyMsgBase::BuildStoredText() {
+  FillFromTextLines();
+  const uint8_t* p = text_.data();
+  const size_t n = text_.position();  // the composed text is before the cursor
   stored_text_.clear();
   stored_text_.reserve(n + 2);
   stored_text_.insert(stored_text_.end(), p, p + n);
@@ -179,14 +223,9 @@ Status EzyMsgBase::StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t
 }
 
 Status EzyMsgBase::GatherMessage(ezy::EzyHeader& header, int32_t* number) {
+  FillFromTextLines();
   const uint8_t* p = text_.data();
   const size_t n = text_.position();  // the composed text is before the cursor
-  // Address lines fill what the addresses still lack, as BuildStoredText.
-  ezy::FindAddressLines(p, n, &spans_);
-  for (const ezy::AddressLineSpan& span : spans_) {
-    ezy::FillFromAddressLine(p + span.start, SpanLength(span), &header_.dest,
-                             &header_.orig);
-  }
   header = RecordFromHeader();
   if (gathered_ == 0) {
     const Status s = BeginBatch();
