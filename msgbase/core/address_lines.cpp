@@ -1,5 +1,7 @@
 #include "msgbase/core/address_lines.h"
 
+#include <cstring>
+
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
 
@@ -15,14 +17,15 @@ std::string Marked(const std::string& text) {
 std::string IntlLine(const NetAddr& dest, const NetAddr& orig) {
   // Two nodes, never a point: a reader that finds a point here may refuse
   // the whole address. The points travel in TOPT and FMPT.
-  std::string line;
-  line.reserve(48);
-  line += static_cast<char>(kKludgeMark);
-  line += "INTL ";
-  AppendNetAddr(NetAddr{dest.Zone, dest.Net, dest.Node, 0}, line);
-  line += ' ';
-  AppendNetAddr(NetAddr{orig.Zone, orig.Net, orig.Node, 0}, line);
-  return line;
+  // Made in place and copied once.
+  char line[6 + 2 * kNetAddrTextMax + 1];
+  char* p = line;
+  *p++ = static_cast<char>(kKludgeMark);
+  std::memcpy(p, "INTL ", 5);
+  p = PutNetAddr(NetAddr{dest.Zone, dest.Net, dest.Node, 0}, p + 5);
+  *p++ = ' ';
+  p = PutNetAddr(NetAddr{orig.Zone, orig.Net, orig.Node, 0}, p);
+  return std::string(line, static_cast<size_t>(p - line));
 }
 
 std::string ToptLine(uint16_t point) { return Marked("TOPT " + LongToText(point)); }

@@ -1,7 +1,5 @@
 #include "msgbase/core/crc32.h"
 
-#include <array>
-
 namespace msgbase {
 
 namespace {
@@ -16,14 +14,12 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
   return table;
 }
 
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-static_assert(kCrcTable[1] == 0x77073096u, "reflected CRC-32 table");
+static_assert(MakeCrcTable()[1] == 0x77073096u, "reflected CRC-32 table");
 
 }  // namespace
 
-uint32_t Crc32Update(uint8_t b, uint32_t crc) {
-  return kCrcTable[(crc ^ b) & 0xFFu] ^ (crc >> 8);
-}
+// Computed by the compiler: the table is in place before any code runs.
+extern const std::array<uint32_t, 256> kCrc32Table = MakeCrcTable();
 
 uint32_t Crc32Update(const uint8_t* p, size_t n, uint32_t crc) {
   for (size_t i = 0; i < n; ++i) crc = Crc32Update(p[i], crc);

@@ -1,5 +1,7 @@
 #include "msgbase/core/date_text.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "msgbase/core/text.h"
@@ -31,18 +33,34 @@ struct Padded {
   size_t len = 0;
 };
 
-std::string TwoDigits(uint32_t v) { return std::string(Padded(v, '0', 2).view()); }
+// Writes v at p as Padded(v, '0', 2) gives it (two digits, or the first
+// two of a wider number); the end of them. Parts in range take the short
+// way.
+char* PutTwoDigits(char* p, uint32_t v) {
+  if (v < 100) {
+    p[0] = static_cast<char>('0' + v / 10);
+    p[1] = static_cast<char>('0' + v % 10);
+    return p + 2;
+  }
+  const Padded wide(v, '0', 2);
+  std::memcpy(p, wide.buf, wide.len);
+  return p + wide.len;
+}
+
+// "AA<sep>BB<sep>CC" of three parts, made in one piece.
+std::string ThreeParts(uint32_t a, uint32_t b, uint32_t c, char sep) {
+  char text[8];
+  char* p = PutTwoDigits(text, a);
+  *p++ = sep;
+  p = PutTwoDigits(p, b);
+  *p++ = sep;
+  p = PutTwoDigits(p, c);
+  return std::string(text, static_cast<size_t>(p - text));
+}
 
 // Characters [pos, pos + len) of s, or fewer when s is shorter.
 std::string Slice(const std::string& s, size_t pos, size_t len) {
   return pos < s.size() ? s.substr(pos, len) : std::string();
-}
-
-// Overwrites result from pos onward with value, one for one, never past the
-// end of result.
-void Overwrite(std::string& result, size_t pos, std::string_view value) {
-  for (size_t i = 0; i < value.size() && pos + i < result.size(); ++i)
-    result[pos + i] = value[i];
 }
 
 }  // namespace
@@ -72,59 +90,85 @@ DateTimeRec UnpackDateTime(uint32_t packed) {
 }
 
 std::string PackedToDateText(uint32_t packed) {
-  DateTimeRec dt = UnpackDateTime(packed);
-  std::string s = TwoDigits(dt.month);
-  s += '-';
-  s += Padded(dt.day, '0', 2).view();
-  s += '-';
-  s += Padded(dt.year % 100u, '0', 2).view();
-  return s;
+  const DateTimeRec dt = UnpackDateTime(packed);
+  return ThreeParts(dt.month, dt.day, dt.year % 100u, '-');
 }
 
 std::string PackedToTimeText(uint32_t packed) {
-  DateTimeRec dt = UnpackDateTime(packed);
-  std::string s = TwoDigits(dt.hour);
-  s += ':';
-  s += Padded(dt.minute, '0', 2).view();
-  s += ':';
-  s += Padded(dt.second, '0', 2).view();
-  return s;
+  const DateTimeRec dt = UnpackDateTime(packed);
+  return ThreeParts(dt.hour, dt.minute, dt.second, ':');
 }
 
-std::string MonthAbbrev(uint16_t month) {
+namespace {
+
+const char* MonthName(uint16_t month) {
   static const char* const kNames[12] = {"Jan", "Feb", "Mar", "Apr",
                                          "May", "Jun", "Jul", "Aug",
                                          "Sep", "Oct", "Nov", "Dec"};
-  if (month < 1 || month > 12) return "???";
-  return kNames[month - 1];
+  return month >= 1 && month <= 12 ? kNames[month - 1] : "???";
 }
 
+}  // namespace
+
+std::string MonthAbbrev(uint16_t month) { return MonthName(month); }
+
 std::string FormatDateMask(const DateTimeRec& dt, const std::string& mask) {
-  std::string result = mask.substr(0, kMaskWidth);
+  const size_t n = std::min(mask.size(), kMaskWidth);
+  char result[kMaskWidth];
+  std::memcpy(result, mask.data(), n);
+
   // Tokens are found in an upper-cased copy, so "yyyy" works like "YYYY";
   // the result keeps the mask's own case outside the tokens. Positions come
   // from this copy only, so a value already written is never read as a
-  // token. Tokens beyond the cut are not looked for.
+  // token. Tokens beyond the cut are not looked for. One pass notes the
+  // first place of every token.
+  enum Token { kDay, kYear, kMonth, kHour, kSecond, kMinute, kName, kTokens };
+  constexpr size_t kNone = kMaskWidth;
+  size_t at[kTokens];
+  for (size_t& a : at) a = kNone;
+  bool four_digit_year = false;
   char upper[kMaskWidth];
-  for (size_t i = 0; i < result.size(); ++i) upper[i] = UpperChar(result[i]);
-  const std::string_view search(upper, result.size());
-  auto put = [&](std::string_view token, std::string_view value) {
-    size_t pos = search.find(token);
-    if (pos != std::string_view::npos) Overwrite(result, pos, value);
+  for (size_t i = 0; i < n; ++i) upper[i] = UpperChar(result[i]);
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const char c = upper[i];
+    if (upper[i + 1] != c) continue;
+    Token token;
+    switch (c) {
+      case 'D': token = kDay; break;
+      case 'Y':
+        token = kYear;
+        if (i + 3 < n && upper[i + 2] == 'Y' && upper[i + 3] == 'Y') four_digit_year = true;
+        break;
+      case 'M': token = kMonth; break;
+      case 'H': token = kHour; break;
+      case 'S': token = kSecond; break;
+      case 'I': token = kMinute; break;
+      case 'N':
+        if (i + 2 >= n || upper[i + 2] != 'N') continue;
+        token = kName;
+        break;
+      default: continue;
+    }
+    if (at[token] == kNone) at[token] = i;
+  }
+
+  // The values overwrite the mask one for one, never past its end, in
+  // this order.
+  auto put = [&](Token token, std::string_view value) {
+    const size_t pos = at[token];
+    for (size_t i = 0; i < value.size() && pos + i < n; ++i) result[pos + i] = value[i];
   };
-
-  Padded year(dt.year, '0', 4);
-  std::string_view year_text = year.view();
-  if (search.find("YYYY") == std::string_view::npos) year_text = year_text.substr(2, 2);
-
-  put("DD", Padded(dt.day, '0', 2).view());
-  put("YY", year_text);
-  put("MM", Padded(dt.month, '0', 2).view());
-  put("HH", Padded(dt.hour, ' ', 2).view());
-  put("SS", Padded(dt.second, '0', 2).view());
-  put("II", Padded(dt.minute, '0', 2).view());
-  put("NNN", MonthAbbrev(dt.month));
-  return result;
+  if (at[kDay] != kNone) put(kDay, Padded(dt.day, '0', 2).view());
+  if (at[kYear] != kNone) {
+    const Padded year(dt.year, '0', 4);
+    put(kYear, four_digit_year ? year.view() : year.view().substr(2, 2));
+  }
+  if (at[kMonth] != kNone) put(kMonth, Padded(dt.month, '0', 2).view());
+  if (at[kHour] != kNone) put(kHour, Padded(dt.hour, ' ', 2).view());
+  if (at[kSecond] != kNone) put(kSecond, Padded(dt.second, '0', 2).view());
+  if (at[kMinute] != kNone) put(kMinute, Padded(dt.minute, '0', 2).view());
+  if (at[kName] != kNone) put(kName, MonthName(dt.month));
+  return std::string(result, n);
 }
 
 std::string DateTextByMask(const std::string& date_text,
@@ -144,7 +188,17 @@ std::string DateTextByMask(const std::string& date_text,
 
 DateTimeRec DateTimeOfTexts(const std::string& date_text,
                             const std::string& time_text) {
-  auto part = [](const std::string& s, size_t pos) {
+  // A part is the two characters at pos, blanks read as zeros, as a number
+  // (the number reader's rules; negative is 0). Two digits, as nearly
+  // every text has, are read at once.
+  auto part = [](const std::string& s, size_t pos) -> uint16_t {
+    if (pos + 2 <= s.size()) {
+      const char a = s[pos] == ' ' ? '0' : s[pos];
+      const char b = s[pos + 1] == ' ' ? '0' : s[pos + 1];
+      if (a >= '0' && a <= '9' && b >= '0' && b <= '9') {
+        return static_cast<uint16_t>((a - '0') * 10 + (b - '0'));
+      }
+    }
     std::string two = Slice(s, pos, 2);
     for (char& c : two) {
       if (c == ' ') c = '0';
@@ -164,7 +218,7 @@ DateTimeRec DateTimeOfTexts(const std::string& date_text,
 }
 
 std::string DateTextOf(const DateTimeRec& dt) {
-  return TwoDigits(dt.month) + "-" + TwoDigits(dt.day) + "-" + TwoDigits(dt.year % 100);
+  return ThreeParts(dt.month, dt.day, dt.year % 100u, '-');
 }
 
 bool IsValidDateTime(const DateTimeRec& dt) {
@@ -173,7 +227,11 @@ bool IsValidDateTime(const DateTimeRec& dt) {
 }
 
 std::string TimeTextOf(const DateTimeRec& dt) {
-  return TwoDigits(dt.hour) + ":" + TwoDigits(dt.minute);
+  char text[5];
+  char* p = PutTwoDigits(text, dt.hour);
+  *p++ = ':';
+  p = PutTwoDigits(p, dt.minute);
+  return std::string(text, static_cast<size_t>(p - text));
 }
 
 }  // namespace msgbase

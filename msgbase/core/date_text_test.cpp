@@ -93,6 +93,16 @@ TEST(FormatDateMaskTest, Cases) {
       {"0123456789ABYYYY", "0123456789AB94Y"},    // YYYY across the cut
       {"YYYY", "1994"},
       {"YYY", "94Y"},
+      // Four digits when YYYY is anywhere, written where YY is first; the
+      // values are written in a fixed order over what is there.
+      {"YY YYYY", "1994YYY"},
+      {"YYMM YYYY", "1903 YYYY"},
+      {"SSYYyy", "021994"},
+      {"yYyY", "1994"},
+      {"mmmm", "03mm"},
+      {"NNNNN", "MarNN"},
+      {"DNNN", "DMar"},
+      {"hhh:ii", " 9h:05"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.out, FormatDateMask(dt, c.mask)) << '"' << c.mask << '"';
@@ -177,6 +187,51 @@ TEST(DateTimeOfTextsTest, Cases) {
   EXPECT_TRUE(IsValidDateTime(dt));
   EXPECT_FALSE(IsValidDateTime(DateTimeOfTexts("00-00-00", "00:00")));
   EXPECT_FALSE(IsValidDateTime(DateTimeOfTexts("09-06-89", "19:76")));
+}
+
+// Each part of the date and time texts is its two characters, blanks read
+// as zeros, as the number reader reads them (negative as 0), whatever the
+// characters are; and a text that ends early gives the part what is left.
+TEST(DateTimeOfTextsTest, EveryPartReadsAsTheNumberReaderReadsIt) {
+  auto reference = [](std::string two) {
+    for (char& c : two) {
+      if (c == ' ') c = '0';
+    }
+    const int32_t v = TextToLong(two);
+    return static_cast<uint16_t>(v < 0 ? 0 : v);
+  };
+  auto year = [](uint16_t yy) { return static_cast<uint16_t>(yy + (yy < 80 ? 2000 : 1900)); };
+  const std::string chars = "0379 +-$aFx:";
+  for (char a : chars) {
+    for (char b : chars) {
+      const std::string two{a, b};
+      SCOPED_TRACE('"' + two + '"');
+      const uint16_t want = reference(two);
+      EXPECT_EQ(want, DateTimeOfTexts(two + "-07-94", "09:05").month);
+      EXPECT_EQ(want, DateTimeOfTexts("03-" + two + "-94", "09:05").day);
+      EXPECT_EQ(year(want), DateTimeOfTexts("03-07-" + two, "09:05").year);
+      EXPECT_EQ(want, DateTimeOfTexts("03-07-94", two + ":05").hour);
+      EXPECT_EQ(want, DateTimeOfTexts("03-07-94", "09:" + two).minute);
+      EXPECT_EQ(want, DateTimeOfTexts("03-07-94", "09:05:" + two).second);
+    }
+    const std::string one(1, a);
+    SCOPED_TRACE('"' + one + '"');
+    EXPECT_EQ(year(reference(one)), DateTimeOfTexts("03-07-" + one, "").year);
+    EXPECT_EQ(reference(one), DateTimeOfTexts("", "09:" + one).minute);
+  }
+}
+
+// The texts of a value are its parts padded as the text helpers pad them,
+// also parts too wide for their place (their first two digits).
+TEST(DateTimeOfTextsTest, TextsOfAValueAreThePaddedParts) {
+  auto two = [](uint32_t v) { return PadLeft(LongToText(static_cast<int32_t>(v)), '0', 2); };
+  for (uint32_t v = 0; v <= 0xFFFF; v += (v < 1100 ? 1 : 97)) {
+    const auto w = static_cast<uint16_t>(v);
+    const auto u = static_cast<uint16_t>(0xFFFF - v);
+    const DateTimeRec dt{w, u, w, u, w, 0};
+    ASSERT_EQ(two(u) + "-" + two(w) + "-" + two(w % 100u), DateTextOf(dt)) << v;
+    ASSERT_EQ(two(u) + ":" + two(w), TimeTextOf(dt)) << v;
+  }
 }
 
 }  // namespace

@@ -77,12 +77,24 @@ struct MsgHeader {
   bool written_full = false;
 
   // Back to a new header, keeping the storage of its texts for the next
-  // message's.
+  // message's. Every field has its place here: a field added to the
+  // header is added here too.
   void Clear() {
-    // Every field is copied from a new header; a text copied from an empty
-    // one keeps the room it had.
-    static const MsgHeader kNew;
-    *this = kNew;
+    from.clear();
+    to.clear();
+    subject.clear();
+    orig = NetAddr();
+    dest = NetAddr();
+    date_text.clear();
+    time_text.clear();
+    cost = 0;
+    reply_to = 0;
+    next_reply = 0;
+    flags = 0;
+    deleted = false;
+    echo_pending = false;
+    written = DateTimeRec();
+    written_full = false;
   }
 };
 

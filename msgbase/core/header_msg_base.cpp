@@ -9,15 +9,15 @@ HeaderMsgBase::HeaderMsgBase(const HeaderProfile& profile, int64_t text_origin,
     : profile_(profile), text_origin_(text_origin), line_rules_(line_rules) {}
 
 void HeaderMsgBase::SetFromName(const std::string& name) {
-  header_.from = name.substr(0, profile_.from_limit);
+  header_.from.assign(name, 0, profile_.from_limit);
 }
 
 void HeaderMsgBase::SetToName(const std::string& name) {
-  header_.to = name.substr(0, profile_.to_limit);
+  header_.to.assign(name, 0, profile_.to_limit);
 }
 
 void HeaderMsgBase::SetSubject(const std::string& subject) {
-  header_.subject = subject.substr(0, profile_.subject_limit);
+  header_.subject.assign(subject, 0, profile_.subject_limit);
 }
 
 void HeaderMsgBase::SetCost(uint16_t cost) {
@@ -36,12 +36,12 @@ void HeaderMsgBase::SetNextReply(int32_t number) {
 }
 
 void HeaderMsgBase::SetDateText(const std::string& date) {
-  header_.date_text = date.substr(0, 8);
+  header_.date_text.assign(date, 0, 8);
   header_.written_full = false;
 }
 
 void HeaderMsgBase::SetTimeText(const std::string& time) {
-  header_.time_text = time.substr(0, 5);
+  header_.time_text.assign(time, 0, 5);
   header_.written_full = false;
 }
 

@@ -109,6 +109,8 @@ TEST(MsgHeaderTest, ClearGivesANewHeader) {
   h.flags = kAllFlags;
   h.deleted = true;
   h.echo_pending = true;
+  h.written = DateTimeRec{1993, 12, 31, 23, 59, 58};
+  h.written_full = true;
   h.Clear();
   const MsgHeader fresh;
   EXPECT_EQ(fresh.from, h.from);
@@ -124,6 +126,13 @@ TEST(MsgHeaderTest, ClearGivesANewHeader) {
   EXPECT_EQ(fresh.flags, h.flags);
   EXPECT_EQ(fresh.deleted, h.deleted);
   EXPECT_EQ(fresh.echo_pending, h.echo_pending);
+  EXPECT_EQ(fresh.written.year, h.written.year);
+  EXPECT_EQ(fresh.written.month, h.written.month);
+  EXPECT_EQ(fresh.written.day, h.written.day);
+  EXPECT_EQ(fresh.written.hour, h.written.hour);
+  EXPECT_EQ(fresh.written.minute, h.written.minute);
+  EXPECT_EQ(fresh.written.second, h.written.second);
+  EXPECT_EQ(fresh.written_full, h.written_full);
 }
 
 TEST(FlagTableTest, BitsAndFlagsBothWays) {

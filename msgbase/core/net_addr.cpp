@@ -52,11 +52,8 @@ std::string FormatNetAddr(const NetAddr& addr) {
   return s;
 }
 
-void AppendNetAddr(const NetAddr& addr, std::string& s) {
-  // Formatted in place and appended once: "65535:65535/65535.65535" is 23
-  // characters.
-  char text[24];
-  char* p = PutNumber(text, addr.Zone);
+char* PutNetAddr(const NetAddr& addr, char* p) {
+  p = PutNumber(p, addr.Zone);
   *p++ = ':';
   p = PutNumber(p, addr.Net);
   *p++ = '/';
@@ -65,10 +62,68 @@ void AppendNetAddr(const NetAddr& addr, std::string& s) {
     *p++ = '.';
     p = PutNumber(p, addr.Point);
   }
-  s.append(text, static_cast<size_t>(p - text));
+  return p;
 }
 
+void AppendNetAddr(const NetAddr& addr, std::string& s) {
+  // Formatted in place and appended once.
+  char text[kNetAddrTextMax];
+  s.append(text, static_cast<size_t>(PutNetAddr(addr, text) - text));
+}
+
+namespace {
+
+// The plain spellings, nearly every address read: "zone:net/node.point"
+// with the zone, the net and the point each optional, every part one to
+// nine digits, nothing around them but an "@domain" after. Read in one
+// pass; false for anything else (the caller then takes the full way, which
+// reads these the same).
+bool ParsePlainNetAddr(std::string_view text, const NetAddr& def, NetAddr* addr) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  // The digits at p, one to nine of them, as the low 16 bits of their
+  // value; false when there are none or more.
+  auto number = [&](uint16_t* part) {
+    const char* const start = p;
+    uint32_t v = 0;
+    while (p < end && *p >= '0' && *p <= '9' && p - start < 10) {
+      v = v * 10 + static_cast<uint32_t>(*p - '0');
+      ++p;
+    }
+    *part = static_cast<uint16_t>(v);
+    return p > start && p - start <= 9;
+  };
+  NetAddr a;
+  uint16_t first = 0;
+  if (!number(&first)) return false;
+  if (p < end && *p == ':') {
+    a.Zone = first;
+    ++p;
+    if (!number(&first)) return false;
+  } else {
+    a.Zone = def.Zone;
+  }
+  if (p < end && *p == '/') {
+    a.Net = first;
+    ++p;
+    if (!number(&a.Node)) return false;
+  } else {
+    a.Net = def.Net;
+    a.Node = first;
+  }
+  if (p < end && *p == '.') {
+    ++p;
+    if (!number(&a.Point)) return false;
+  }
+  if (p < end && *p != '@') return false;
+  *addr = a;
+  return true;
+}
+
+}  // namespace
+
 bool ParseNetAddr(std::string_view text, const NetAddr& def, NetAddr* addr) {
+  if (ParsePlainNetAddr(text, def, addr)) return true;
   std::string_view t = text;
   // Current mail programs append the network's name ("2:250/12@fidonet");
   // it names no part of the address.

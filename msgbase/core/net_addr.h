@@ -31,6 +31,10 @@ void EncodeNetAddr(const NetAddr& addr, uint8_t* p);
 std::string FormatNetAddr(const NetAddr& addr);
 // The same, appended to `out`.
 void AppendNetAddr(const NetAddr& addr, std::string& out);
+// The same, written at `p`, which has room for kNetAddrTextMax characters;
+// returns the end of them.
+constexpr size_t kNetAddrTextMax = 23;  // "65535:65535/65535.65535"
+char* PutNetAddr(const NetAddr& addr, char* p);
 
 // Reads an address; parts the text leaves out come from `def` (the point is
 // 0 unless given). A trailing "@domain" is ignored. Returns false when a

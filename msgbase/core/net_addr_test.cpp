@@ -66,6 +66,19 @@ TEST(ParseNetAddrTest, Cases) {
       {"2:250/12 @FidoNet", A(2, 250, 12), true},
       {"@fidonet", A(2, 1, 1), true},
       {"2:250/12x@fidonet", A(2, 250, 0), false},
+      // The plain spellings are read in one pass up to nine digits a part;
+      // anything past that takes the full way and must read the same.
+      {"2:250", A(2, 1, 250), true},
+      {"250/12.3", A(2, 250, 12, 3), true},
+      {"2:250/.3", A(2, 250, 1, 3), true},
+      {"2:250/12.0", A(2, 250, 12, 0), true},
+      {"2:250/12.3.", A(2, 250, 12, 0), true},
+      {"2:250/12@", A(2, 250, 12), true},
+      {"2:250/12 ", A(2, 250, 12), true},
+      {"123456789:1/1", A(52501, 1, 1), true},
+      {"1234567890:1/1", A(722, 1, 1), true},
+      {"2:250/1234567890", A(2, 250, 722), true},
+      {"2:250/12.1234567890", A(2, 250, 12, 722), true},
   };
   for (const auto& c : cases) {
     NetAddr got = A(7, 7, 7, 7);

@@ -20,16 +20,6 @@ int HexDigit(unsigned char c) {
 
 }  // namespace
 
-char LowerChar(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return IsUpper(u) ? static_cast<char>(u - 'A' + 'a') : c;
-}
-
-char UpperChar(char c) {
-  unsigned char u = static_cast<unsigned char>(c);
-  return IsLower(u) ? static_cast<char>(u - 'a' + 'A') : c;
-}
-
 std::string UpperText(const std::string& s) {
   std::string r = s;
   for (char& c : r) c = UpperChar(c);

@@ -9,8 +9,13 @@
 
 namespace msgbase {
 
-char LowerChar(char c);
-char UpperChar(char c);
+// Inline: the drivers call them once per character of a name.
+inline char LowerChar(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+inline char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string UpperText(const std::string& s);
 // First letter of every word upper case, the rest lower; any non-letter
 // starts a new word.
