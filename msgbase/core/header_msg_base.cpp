@@ -66,11 +66,6 @@ void HeaderMsgBase::SetDateTime(const DateTimeRec& when) {
   header_.written_full = true;
 }
 
-void HeaderMsgBase::SetFlag(uint32_t flag, bool on) {
-  if ((profile_.flags & flag) == 0) return;
-  header_.flags = on ? header_.flags | flag : header_.flags & ~flag;
-}
-
 std::string HeaderMsgBase::NextLine(uint16_t max_len) {
   return text_.NextLine(max_len, last_wrapped_, line_rules_);
 }

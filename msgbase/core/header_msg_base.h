@@ -115,7 +115,10 @@ class HeaderMsgBase : public MsgBase {
   const HeaderProfile& profile() const { return profile_; }
 
  protected:
-  void SetFlag(uint32_t flag, bool on);
+  void SetFlag(uint32_t flag, bool on) {
+    if ((profile_.flags & flag) == 0) return;
+    header_.flags = on ? header_.flags | flag : header_.flags & ~flag;
+  }
   bool Flag(uint32_t flag) const { return (header_.flags & flag) != 0; }
   // A reply link as the format keeps it.
   int32_t NarrowReply(int32_t number) const;

@@ -100,13 +100,24 @@ inline size_t PlainRunLength(const uint8_t* p, size_t n) {
   const __m128i nul = _mm_setzero_si128();
   const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
   const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  for (; k + 16 <= n; k += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+  // One bit per stop byte among the sixteen at q.
+  auto stops = [&](const uint8_t* q) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
     const __m128i hits =
         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, lf)),
                      _mm_cmpeq_epi8(v, cr));
-    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+  };
+  for (; k + 16 <= n; k += 16) {
+    const unsigned mask = stops(p + k);
     if (mask != 0) return k + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  // Fewer than sixteen left of a run that had sixteen: the sixteen that
+  // end it are tested at once. The bytes among them tested before are
+  // plain, so the first flag is still the first stop.
+  if (k < n && n >= 16) {
+    const unsigned mask = stops(p + n - 16);
+    return mask != 0 ? n - 16 + static_cast<size_t>(__builtin_ctz(mask)) : n;
   }
 #endif
   return k + PlainRunLengthByWords(p + k, n - k);

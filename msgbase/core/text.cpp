@@ -41,14 +41,20 @@ std::string ProperCase(const std::string& s) {
   return r;
 }
 
+// The padding helpers make their result in one piece, without a
+// temporary for the fill.
 std::string PadLeft(const std::string& s, char fill, uint16_t width) {
   if (s.size() >= width) return s.substr(0, width);
-  return std::string(width - s.size(), fill) + s;
+  std::string r(width, fill);
+  if (!s.empty()) std::memcpy(&r[width - s.size()], s.data(), s.size());
+  return r;
 }
 
 std::string PadRight(const std::string& s, char fill, uint16_t width) {
   if (s.size() >= width) return s.substr(0, width);
-  return s + std::string(width - s.size(), fill);
+  std::string r(width, fill);
+  if (!s.empty()) std::memcpy(&r[0], s.data(), s.size());
+  return r;
 }
 
 std::string StripLeading(const std::string& s, char c) {
@@ -63,9 +69,7 @@ std::string StripTrailing(const std::string& s, char c) {
   return s.substr(0, n);
 }
 
-std::string StripBoth(const std::string& s, char c) {
-  return StripTrailing(StripLeading(s, c), c);
-}
+std::string StripBoth(const std::string& s, char c) { return std::string(TrimView(s, c)); }
 
 std::string_view TrimView(std::string_view s, char c) {
   size_t i = 0;
@@ -108,6 +112,16 @@ std::string WithBackslash(const std::string& s) {
 std::string LongToText(int32_t n) { return std::to_string(n); }
 
 bool ParseLong(std::string_view s, int32_t* value) {
+  // Nearly every number is a few plain digits: those are read at once.
+  if (!s.empty() && s.size() <= 9) {
+    int32_t v = 0;
+    size_t i = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+    if (i == s.size()) {
+      *value = v;
+      return true;
+    }
+  }
   *value = 0;
   const std::string_view t = TrimView(s, ' ');
   if (t.empty()) return false;

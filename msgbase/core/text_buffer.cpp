@@ -1,6 +1,7 @@
 #include "msgbase/core/text_buffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -37,7 +38,7 @@ class BufferSource {
 }  // namespace
 
 void TextBuffer::Clear() {
-  bytes_.clear();
+  size_ = 0;
   pos_ = 0;
   limit_ = 0;
   stop_at_nul_ = false;
@@ -52,23 +53,32 @@ bool TextBuffer::Load(const uint8_t* bytes, size_t n, End end) {
   return true;
 }
 
+bool TextBuffer::Grow(size_t need) {
+  if (need <= capacity_) return true;
+  const size_t capacity = std::max(need, capacity_ * 2);
+  uint8_t* bytes = new (std::nothrow) uint8_t[capacity];
+  if (bytes == nullptr) return false;
+  if (size_ > 0) std::memcpy(bytes, bytes_.get(), size_);
+  bytes_.reset(bytes);
+  capacity_ = capacity;
+  return true;
+}
+
 uint8_t* TextBuffer::Reserve(size_t n) {
   Clear();
-  try {
-    // Room for one byte more keeps the storage allocated, so that even an
-    // empty text gets a pointer and nullptr means only "no memory".
-    bytes_.reserve(n + 1);
-    bytes_.resize(n);
-  } catch (const std::bad_alloc&) {
-    bytes_.clear();
-    bytes_.shrink_to_fit();
+  // Room for one byte more keeps storage allocated, so that even an empty
+  // text gets a pointer and nullptr means only "no memory".
+  if (n == SIZE_MAX || !Grow(n + 1)) {
+    bytes_.reset();
+    capacity_ = 0;
     return nullptr;
   }
-  return bytes_.data();
+  size_ = n;
+  return bytes_.get();
 }
 
 void TextBuffer::Loaded(size_t n, End end) {
-  bytes_.resize(std::min(n, bytes_.size()));
+  size_ = std::min(n, size_);
   pos_ = 0;
   at_end_ = false;
   SetLimit(end);
@@ -76,11 +86,11 @@ void TextBuffer::Loaded(size_t n, End end) {
 
 void TextBuffer::SetLimit(End end) {
   stop_at_nul_ = end == End::kAtNul;
-  limit_ = bytes_.size();
-  if (stop_at_nul_ && !bytes_.empty()) {
-    const void* nul = std::memchr(bytes_.data(), 0, bytes_.size());
+  limit_ = size_;
+  if (stop_at_nul_ && size_ > 0) {
+    const void* nul = std::memchr(bytes_.get(), 0, size_);
     if (nul != nullptr) {
-      limit_ = static_cast<size_t>(static_cast<const uint8_t*>(nul) - bytes_.data());
+      limit_ = static_cast<size_t>(static_cast<const uint8_t*>(nul) - bytes_.get());
     }
   }
 }
@@ -90,7 +100,7 @@ void TextBuffer::Rewind() {
   at_end_ = false;
 }
 
-void TextBuffer::SetPosition(size_t pos) { pos_ = std::min(pos, bytes_.size()); }
+void TextBuffer::SetPosition(size_t pos) { pos_ = std::min(pos, size_); }
 
 std::string TextBuffer::NextLine(uint16_t max_len, bool& wrapped,
                                  LineReaderRules rules) {
@@ -108,27 +118,26 @@ void TextBuffer::CopyReadable(std::string& out) const {
   if (limit_ == 0) {
     out.clear();
   } else {
-    out.assign(reinterpret_cast<const char*>(bytes_.data()), limit_);
+    out.assign(reinterpret_cast<const char*>(bytes_.get()), limit_);
   }
 }
 
 void TextBuffer::Put(const uint8_t* p, size_t n) {
   if (n == 0) return;
   // Over what is there first, then at the end.
-  size_t over = std::min(n, bytes_.size() - pos_);
+  size_t over = std::min(n, size_ - pos_);
   if (over > 0) {
-    std::memcpy(bytes_.data() + pos_, p, over);
+    std::memcpy(bytes_.get() + pos_, p, over);
     pos_ += over;
     p += over;
     n -= over;
   }
   if (n == 0) return;
-  try {
-    bytes_.insert(bytes_.end(), p, p + n);
-    pos_ = bytes_.size();
-  } catch (const std::bad_alloc&) {
-    // Characters beyond what memory holds are dropped.
-  }
+  // Characters beyond what memory holds are dropped.
+  if (n > SIZE_MAX - size_ || !Grow(size_ + n)) return;
+  std::memcpy(bytes_.get() + size_, p, n);
+  size_ += n;
+  pos_ = size_;
 }
 
 }  // namespace msgbase

@@ -18,7 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+#include <memory>
 
 #include "msgbase/core/line_reader.h"
 
@@ -42,7 +42,8 @@ class TextBuffer {
   bool Load(const uint8_t* bytes, size_t n, End end);
   // Room for `n` bytes to be filled in place by the caller (a file read),
   // then Loaded with the count that arrived; nullptr only when memory runs
-  // out (an empty text gets a pointer too).
+  // out (an empty text gets a pointer too). The room is not cleared first:
+  // only the bytes Loaded counts are the text.
   uint8_t* Reserve(size_t n);
   void Loaded(size_t n, End end);
 
@@ -83,15 +84,22 @@ class TextBuffer {
   uint8_t Last() const { return pos_ > 0 ? bytes_[pos_ - 1] : 0; }
 
   // --- the bytes ---
-  const uint8_t* data() const { return bytes_.data(); }
+  const uint8_t* data() const { return bytes_.get(); }
   // Everything the buffer holds (a loaded text whole, or what was
   // composed, also past the cursor when it was moved back).
-  size_t size() const { return bytes_.size(); }
+  size_t size() const { return size_; }
 
  private:
   void SetLimit(End end);
+  // Storage for at least `need` bytes, the held ones kept; false when
+  // memory runs out.
+  bool Grow(size_t need);
 
-  std::vector<uint8_t> bytes_;
+  // The storage is kept from message to message and grows by doubling;
+  // bytes are written once, where they arrive, never cleared first.
+  std::unique_ptr<uint8_t[]> bytes_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
   size_t pos_ = 0;
   size_t limit_ = 0;       // reading stops here
   bool stop_at_nul_ = false;
