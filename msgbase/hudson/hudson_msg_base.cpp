@@ -23,7 +23,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 HudsonMsgBase::HudsonMsgBase()
     : HeaderMsgBase(Profile()), to_window_(100 * hudson::kToEntrySize) {}
 
-HudsonMsgBase::~HudsonMsgBase() { CloseFiles(); }
+HudsonMsgBase::~HudsonMsgBase() {
+  // Gathered messages are written before the lock goes with the files.
+  if (open_ && !closed_) WriteBatch();
+  CloseFiles();
+}
 
 HeaderProfile HudsonMsgBase::Profile() {
   HeaderProfile p;
@@ -134,6 +138,7 @@ Status HudsonMsgBase::WriteInfo(const HudsonInfo& info) {
 
 int32_t HudsonMsgBase::ActiveCount() {
   if (!open_ || closed_) return 0;
+  FlushGathered();
   HudsonInfo info;
   Status s = ReadInfo(&info);
   if (s != 0) {
@@ -146,6 +151,7 @@ int32_t HudsonMsgBase::ActiveCount() {
 void HudsonMsgBase::ScanBoardHighs(uint16_t highs[hudson::kBoardCount]) {
   for (int b = 0; b < hudson::kBoardCount; ++b) highs[b] = 0;
   if (!open_ || closed_) return;
+  FlushGathered();
   hudson::IndexWindow window;
   hudson::HudsonIndexEntry e;
   Status s = 0;

@@ -16,6 +16,7 @@ using hudson::HudsonIndexEntry;
 
 bool HudsonMsgBase::StepTo(int64_t pos, bool backward, HudsonIndexEntry* e) {
   if (!open_ || closed_) return false;
+  FlushGathered();
   Status s = 0;
   bool ok = window_.At(files_[kIdx], pos, backward, e, &s);
   if (s != 0) last_status_ = s;
@@ -23,6 +24,7 @@ bool HudsonMsgBase::StepTo(int64_t pos, bool backward, HudsonIndexEntry* e) {
 }
 
 void HudsonMsgBase::SeekFirst(int32_t number) {
+  FlushGathered();
   ForgetReadAhead();  // a new walk sees the files as they are now
   last_found_ = static_cast<int64_t>(number) - 1;
   walk_ = -1;
@@ -81,6 +83,7 @@ Status HudsonMsgBase::KnownSize(FileId id, int64_t need, int64_t* size) {
 
 Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
   if (!open_ || closed_) return kInvalidHandle;
+  FlushGathered();
   if (pos < 0) return kStatusMessageMissing;
   const int64_t offset = pos * static_cast<int64_t>(hudson::kHeaderSize);
   int64_t size = 0;
@@ -191,6 +194,7 @@ void HudsonMsgBase::FindFirstTo(const std::string& name1, const std::string& nam
 void HudsonMsgBase::FindNextTo() {
   found_to_ = false;
   if (!open_ || closed_) return;
+  FlushGathered();
   const int64_t kWindow = static_cast<int64_t>(to_window_.size() / hudson::kToEntrySize);
   for (;; ++to_next_) {
     if (to_next_ < to_base_ || to_next_ >= to_base_ + to_count_) {

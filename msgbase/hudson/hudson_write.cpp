@@ -248,9 +248,12 @@ Status HudsonMsgBase::WriteMessage() {
     took_lock = true;
   }
   int64_t position = 0;
+  // Under the caller's lock the message is gathered; the batch commits
+  // when the caller unlocks.
+  const bool gather = !took_lock;
   bool commit_now = g_hudson_commit_writes && took_lock;
-  Status status = StoreLocked(&rec, blocks_, commit_now, &position);
-  if (status == 0 && g_hudson_commit_writes && !took_lock) commit_pending_ = true;
+  Status status = StoreLocked(&rec, blocks_, commit_now, gather, &position);
+  if (status == 0 && gather && batch_.bytes() >= kBatchBytes) status = WriteBatch();
   if (took_lock) {
     // The counters were written with the message; release the byte.
     locked_ = false;
@@ -269,7 +272,21 @@ Status HudsonMsgBase::WriteMessage() {
 }
 
 Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>& blocks,
-                                  bool commit_now, int64_t* position) {
+                                  bool commit_now, bool gather, int64_t* position) {
+  const int64_t count = static_cast<int64_t>(blocks.size() / hudson::kBlockSize);
+  if (damaged_) return kStatusBaseInconsistent;
+  if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
+  if (gather && batch_.count > 0) {
+    // The next message of a batch goes right after the last one gathered.
+    const int64_t h = batch_.first_pos + batch_.count;
+    const int64_t first_block = batch_.txt.end() / static_cast<int64_t>(hudson::kBlockSize);
+    if (first_block + count > static_cast<int64_t>(hudson::kMaxTextBlocks)) {
+      return kStatusTextFileFull;
+    }
+    NumberRecord(rec, first_block, count);
+    *position = h;
+    return Gather(*rec, blocks, h);
+  }
   // Under a lock that the caller holds, the sizes stay as this object's
   // own stores left them.
   int64_t sizes[kFileCount] = {};
@@ -287,8 +304,6 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
       sizes[kToIdx] / static_cast<int64_t>(hudson::kToEntrySize) != h) {
     return kStatusBaseInconsistent;
   }
-  if (damaged_) return kStatusBaseInconsistent;
-  if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
   // After the text file and after every text a header points at, which a
   // writer stopped midway may have left unwritten or a cut may have taken
   // off: the new text must not become an old message's.
@@ -298,19 +313,35 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   const int64_t file_blocks = (sizes[kTxt] + static_cast<int64_t>(hudson::kBlockSize) - 1) /
                               static_cast<int64_t>(hudson::kBlockSize);
   const int64_t first_block = std::max(text_end_, file_blocks);
-  const int64_t count = static_cast<int64_t>(blocks.size() / hudson::kBlockSize);
   if (first_block + count > static_cast<int64_t>(hudson::kMaxTextBlocks)) {
     return kStatusTextFileFull;
   }
+  if (gather) {
+    // The first message of a batch: what the files hold now is what a
+    // failed batch is cut back to.
+    for (int id = 0; id < kFileCount; ++id) batch_.sizes[id] = sizes[id];
+    batch_.info = info_;
+    batch_.text_end = text_end_;
+    batch_.scanned_headers = scanned_headers_;
+    if (first_block > file_blocks) s = MarkLostTexts(h, file_blocks, first_block);
+    if (s == 0 && sizes[kTxt] % static_cast<int64_t>(hudson::kBlockSize) != 0) {
+      s = MarkCutBlock(sizes[kTxt]);
+    }
+    if (s != 0) {
+      sizes_exact_ = false;
+      known_size_[kTxt] = -1;
+      CutTo(files_[kTxt], sizes[kTxt]);
+      ForgetReadAhead();
+      return s;
+    }
+    NumberRecord(rec, first_block, count);
+    *position = h;
+    return Gather(*rec, blocks, h);
+  }
 
-  rec->number = static_cast<uint16_t>(info_.high_number + 1);
-  rec->first_block = static_cast<uint16_t>(first_block);
-  rec->block_count = static_cast<uint16_t>(count);
-  rec->times_read = 0;
+  NumberRecord(rec, first_block, count);
   const hudson::HudsonInfo old_info = info_;
-  info_.high_number = rec->number;
-  ++info_.active;
-  ++info_.board_active[rec->board - 1];
+  CountIn(*rec);
 
   std::string export_path;
   int64_t export_size = -1;
@@ -328,9 +359,9 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
     const bool received = (rec->msg_attr & hudson::kMsgReceived) != 0;
     s = WriteRecords(h, *rec, received ? hudson::kReceivedMark : rec->to, rec->number);
   }
-  if (s == 0 && header_.echo_pending && (mail_kind_ == EchoMail || mail_kind_ == NetMail)) {
-    s = AppendExportEntry(mail_kind_ == EchoMail ? "echomail.bbs" : "netmail.bbs",
-                          static_cast<uint16_t>(h), commit_now, &export_path, &export_size);
+  if (s == 0 && Exported()) {
+    s = AppendExportEntry(ExportListName(), static_cast<uint16_t>(h), commit_now, &export_path,
+                          &export_size);
   }
   if (s == 0) s = WriteInfo(info_);
   if (s != 0) {
@@ -339,15 +370,7 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
     // Back to the files as they were before this message.
     for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) CutTo(files_[id], sizes[id]);
     ForgetReadAhead();
-    if (export_size >= 0) {
-      FileRec f;
-      BindFile(f, export_path);
-      f.mode = platform::kReadWriteDenyNone;
-      if (OpenRetry(f, 1)) {
-        CutTo(f, export_size);
-        CloseFileRec(f);
-      }
-    }
+    if (export_size >= 0) CutExportList(export_path, export_size);
     info_ = old_info;
     WriteInfo(info_);
     return s;
@@ -361,6 +384,27 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   if (scanned_headers_ == h) scanned_headers_ = h + 1;
   *position = h;
   return 0;
+}
+
+void HudsonMsgBase::NumberRecord(HudsonHeader* rec, int64_t first_block, int64_t blocks) const {
+  rec->number = static_cast<uint16_t>(info_.high_number + 1);
+  rec->first_block = static_cast<uint16_t>(first_block);
+  rec->block_count = static_cast<uint16_t>(blocks);
+  rec->times_read = 0;
+}
+
+void HudsonMsgBase::CountIn(const HudsonHeader& rec) {
+  info_.high_number = rec.number;
+  ++info_.active;
+  ++info_.board_active[rec.board - 1];
+}
+
+bool HudsonMsgBase::Exported() const {
+  return header_.echo_pending && (mail_kind_ == EchoMail || mail_kind_ == NetMail);
+}
+
+const char* HudsonMsgBase::ExportListName() const {
+  return mail_kind_ == EchoMail ? "echomail.bbs" : "netmail.bbs";
 }
 
 Status HudsonMsgBase::WriteRecords(int64_t pos, const HudsonHeader& rec,
@@ -387,6 +431,14 @@ Status HudsonMsgBase::WriteRecords(int64_t pos, const HudsonHeader& rec,
 Status HudsonMsgBase::AppendExportEntry(const std::string& name, uint16_t position,
                                         bool commit, std::string* path,
                                         int64_t* old_size) {
+  uint8_t entry[2];
+  EncodeU16(entry, position);
+  return AppendExportEntries(name, entry, sizeof entry, commit, path, old_size);
+}
+
+Status HudsonMsgBase::AppendExportEntries(const std::string& name, const uint8_t* entries,
+                                          size_t n, bool commit, std::string* path,
+                                          int64_t* old_size) {
   std::string dir = dir_;
   if (!g_hudson_export_dir.empty()) {
     dir = g_hudson_export_dir;
@@ -403,15 +455,23 @@ Status HudsonMsgBase::AppendExportEntry(const std::string& name, uint16_t positi
   if (!OpenRetry(f, 1)) return f.status;
   int64_t size = 0;
   Status s = SizeOf(f, &size);
-  uint8_t entry[2];
-  EncodeU16(entry, position);
-  if (s == 0) s = hudson::WriteAt(f, size, entry, sizeof entry);
+  if (s == 0) s = hudson::WriteAt(f, size, entries, n);
   if (s == 0 && commit) CommitFile(f);
   Status c = CloseFileRec(f);
   if (s == 0) s = c;
   *path = f.handle.path().empty() ? f.name : f.handle.path();
   *old_size = size;
   return s;
+}
+
+void HudsonMsgBase::CutExportList(const std::string& path, int64_t size) {
+  FileRec f;
+  BindFile(f, path);
+  f.mode = platform::kReadWriteDenyNone;
+  if (OpenRetry(f, 1)) {
+    CutTo(f, size);
+    CloseFileRec(f);
+  }
 }
 
 void HudsonMsgBase::ForgetReadAhead() {
@@ -424,6 +484,7 @@ void HudsonMsgBase::ForgetReadAhead() {
 
 void HudsonMsgBase::RewriteHeader() {
   if (!open_ || closed_) return;
+  FlushGathered();
   HudsonHeader rec;
   Status s = ReadHeaderAt(current_, &rec);
   if (s != 0) {
@@ -444,6 +505,7 @@ void HudsonMsgBase::RewriteHeader() {
 
 void HudsonMsgBase::DeleteCurrent() {
   if (!open_ || closed_) return;
+  FlushGathered();
   bool took_lock = false;
   if (!locked_) {
     if (!LockBase()) {
