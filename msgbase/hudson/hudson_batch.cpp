@@ -14,6 +14,7 @@
 #include "msgbase/hudson/hudson_io.h"
 #include "msgbase/hudson/hudson_msg_base.h"
 #include "msgbase/hudson/hudson_settings.h"
+#include "msgbase/hudson/hudson_text.h"
 
 namespace msgbase {
 
@@ -36,8 +37,7 @@ void CutTo(FileRec& f, int64_t size) {
 
 }  // namespace
 
-Status HudsonMsgBase::Gather(const HudsonHeader& rec, const std::vector<uint8_t>& blocks,
-                             int64_t pos) {
+Status HudsonMsgBase::Gather(const HudsonHeader& rec, int64_t pos) {
   Batch& b = batch_;
   try {
     if (b.count == 0) {
@@ -49,8 +49,10 @@ Status HudsonMsgBase::Gather(const HudsonHeader& rec, const std::vector<uint8_t>
       b.echo_entries.clear();
       b.net_entries.clear();
     }
-    b.txt.Add(blocks.data(), blocks.size());
-    size_t at = b.hdr.Grow(hudson::kHeaderSize);
+    // The text is laid out in its blocks where it goes in the run.
+    size_t at = b.txt.Grow(static_cast<size_t>(rec.block_count) * hudson::kBlockSize);
+    hudson::TextToBlocksAt(text_.data(), text_.position(), b.txt.data() + at);
+    at = b.hdr.Grow(hudson::kHeaderSize);
     hudson::EncodeHeader(rec, b.hdr.data() + at);
     // A message stored as received is out of the recipient's index
     // already, as RewriteHeader takes it out when the flag is set later.

@@ -225,13 +225,15 @@ class HudsonMsgBase : public HeaderMsgBase {
   // none, 202 when it is cut short.
   Status ReadHeaderAt(int64_t pos, hudson::HudsonHeader* rec);
   Status ReadTextOf(const hudson::HudsonHeader& rec);
-  void HeaderFromRecord(const hudson::HudsonHeader& rec);
+  // The header in hand from a record read; the record's texts are moved
+  // into it (the record gets the old ones, keeping their room).
+  void HeaderFromRecord(hudson::HudsonHeader* rec);
   // The stored header updated with the header in hand.
   void RecordFromHeader(hudson::HudsonHeader* rec) const;
   // Stores the composed message, or gathers it (`gather`); the lock is
   // held.
-  Status StoreLocked(hudson::HudsonHeader* rec, const std::vector<uint8_t>& blocks,
-                     bool commit_now, bool gather, int64_t* position);
+  Status StoreLocked(hudson::HudsonHeader* rec, bool commit_now, bool gather,
+                     int64_t* position);
   // Gives `rec` the next number and its text's place.
   void NumberRecord(hudson::HudsonHeader* rec, int64_t first_block, int64_t blocks) const;
   // Counts the message of `rec` in the counters in hand.
@@ -252,11 +254,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   void CutExportList(const std::string& path, int64_t size);
 
   // --- the batch (hudson_batch.cpp) ---
-  // Adds the message in hand, whose record is `rec` and whose text is
-  // `blocks`, to the batch at index position `pos`. The batch's sizes and
-  // what is to be restored are set when it is empty.
-  Status Gather(const hudson::HudsonHeader& rec, const std::vector<uint8_t>& blocks,
-                int64_t pos);
+  // Adds the message in hand, whose record is `rec`, to the batch at index
+  // position `pos`. The batch's sizes and what is to be restored are set
+  // by the caller when it is empty.
+  Status Gather(const hudson::HudsonHeader& rec, int64_t pos);
   // Writes the batch (texts, headers, to-entries, index entries, export
   // entries, counters); cuts it back whole when a write fails.
   Status WriteBatch();
@@ -340,7 +341,7 @@ class HudsonMsgBase : public HeaderMsgBase {
   // kept so that their texts keep their room from message to message.
   hudson::HudsonHeader loaded_rec_;
   hudson::HudsonHeader stored_rec_;
-  // The text blocks of the message being stored.
+  // The text blocks of a message stored at once.
   std::vector<uint8_t> blocks_;
   int64_t current_ = 0;     // current index position
   int64_t walk_ = -1;       // index position the walk stands on

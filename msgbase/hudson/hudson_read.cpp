@@ -167,7 +167,7 @@ void HudsonMsgBase::LoadHeader() {
     last_status_ = load_status_;
     return;
   }
-  HeaderFromRecord(rec);
+  HeaderFromRecord(&rec);
   hudson::ScanAddressLines(text_.data(), text_.readable_size(), &header_.orig, &header_.dest);
   text_.Rewind();
 }

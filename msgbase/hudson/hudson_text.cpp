@@ -43,25 +43,51 @@ PointLine KindOf(const uint8_t* p, size_t n) {
   return PointLine::kNone;
 }
 
+// A word of plain digits, "zone:net/node" or "zone:net/node.point" with 1
+// to 9 digits a part, read at once as the general address reader reads it
+// (each part kept as its low 16 bits). False for any other word, which
+// goes to the general reader.
+bool ReadPlainAddress(std::string_view word, NetAddr* addr) {
+  static constexpr char kSeparators[] = {':', '/', '.'};
+  uint16_t parts[4] = {0, 0, 0, 0};
+  size_t i = 0;
+  for (int p = 0; p < 4; ++p) {
+    const size_t start = i;
+    uint32_t value = 0;
+    while (i < word.size() && i - start < 9 && word[i] >= '0' && word[i] <= '9') {
+      value = value * 10 + static_cast<uint32_t>(word[i] - '0');
+      ++i;
+    }
+    if (i == start) return false;
+    parts[p] = static_cast<uint16_t>(value);
+    if (i == word.size()) {
+      if (p < 2) return false;
+      *addr = NetAddr{parts[0], parts[1], parts[2], parts[3]};
+      return true;
+    }
+    if (p == 3 || word[i] != kSeparators[p]) return false;
+    ++i;
+  }
+  return false;
+}
+
 // The two words after the tag, each read by the general address reader.
 bool ParseIntlWords(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) {
-  std::string_view words[2];
+  NetAddr parsed[2];
   size_t i = kTagSize;
-  for (std::string_view& word : words) {
+  for (NetAddr& addr : parsed) {
     while (i < n && line[i] == ' ') ++i;
     size_t start = i;
     while (i < n && line[i] != ' ' && line[i] != kLf && line[i] != kSoftCr) ++i;
-    word = std::string_view(reinterpret_cast<const char*>(line + start), i - start);
-    if (word.find(':') == std::string_view::npos || word.find('/') == std::string_view::npos) {
+    const std::string_view word(reinterpret_cast<const char*>(line + start), i - start);
+    if (ReadPlainAddress(word, &addr)) continue;
+    if (word.find(':') == std::string_view::npos || word.find('/') == std::string_view::npos ||
+        !ParseNetAddr(word, NetAddr(), &addr)) {
       return false;
     }
   }
-  NetAddr d, o;
-  if (!ParseNetAddr(words[0], NetAddr(), &d) || !ParseNetAddr(words[1], NetAddr(), &o)) {
-    return false;
-  }
-  *dest = d;
-  *orig = o;
+  *dest = parsed[0];
+  *orig = parsed[1];
   return true;
 }
 
@@ -70,10 +96,14 @@ bool ParseIntlWords(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig)
 size_t BlocksFor(size_t n) { return n == 0 ? 1 : (n + kBlockChars - 1) / kBlockChars; }
 
 void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out) {
+  out->resize(BlocksFor(n) * kBlockSize);
+  TextToBlocksAt(text, n, out->data());
+}
+
+void TextToBlocksAt(const uint8_t* text, size_t n, uint8_t* out) {
   const size_t count = BlocksFor(n);
-  out->resize(count * kBlockSize);
   for (size_t b = 0; b < count; ++b) {
-    uint8_t* block = out->data() + b * kBlockSize;
+    uint8_t* block = out + b * kBlockSize;
     const size_t done = b * kBlockChars;
     const size_t take = std::min(kBlockChars, n - done);
     block[0] = static_cast<uint8_t>(take);

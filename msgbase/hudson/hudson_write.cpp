@@ -35,17 +35,6 @@ const FlagBit kNetAttrBits[] = {
     {kFlagIsReceipt, hudson::kNetIsReceipt}, {kFlagFileReq, hudson::kNetFileReq},
 };
 
-// Makes `rec` a blank record whose texts keep the room they have.
-void BlankRecord(HudsonHeader* rec) {
-  HudsonHeader blank;
-  for (std::string HudsonHeader::*text :
-       {&HudsonHeader::time, &HudsonHeader::date, &HudsonHeader::to, &HudsonHeader::from,
-        &HudsonHeader::subject}) {
-    blank.*text = std::move(rec->*text);
-  }
-  *rec = std::move(blank);
-}
-
 // The size of an open file in bytes, or the failing status.
 Status SizeOf(const FileRec& f, int64_t* size) {
   *size = FileSizeRecords(f);
@@ -196,17 +185,18 @@ void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
   rec->subject = header_.subject;
 }
 
-void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
+void HudsonMsgBase::HeaderFromRecord(HudsonHeader* record) {
+  const HudsonHeader& rec = *record;
   header_.Clear();
   // Waiting for export while the message is in an export list, which its
   // attribute marks.
   header_.echo_pending = (rec.msg_attr & (hudson::kMsgEchoPending | hudson::kMsgNetPending)) != 0;
   loaded_attr_ = rec.msg_attr;
-  header_.from = rec.from;
-  header_.to = rec.to;
-  header_.subject = rec.subject;
-  header_.date_text = rec.date;
-  header_.time_text = rec.time;
+  header_.from.swap(record->from);
+  header_.to.swap(record->to);
+  header_.subject.swap(record->subject);
+  header_.date_text.swap(record->date);
+  header_.time_text.swap(record->time);
   header_.cost = rec.cost;
   header_.reply_to = rec.reply_to;
   header_.next_reply = rec.next_reply;
@@ -223,14 +213,8 @@ void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
 
 Status HudsonMsgBase::WriteMessage() {
   if (!open_ || closed_) return kInvalidHandle;
-  try {
-    // The text is stored as it was put, its last line ended or not.
-    hudson::TextToBlocks(text_.data(), text_.position(), &blocks_);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
   HudsonHeader& rec = stored_rec_;
-  BlankRecord(&rec);
+  rec.msg_attr = 0;  // the bits without a setter start clear
   RecordFromHeader(&rec);
   rec.msg_attr &= static_cast<uint8_t>(~(hudson::kMsgDeleted | hudson::kMsgNetPending |
                                          hudson::kMsgNetMail | hudson::kMsgEchoPending));
@@ -252,7 +236,7 @@ Status HudsonMsgBase::WriteMessage() {
   // when the caller unlocks.
   const bool gather = !took_lock;
   bool commit_now = g_hudson_commit_writes && took_lock;
-  Status status = StoreLocked(&rec, blocks_, commit_now, gather, &position);
+  Status status = StoreLocked(&rec, commit_now, gather, &position);
   if (status == 0 && gather && batch_.bytes() >= kBatchBytes) status = WriteBatch();
   if (took_lock) {
     // The counters were written with the message; release the byte.
@@ -271,9 +255,10 @@ Status HudsonMsgBase::WriteMessage() {
   return 0;
 }
 
-Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>& blocks,
-                                  bool commit_now, bool gather, int64_t* position) {
-  const int64_t count = static_cast<int64_t>(blocks.size() / hudson::kBlockSize);
+Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, bool commit_now, bool gather,
+                                  int64_t* position) {
+  // The text is stored as it was put, its last line ended or not.
+  const int64_t count = static_cast<int64_t>(hudson::BlocksFor(text_.position()));
   if (damaged_) return kStatusBaseInconsistent;
   if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
   if (gather && batch_.count > 0) {
@@ -285,7 +270,7 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
     }
     NumberRecord(rec, first_block, count);
     *position = h;
-    return Gather(*rec, blocks, h);
+    return Gather(*rec, h);
   }
   // Under a lock that the caller holds, the sizes stay as this object's
   // own stores left them.
@@ -336,9 +321,15 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
     }
     NumberRecord(rec, first_block, count);
     *position = h;
-    return Gather(*rec, blocks, h);
+    return Gather(*rec, h);
   }
 
+  try {
+    hudson::TextToBlocks(text_.data(), text_.position(), &blocks_);
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
+  const std::vector<uint8_t>& blocks = blocks_;
   NumberRecord(rec, first_block, count);
   const hudson::HudsonInfo old_info = info_;
   CountIn(*rec);
