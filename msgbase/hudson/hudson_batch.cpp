@@ -41,6 +41,15 @@ Status HudsonMsgBase::Gather(const HudsonHeader& rec, int64_t pos) {
   Batch& b = batch_;
   try {
     if (b.count == 0) {
+      if (!b.reserved) {
+        // Room at once rather than step by step through the first batch:
+        // about the share of each file in a batch of the smallest messages.
+        b.txt.Reserve(kBatchBytes);
+        b.hdr.Reserve(kBatchBytes / 2);
+        b.to.Reserve(kBatchBytes / 8);
+        b.idx.Reserve(kBatchBytes / 64);
+        b.reserved = true;
+      }
       b.first_pos = pos;
       b.txt.Begin(static_cast<int64_t>(rec.first_block) * kBlockSize);
       b.hdr.Begin(pos * kHeaderSize);
@@ -53,14 +62,16 @@ Status HudsonMsgBase::Gather(const HudsonHeader& rec, int64_t pos) {
     size_t at = b.txt.Grow(static_cast<size_t>(rec.block_count) * hudson::kBlockSize);
     hudson::TextToBlocksAt(text_.data(), text_.position(), b.txt.data() + at);
     at = b.hdr.Grow(hudson::kHeaderSize);
-    hudson::EncodeHeader(rec, b.hdr.data() + at);
+    const hudson::HeaderTexts texts{header_.time_text, header_.date_text, header_.to,
+                                    header_.from, header_.subject};
+    hudson::EncodeHeader(rec, texts, b.hdr.data() + at);
     // A message stored as received is out of the recipient's index
     // already, as RewriteHeader takes it out when the flag is set later.
     at = b.to.Grow(hudson::kToEntrySize);
     if ((rec.msg_attr & hudson::kMsgReceived) != 0) {
       hudson::EncodeToEntry(hudson::kReceivedMark, b.to.data() + at);
     } else {
-      hudson::EncodeToEntry(rec.to, b.to.data() + at);
+      hudson::EncodeToEntry(header_.to, b.to.data() + at);
     }
     at = b.idx.Grow(hudson::kIndexEntrySize);
     hudson::EncodeIndexEntry({rec.number, rec.board}, b.idx.data() + at);

@@ -124,6 +124,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   // "MM-DD-YY" and "HH:MM", zero-filled on the left, separators fixed.
   void SetDateText(const std::string& date) override;
   void SetTimeText(const std::string& time) override;
+  // As the texts above hold them: "MM-DD-YY" and "HH:MM" (hudson_read.cpp
+  // and hudson_write.cpp), written and read in place.
+  DateTimeRec GetDateTime() override;
+  void SetDateTime(const DateTimeRec& when) override;
   // TOPT, FMPT and INTL lines are stored once a message: the first of its
   // kind stays, whether an address setter made it or it was put here, and
   // a later one of that kind, from either, is not stored. An INTL line put
@@ -224,12 +228,15 @@ class HudsonMsgBase : public HeaderMsgBase {
   // Reads the header record at index position `pos`: 200 when there is
   // none, 202 when it is cut short.
   Status ReadHeaderAt(int64_t pos, hudson::HudsonHeader* rec);
+  // The same, the record's bytes where they were read.
+  Status ViewHeaderAt(int64_t pos, const uint8_t** bytes);
   Status ReadTextOf(const hudson::HudsonHeader& rec);
-  // The header in hand from a record read; the record's texts are moved
-  // into it (the record gets the old ones, keeping their room).
-  void HeaderFromRecord(hudson::HudsonHeader* rec);
-  // The stored header updated with the header in hand.
-  void RecordFromHeader(hudson::HudsonHeader* rec) const;
+  // The header in hand from the fields of a record read but its texts,
+  // which LoadHeader decodes into it straight from the file's bytes.
+  void HeaderFromRecord(const hudson::HudsonHeader& rec);
+  // The stored header updated with the header in hand; its texts too
+  // unless `texts` is false.
+  void RecordFromHeader(hudson::HudsonHeader* rec, bool texts = true) const;
   // Stores the composed message, or gathers it (`gather`); the lock is
   // held.
   Status StoreLocked(hudson::HudsonHeader* rec, bool commit_now, bool gather,
@@ -254,9 +261,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   void CutExportList(const std::string& path, int64_t size);
 
   // --- the batch (hudson_batch.cpp) ---
-  // Adds the message in hand, whose record is `rec`, to the batch at index
-  // position `pos`. The batch's sizes and what is to be restored are set
-  // by the caller when it is empty.
+  // Adds the message in hand, whose record is `rec` (its texts those of
+  // the header in hand), to the batch at index position `pos`. The batch's
+  // sizes and what is to be restored are set by the caller when it is
+  // empty.
   Status Gather(const hudson::HudsonHeader& rec, int64_t pos);
   // Writes the batch (texts, headers, to-entries, index entries, export
   // entries, counters); cuts it back whole when a write fails.
@@ -329,6 +337,7 @@ class HudsonMsgBase : public HeaderMsgBase {
     AppendRun txt, hdr, to, idx;
     // Their entries of "echomail.bbs" and "netmail.bbs".
     std::vector<uint8_t> echo_entries, net_entries;
+    bool reserved = false;  // the runs have their room
     size_t bytes() const { return txt.size() + hdr.size() + to.size() + idx.size(); }
   };
   Batch batch_;

@@ -15,6 +15,7 @@
 
 #include "gtest/gtest.h"
 #include "msgbase/core/coding.h"
+#include "msgbase/core/date_text.h"
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/net_addr.h"
 #include "msgbase/core/write_batch.h"
@@ -473,6 +474,59 @@ TEST_F(HudsonMsgBaseTest, AddressLinesPutBeforeTheSettersAreStoredOnce) {
     EXPECT_EQ("300:250/1.4", FormatNetAddr(a));
     reader->GetDestAddr(a);
     EXPECT_EQ("2:251/2.8", FormatNetAddr(a));
+  }
+}
+
+bool operator==(const DateTimeRec& a, const DateTimeRec& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
+// The date and time read and written in place are what the texts give
+// and take the general way, for the texts the driver writes and for any
+// others a header on file may hold.
+TEST_F(HudsonMsgBaseTest, DateAndTimeAsTheTextsGiveAndTakeThem) {
+  const DateTimeRec written[] = {
+      {1993, 12, 31, 9, 5, 0},  {2079, 1, 2, 23, 59, 59}, {1980, 6, 7, 0, 0, 0},
+      {2000, 0, 0, 0, 0, 0},    {1999, 13, 32, 24, 60, 0}, {2024, 100, 5, 3, 4, 0},
+      {12345, 65535, 7, 999, 1, 0},
+  };
+  HudsonMsgBase base, general;
+  for (const DateTimeRec& when : written) {
+    base.StartNewMessage();
+    base.SetDateTime(when);
+    general.StartNewMessage();
+    general.SetDateText(DateTextOf(when));
+    general.SetTimeText(TimeTextOf(when));
+    EXPECT_EQ(general.GetDateText(), base.GetDateText()) << when.month;
+    EXPECT_EQ(general.GetTimeText(), base.GetTimeText()) << when.hour;
+    EXPECT_TRUE(DateTimeOfTexts(base.GetDateText(), base.GetTimeText()) == base.GetDateTime());
+  }
+  // Texts as they may lie in a header record, put there over a stored one.
+  const std::pair<std::string, std::string> on_file[] = {
+      {"12-31-93", "09:05"}, {"01-02-79", "23:59"}, {"01-02-80", "00:00"},
+      {"1-2-93", "9:05"},    {"12 31 93", "09 05"}, {"ab-cd-ef", "gh:ij"},
+      {" 1- 2-93", " 9: 5"}, {"12-31-93x", "09:05:30"}, {"", ""},
+      {"12-31-9", "09:0"},   {"-1-01-93", "+9:05"},
+  };
+  auto area = Open(3);
+  ASSERT_EQ(0, Post(*area, "All", "x\r"));
+  ASSERT_EQ(0, area->CloseBase());
+  const std::string good = Read("msghdr.bbs");
+  for (const auto& texts : on_file) {
+    SCOPED_TRACE(texts.first + " " + texts.second);
+    std::string hdr = good;
+    EncodeLengthText(reinterpret_cast<uint8_t*>(&hdr[hudson::kHdrDateOffset]),
+                     hudson::kDateLimit, texts.first);
+    EncodeLengthText(reinterpret_cast<uint8_t*>(&hdr[hudson::kHdrTimeOffset]),
+                     hudson::kTimeLimit, texts.second);
+    WriteWholeFile(File("msghdr.bbs"), hdr);
+    auto reader = Open(3);
+    reader->SeekFirst(1);
+    reader->LoadHeader();
+    ASSERT_EQ(0, reader->LoadStatus());
+    EXPECT_TRUE(DateTimeOfTexts(reader->GetDateText(), reader->GetTimeText()) ==
+                reader->GetDateTime());
   }
 }
 

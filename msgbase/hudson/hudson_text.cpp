@@ -43,30 +43,34 @@ PointLine KindOf(const uint8_t* p, size_t n) {
   return PointLine::kNone;
 }
 
-// A word of plain digits, "zone:net/node" or "zone:net/node.point" with 1
-// to 9 digits a part, read at once as the general address reader reads it
-// (each part kept as its low 16 bits). False for any other word, which
-// goes to the general reader.
-bool ReadPlainAddress(std::string_view word, NetAddr* addr) {
-  static constexpr char kSeparators[] = {':', '/', '.'};
+bool EndsWord(uint8_t c) { return c == ' ' || c == kLf || c == kSoftCr; }
+
+// A word of plain digits at line[*i], "zone:net/node" or
+// "zone:net/node.point" with 1 to 9 digits a part, read at once as the
+// general address reader reads it (each part kept as its low 16 bits);
+// *i is then the end of the word. False for any other word, which goes to
+// the general reader; *i is then within the word.
+bool ReadPlainAddress(const uint8_t* line, size_t n, size_t* i, NetAddr* addr) {
+  static constexpr uint8_t kSeparators[] = {':', '/', '.'};
   uint16_t parts[4] = {0, 0, 0, 0};
-  size_t i = 0;
+  size_t at = *i;
   for (int p = 0; p < 4; ++p) {
-    const size_t start = i;
+    const size_t start = at;
     uint32_t value = 0;
-    while (i < word.size() && i - start < 9 && word[i] >= '0' && word[i] <= '9') {
-      value = value * 10 + static_cast<uint32_t>(word[i] - '0');
-      ++i;
+    while (at < n && at - start < 9 && line[at] >= '0' && line[at] <= '9') {
+      value = value * 10 + static_cast<uint32_t>(line[at] - '0');
+      ++at;
     }
-    if (i == start) return false;
+    *i = at;
+    if (at == start) return false;
     parts[p] = static_cast<uint16_t>(value);
-    if (i == word.size()) {
+    if (at == n || EndsWord(line[at])) {
       if (p < 2) return false;
       *addr = NetAddr{parts[0], parts[1], parts[2], parts[3]};
       return true;
     }
-    if (p == 3 || word[i] != kSeparators[p]) return false;
-    ++i;
+    if (p == 3 || line[at] != kSeparators[p]) return false;
+    ++at;
   }
   return false;
 }
@@ -77,10 +81,10 @@ bool ParseIntlWords(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig)
   size_t i = kTagSize;
   for (NetAddr& addr : parsed) {
     while (i < n && line[i] == ' ') ++i;
-    size_t start = i;
-    while (i < n && line[i] != ' ' && line[i] != kLf && line[i] != kSoftCr) ++i;
+    const size_t start = i;
+    if (ReadPlainAddress(line, n, &i, &addr)) continue;
+    while (i < n && !EndsWord(line[i])) ++i;
     const std::string_view word(reinterpret_cast<const char*>(line + start), i - start);
-    if (ReadPlainAddress(word, &addr)) continue;
     if (word.find(':') == std::string_view::npos || word.find('/') == std::string_view::npos ||
         !ParseNetAddr(word, NetAddr(), &addr)) {
       return false;

@@ -164,9 +164,38 @@ void HudsonMsgBase::SetTimeText(const std::string& time) {
   t[2] = ':';
 }
 
+namespace {
+
+// Two digits of v (below 100) at p.
+void PutTwoDigits(uint16_t v, char* p) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+void HudsonMsgBase::SetDateTime(const DateTimeRec& when) {
+  // Parts of more than two digits, or a format that keeps more than the
+  // texts, go the general way.
+  if (when.month > 99 || when.day > 99 || when.hour > 99 || when.minute > 99 ||
+      profile().second_step != 0) {
+    HeaderMsgBase::SetDateTime(when);
+    return;
+  }
+  std::string& date = header_.date_text;
+  date.assign("00-00-00");
+  PutTwoDigits(when.month, &date[0]);
+  PutTwoDigits(when.day, &date[3]);
+  PutTwoDigits(static_cast<uint16_t>(when.year % 100), &date[6]);
+  std::string& time = header_.time_text;
+  time.assign("00:00");
+  PutTwoDigits(when.hour, &time[0]);
+  PutTwoDigits(when.minute, &time[3]);
+}
+
 // --- the header record ---
 
-void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
+void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec, bool texts) const {
   rec->reply_to = static_cast<uint16_t>(header_.reply_to);
   rec->next_reply = static_cast<uint16_t>(header_.next_reply);
   rec->dest_net = header_.dest.Net;
@@ -178,6 +207,7 @@ void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
   rec->cost = header_.cost;
   rec->msg_attr = static_cast<uint8_t>(BitsFromFlags(header_.flags, kMsgAttrBits, rec->msg_attr));
   rec->net_attr = static_cast<uint8_t>(BitsFromFlags(header_.flags, kNetAttrBits, 0));
+  if (!texts) return;
   rec->time = header_.time_text;
   rec->date = header_.date_text;
   rec->to = header_.to;
@@ -185,18 +215,12 @@ void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
   rec->subject = header_.subject;
 }
 
-void HudsonMsgBase::HeaderFromRecord(HudsonHeader* record) {
-  const HudsonHeader& rec = *record;
+void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
   header_.Clear();
   // Waiting for export while the message is in an export list, which its
   // attribute marks.
   header_.echo_pending = (rec.msg_attr & (hudson::kMsgEchoPending | hudson::kMsgNetPending)) != 0;
   loaded_attr_ = rec.msg_attr;
-  header_.from.swap(record->from);
-  header_.to.swap(record->to);
-  header_.subject.swap(record->subject);
-  header_.date_text.swap(record->date);
-  header_.time_text.swap(record->time);
   header_.cost = rec.cost;
   header_.reply_to = rec.reply_to;
   header_.next_reply = rec.next_reply;
@@ -215,7 +239,9 @@ Status HudsonMsgBase::WriteMessage() {
   if (!open_ || closed_) return kInvalidHandle;
   HudsonHeader& rec = stored_rec_;
   rec.msg_attr = 0;  // the bits without a setter start clear
-  RecordFromHeader(&rec);
+  // A message gathered under the caller's lock takes its texts straight
+  // from the header in hand.
+  RecordFromHeader(&rec, !locked_);
   rec.msg_attr &= static_cast<uint8_t>(~(hudson::kMsgDeleted | hudson::kMsgNetPending |
                                          hudson::kMsgNetMail | hudson::kMsgEchoPending));
   if (mail_kind_ == EchoMail && header_.echo_pending) rec.msg_attr |= hudson::kMsgEchoPending;
