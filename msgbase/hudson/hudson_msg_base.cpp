@@ -109,8 +109,10 @@ void HudsonMsgBase::CloseFiles() {
 
 Status HudsonMsgBase::CloseBase() {
   if (!open_ || closed_) return 0;
+  // Messages gathered under the lock are written first; when they cannot
+  // be, closing says so.
+  Status status = WriteBatch();
   if (locked_) UnlockBase();
-  Status status = 0;
   for (FileId id : {kIdx, kToIdx, kTxt, kHdr, kInfo}) {
     Status s = CloseFileRec(files_[id]);
     if (status == 0) status = s;

@@ -85,7 +85,9 @@ class HudsonMsgBase : public HeaderMsgBase {
   // (RefusesWrites).
   Status OpenBase() override;
   bool RefusesWrites() override { return damaged_; }
-  // Releases a lock still held (writing the counters), then closes.
+  // Writes the gathered messages and releases a lock still held (writing
+  // the counters), then closes; the status of the gathered messages' write
+  // when it failed.
   Status CloseBase() override;
   // Under the base lock: makes "msginfo.bbs" first and writes its fresh
   // counters (also over a short one left by a cut-short creation, while

@@ -718,7 +718,12 @@ TEST_F(HudsonMsgBaseTest, ABatchThatFailsLeavesTheFilesAsBefore) {
   struct Case {
     const char* name;
     bool size_limit;  // else netmail.bbs is a directory: the last list fails
-  } const cases[] = {{"the text file cannot grow", true}, {"an export list cannot open", false}};
+    bool at_close;    // written by CloseBase rather than Flush
+  } const cases[] = {
+      {"the text file cannot grow", true, false},
+      {"an export list cannot open", false, false},
+      {"the text file cannot grow when the area is closed", true, true},
+  };
   const char* const kNames[] = {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs",
                                 "msgtxt.bbs", "echomail.bbs"};
   for (const Case& c : cases) {
@@ -746,7 +751,7 @@ TEST_F(HudsonMsgBaseTest, ABatchThatFailsLeavesTheFilesAsBefore) {
       struct rlimit small = old;
       small.rlim_cur = before[4].size() + 256;
       ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
-      s = base->Flush();
+      s = c.at_close ? base->CloseBase() : base->Flush();
       setrlimit(RLIMIT_FSIZE, &old);
       signal(SIGXFSZ, old_handler);
     } else {
@@ -758,6 +763,10 @@ TEST_F(HudsonMsgBaseTest, ABatchThatFailsLeavesTheFilesAsBefore) {
     EXPECT_EQ(0, base->GatheredCount());
     for (size_t f = 0; f < before.size(); ++f) {
       EXPECT_TRUE(before[f] == Read(kNames[f])) << kNames[f] << " differs";
+    }
+    if (c.at_close) {
+      base = Open(6);
+      ASSERT_TRUE(base->LockBase());
     }
     EXPECT_EQ(2, base->HighestNumber());
     ASSERT_EQ(0, Post(*base, "All", "again\r"));
