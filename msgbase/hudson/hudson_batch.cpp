@@ -37,6 +37,27 @@ void CutTo(FileRec& f, int64_t size) {
 
 }  // namespace
 
+Status HudsonMsgBase::BeginBatch(const int64_t sizes[], int64_t pos, int64_t file_blocks,
+                                 int64_t first_block) {
+  // What the files hold now is what a failed batch is cut back to.
+  for (int id = 0; id < kFileCount; ++id) batch_.sizes[id] = sizes[id];
+  batch_.info = info_;
+  batch_.text_end = text_end_;
+  batch_.scanned_headers = scanned_headers_;
+  // Old texts that end in a gap before the first new one are marked lost
+  // at once; the cut back of a failed batch takes the marks too.
+  Status s = 0;
+  if (first_block > file_blocks) s = MarkLostTexts(pos, file_blocks, first_block);
+  if (s == 0 && sizes[kTxt] % kBlockSize != 0) s = MarkCutBlock(sizes[kTxt]);
+  if (s != 0) {
+    sizes_exact_ = false;
+    known_size_[kTxt] = -1;
+    CutTo(files_[kTxt], sizes[kTxt]);
+    ForgetReadAhead();
+  }
+  return s;
+}
+
 Status HudsonMsgBase::Gather(const HudsonHeader& rec, int64_t pos) {
   Batch& b = batch_;
   try {

@@ -263,6 +263,11 @@ class HudsonMsgBase : public HeaderMsgBase {
   void CutExportList(const std::string& path, int64_t size);
 
   // --- the batch (hudson_batch.cpp) ---
+  // Begins a batch at index position `pos` over files of `sizes`, its
+  // first text at block `first_block` past a text file of `file_blocks`
+  // blocks.
+  Status BeginBatch(const int64_t sizes[], int64_t pos, int64_t file_blocks,
+                    int64_t first_block);
   // Adds the message in hand, whose record is `rec` (its texts those of
   // the header in hand), to the batch at index position `pos`. The batch's
   // sizes and what is to be restored are set by the caller when it is

@@ -1034,14 +1034,19 @@ TEST_F(HudsonMsgBaseTest, ANewTextNeverLandsWhereAnOldHeaderPoints) {
     }
     return out;
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Stored one by one, and gathered under the caller's lock.
+  for (const Case& c : cases) for (bool gathered : {false, true}) {
+    SCOPED_TRACE(std::string(c.name) + (gathered ? ", gathered" : ""));
     for (const auto& f : good) WriteWholeFile(File(f.first), f.second);
     WriteWholeFile(File("msgtxt.bbs"), text.substr(0, c.cut));
     EXPECT_EQ(c.before, read_all());
 
     auto base = Open(1);
+    if (gathered) {
+      ASSERT_TRUE(base->LockBase());
+    }
     ASSERT_EQ(0, Post(*base, "Five", "new text\r"));
+    ASSERT_EQ(0, base->Flush());
     EXPECT_EQ(6, Header(4).first_block);
     // What was left is still there, and the old messages read as before:
     // the lost ones stay unreadable.
@@ -1050,6 +1055,7 @@ TEST_F(HudsonMsgBaseTest, ANewTextNeverLandsWhereAnOldHeaderPoints) {
     after.insert(after.find('/'), "|new te");
     EXPECT_EQ(after, read_all());
     ASSERT_EQ(0, Post(*base, "Six", "newer\r"));
+    ASSERT_EQ(0, base->Flush());
     EXPECT_EQ(7, Header(5).first_block);
   }
 }

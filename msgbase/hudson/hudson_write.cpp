@@ -285,9 +285,8 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, bool commit_now, bool gathe
                                   int64_t* position) {
   // The text is stored as it was put, its last line ended or not.
   const int64_t count = static_cast<int64_t>(hudson::BlocksFor(text_.position()));
-  if (damaged_) return kStatusBaseInconsistent;
-  if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
   if (gather && batch_.count > 0) {
+    if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
     // The next message of a batch goes right after the last one gathered.
     const int64_t h = batch_.first_pos + batch_.count;
     const int64_t first_block = batch_.txt.end() / static_cast<int64_t>(hudson::kBlockSize);
@@ -315,6 +314,8 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, bool commit_now, bool gathe
       sizes[kToIdx] / static_cast<int64_t>(hudson::kToEntrySize) != h) {
     return kStatusBaseInconsistent;
   }
+  if (damaged_) return kStatusBaseInconsistent;
+  if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
   // After the text file and after every text a header points at, which a
   // writer stopped midway may have left unwritten or a cut may have taken
   // off: the new text must not become an old message's.
@@ -328,23 +329,8 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, bool commit_now, bool gathe
     return kStatusTextFileFull;
   }
   if (gather) {
-    // The first message of a batch: what the files hold now is what a
-    // failed batch is cut back to.
-    for (int id = 0; id < kFileCount; ++id) batch_.sizes[id] = sizes[id];
-    batch_.info = info_;
-    batch_.text_end = text_end_;
-    batch_.scanned_headers = scanned_headers_;
-    if (first_block > file_blocks) s = MarkLostTexts(h, file_blocks, first_block);
-    if (s == 0 && sizes[kTxt] % static_cast<int64_t>(hudson::kBlockSize) != 0) {
-      s = MarkCutBlock(sizes[kTxt]);
-    }
-    if (s != 0) {
-      sizes_exact_ = false;
-      known_size_[kTxt] = -1;
-      CutTo(files_[kTxt], sizes[kTxt]);
-      ForgetReadAhead();
-      return s;
-    }
+    s = BeginBatch(sizes, h, file_blocks, first_block);
+    if (s != 0) return s;
     NumberRecord(rec, first_block, count);
     *position = h;
     return Gather(*rec, h);
