@@ -117,23 +117,30 @@ TEST_P(BatchKillTest, KillBetweenTextsAndIndexOfABatchLeavesTheBatchesBefore) {
   ASSERT_GT(counted, 0);
   ASSERT_LT(counted, kMessages);
 
-  // Exactly the messages counted as copied, each whole, in order: none of
-  // the second batch, whose texts are in the files without their index.
+  // The messages counted as copied, each whole, in order. None of the
+  // second batch, whose texts are in the files without their index; in
+  // *.MSG, which has no index, a message is its file and is whole once the
+  // texts of its batch are written.
   AreaContents after = ReadArea(output);
   ASSERT_TRUE(after.opened) << "the output does not open";
-  ASSERT_EQ(after.messages.size(), static_cast<size_t>(counted));
+  if (std::string(GetParam().name) == "fido") {
+    ASSERT_GE(after.messages.size(), static_cast<size_t>(counted));
+  } else {
+    ASSERT_EQ(after.messages.size(), static_cast<size_t>(counted));
+  }
   for (size_t at = 0; at < after.messages.size(); ++at) {
     ASSERT_EQ(WholeTag(after.messages[at], kFiller), std::to_string(at + 1))
         << "message " << after.messages[at].number << " is not whole";
   }
 
   // A second run copies everything again after them.
+  const size_t left = after.messages.size();
   e2e::ProgramResult r = e2e::RunProgram(FERRIT_BIN, {input, output}, tmp_.path());
   ASSERT_EQ(r.exit_code, 0) << r.output;
   after = ReadArea(output);
-  ASSERT_EQ(after.messages.size(), static_cast<size_t>(counted + kMessages));
+  ASSERT_EQ(after.messages.size(), left + static_cast<size_t>(kMessages));
   for (int i = 1; i <= kMessages; ++i) {
-    ASSERT_EQ(WholeTag(after.messages[static_cast<size_t>(counted + i - 1)], kFiller),
+    ASSERT_EQ(WholeTag(after.messages[left + static_cast<size_t>(i - 1)], kFiller),
               std::to_string(i));
   }
   EXPECT_EQ(after.active, static_cast<int32_t>(after.messages.size()));
