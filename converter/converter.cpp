@@ -6,7 +6,6 @@
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/area_opener.h"
@@ -183,10 +182,24 @@ class ReplyLinks {
   // The output's number of the copy of input message `number`; 0 when it
   // was not copied (yet).
   int32_t CopyOf(int32_t number) const {
-    auto it = copies_.find(number);
-    return it == copies_.end() ? 0 : it->second;
+    if (number == 0) return 0;
+    auto it = Find(number);
+    return it != copies_.end() && it->in_number == number ? it->out_number : 0;
   }
-  void Copied(int32_t in_number, int32_t out_number) { copies_[in_number] = out_number; }
+  // The copies come in ascending input order (a message copied again
+  // replaces its earlier copy), so the list stays sorted by appending.
+  void Copied(int32_t in_number, int32_t out_number) {
+    if (copies_.empty() || copies_.back().in_number < in_number) {
+      copies_.push_back({in_number, out_number});
+      return;
+    }
+    auto it = Find(in_number);
+    if (it != copies_.end() && it->in_number == in_number) {
+      it->out_number = out_number;
+    } else {
+      copies_.insert(it, {in_number, out_number});
+    }
+  }
   // Forgets the links noted for copies numbered `out_number` or above:
   // they were dropped with their batch and are noted again when copied
   // again.
@@ -222,12 +235,25 @@ class ReplyLinks {
   }
 
  private:
+  struct Copy {
+    int32_t in_number;
+    int32_t out_number;
+  };
   struct Pending {
     int32_t out_number;
     int32_t reply_to;    // input number, 0 when already set
     int32_t next_reply;  // input number, 0 when already set
   };
-  std::unordered_map<int32_t, int32_t> copies_;
+  // The first copy of an input message numbered `number` or above.
+  std::vector<Copy>::iterator Find(int32_t number) {
+    return std::lower_bound(copies_.begin(), copies_.end(), number,
+                            [](const Copy& c, int32_t n) { return c.in_number < n; });
+  }
+  std::vector<Copy>::const_iterator Find(int32_t number) const {
+    return std::lower_bound(copies_.begin(), copies_.end(), number,
+                            [](const Copy& c, int32_t n) { return c.in_number < n; });
+  }
+  std::vector<Copy> copies_;  // ascending by input number
   std::vector<Pending> later_;
 };
 
