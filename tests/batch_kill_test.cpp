@@ -34,6 +34,7 @@ constexpr size_t kFiller = 1000;
 // How the child that runs the conversion ends when no kill came.
 constexpr int kNoBatchStep = 10;   // no batch step at all
 constexpr int kOneBatchOnly = 11;  // the texts of one batch only
+constexpr int kFerritFailed = 20;  // + ferrit's exit code
 
 // The child's state, for the step hook (a plain function).
 int g_report_fd = -1;   // where the child writes the count before the kill
@@ -96,8 +97,8 @@ TEST_P(BatchKillTest, KillBetweenTextsAndIndexOfABatchLeavesTheBatchesBefore) {
     msgbase::SetBatchStepHook(KillAtSecondBatch);
     std::ostringstream console;
     CountingDisplay display;
-    converter::RunFerrit({input, output}, console, display);
-    _exit(g_texts_steps == 0 ? kNoBatchStep : kOneBatchOnly);
+    const int code = converter::RunFerrit({input, output}, console, display);
+    _exit(code != 0 ? kFerritFailed + code : g_texts_steps == 0 ? kNoBatchStep : kOneBatchOnly);
   }
   close(fds[1]);
   int32_t counted = -1;
@@ -106,6 +107,8 @@ TEST_P(BatchKillTest, KillBetweenTextsAndIndexOfABatchLeavesTheBatchesBefore) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
+  ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) >= kFerritFailed)
+      << "the conversion ended with status " << WEXITSTATUS(status) - kFerritFailed;
   ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == kNoBatchStep)
       << "no batch step was reached: the output stored every message at once "
          "instead of gathering them under the converter's lock";
