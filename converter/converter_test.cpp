@@ -708,5 +708,39 @@ TEST_F(FerritTest, BatchThatFailsOnceIsCopiedAgainAndTheCopyGoesOn) {
   }
 }
 
+// An output that raises the stop signal once it has accepted `after`
+// messages, as a Ctrl-C that comes while copies are gathered.
+class StoppingOutput : public MemoryMsgBase {
+ public:
+  StoppingOutput(std::shared_ptr<MemoryArea> area, volatile std::sig_atomic_t* stop, int after)
+      : MemoryMsgBase(std::move(area)), stop_(stop), after_(after) {}
+  msgbase::Status WriteMessage() override {
+    const msgbase::Status status = MemoryMsgBase::WriteMessage();
+    if (++accepted_ == after_) *stop_ = SIGINT;
+    return status;
+  }
+
+ private:
+  volatile std::sig_atomic_t* stop_;
+  int after_;
+  int accepted_ = 0;
+};
+
+// A stop while copies are gathered: they are written and shown before the
+// lock is released, and nothing after them is copied.
+TEST_F(FerritTest, StopWritesAndShowsTheGatheredCopies) {
+  for (int i = 1; i <= 8; ++i) input->AddMessage(TextMessage("Text\r"));
+  output->gather = 3;
+  volatile std::sig_atomic_t stop = 0;
+  AreaOpeners openers{OpenerFor(input), OpenerOf<StoppingOutput>(output, &stop, 4)};
+  EXPECT_EQ(RunFerrit({"Jin", "Jout"}, console, display, openers, &stop), 128 + SIGINT);
+  EXPECT_EQ(output->messages.size(), 4u);
+  EXPECT_THAT(display.numbers, ElementsAre(1, 2, 3, 4));
+  const auto unlock = std::find(output->log.begin(), output->log.end(), "UnlockBase");
+  ASSERT_NE(unlock, output->log.begin());
+  ASSERT_NE(unlock, output->log.end());
+  EXPECT_EQ(*(unlock - 1), "Flush");
+}
+
 }  // namespace
 }  // namespace converter
