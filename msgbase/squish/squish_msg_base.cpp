@@ -38,6 +38,7 @@ SquishMsgBase::SquishMsgBase() : HeaderMsgBase(Profile(), 1) {
 }
 
 SquishMsgBase::~SquishMsgBase() {
+  Flush();
   lock_.Release();
   CloseFiles();
 }
@@ -84,10 +85,12 @@ Status SquishMsgBase::OpenBase() {
   return 0;
 }
 
+// A batch that cannot be written is the status of the close.
 Status SquishMsgBase::CloseBase() {
+  Status s = Flush();
   if (locked_) UnlockBase();
   CloseFiles();
-  return 0;
+  return s;
 }
 
 // The data file is made last: while it is missing the base does not exist,
@@ -152,7 +155,8 @@ bool SquishMsgBase::LockBase() {
 
 bool SquishMsgBase::UnlockBase() {
   if (!locked_) return false;
-  Status s = Persist();
+  Status s = Flush();
+  if (s == 0) s = Persist();
   if (s != 0) last_status_ = s;
   lock_.Release();
   locked_ = false;
