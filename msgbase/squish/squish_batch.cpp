@@ -69,14 +69,11 @@ Status SquishMsgBase::GatherMessage(uint32_t needed, size_t control_len, size_t 
     prev = base_.LastFrame;
   }
 
-  size_t at = 0;
-  try {
-    at = frames_.Grow(static_cast<size_t>(frame_bytes));  // zeroed
-    index_.reserve(index_.size() + 1);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
   const uint32_t frame_offset = static_cast<uint32_t>(offset);
+  IndexEntry e;
+  e.FrameOffset = frame_offset;
+  e.UniqueId = base_.NextUniqueId;
+  e.ToHash = squish::IndexHash(header_.to, IsReceived());
   FrameHeader frame;
   frame.FrameId = squish::kFrameId;
   frame.PrevFrame = prev;
@@ -84,6 +81,20 @@ Status SquishMsgBase::GatherMessage(uint32_t needed, size_t control_len, size_t 
   frame.MessageLength = needed;
   frame.ControlLength = static_cast<uint32_t>(control_len);
   frame.FrameType = squish::kFrameMessage;
+  size_t at = 0;
+  try {
+    index_.push_back(e);
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
+  try {
+    at = frames_.Grow(static_cast<size_t>(frame_bytes));  // zeroed
+  } catch (const std::bad_alloc&) {
+    index_.pop_back();
+    return kNoMemory;
+  }
+  // In one piece: the NULs and the padding of a longer frame header are
+  // the zeros Grow left.
   uint8_t* const out = frames_.data() + at;
   squish::EncodeFrameHeader(frame, out);
   std::memcpy(out + frame_header_length_, composed_.raw.data(), squish::kMsgHeaderSize);
@@ -98,11 +109,6 @@ Status SquishMsgBase::GatherMessage(uint32_t needed, size_t control_len, size_t 
   if (prev == 0) base_.FirstFrame = frame_offset;
   base_.LastFrame = frame_offset;
   base_.EndFrame = static_cast<uint32_t>(offset + frame_bytes);
-  IndexEntry e;
-  e.FrameOffset = frame_offset;
-  e.UniqueId = base_.NextUniqueId;
-  e.ToHash = squish::IndexHash(header_.to, IsReceived());
-  index_.push_back(e);
   highest_frame_ = std::max(highest_frame_, frame_offset);
   base_.NextUniqueId += 1;
   ++gathered_;

@@ -274,6 +274,8 @@ class SquishMsgBase : public HeaderMsgBase {
   uint32_t current_id_ = 0;
   bool loaded_ = false;
   squish::FrameHeader loaded_frame_;
+  // The loaded message header: its bytes and numbers (its texts are in
+  // header_).
   squish::SquishMsgHeader loaded_msg_;
   // Bytes of the frame's text area before the text the reader hands out:
   // the control information, unless it is handed out as lines.

@@ -117,11 +117,17 @@ void SquishMsgBase::LoadHeader() {
   if (load_status_ != 0) return;
 
   const uint8_t* msg = bytes + frame_header_length_;
+  // The texts go straight into the header in hand; the loaded header
+  // keeps the bytes and the numbers (RewriteHeader sets its texts anew).
   squish::SquishMsgHeader& h = loaded_msg_;
-  squish::DecodeMsgHeader(msg, &h);
-  header_.from.assign(h.MsgFrom, 0, kNameReadLimit);
-  header_.to.assign(h.MsgTo, 0, kNameReadLimit);
-  header_.subject.assign(h.MsgSubject, 0, kSubjectReadLimit);
+  squish::DecodeMsgHeaderNumbers(msg, &h);
+  auto take = [msg](size_t offset, size_t size, size_t limit, std::string* out) {
+    const std::string_view v = squish::FieldView(msg + offset, size).substr(0, limit);
+    out->assign(v.data(), v.size());
+  };
+  take(squish::kFromOffset, squish::kNameFieldSize, kNameReadLimit, &header_.from);
+  take(squish::kToOffset, squish::kNameFieldSize, kNameReadLimit, &header_.to);
+  take(squish::kSubjectOffset, squish::kSubjectFieldSize, kSubjectReadLimit, &header_.subject);
   header_.orig = h.OrigAddress;
   header_.dest = h.DestAddress;
   header_.date_text = PackedToDateText(h.WrittenStamp);
