@@ -1,5 +1,6 @@
 #include "msgbase/core/msg_base.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "msgbase/core/line_reader.h"
@@ -50,8 +51,10 @@ MailKind MailKindOfText(const uint8_t* text, size_t size, const NetAddr& orig,
   bool net = orig.Point != 0 || dest.Point != 0;
   size_t pos = 0;
   while (pos < all.size()) {
-    size_t end = all.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = all.size();
+    // The line ends at a carriage return or at a line feed before it.
+    size_t end = std::min(all.find('\r', pos), all.size());
+    const size_t lf = all.substr(pos, end - pos).find('\n');
+    if (lf != std::string_view::npos) end = pos + lf;
     const std::string_view line = all.substr(pos, end - pos);
     if (line.compare(0, 9, "SEEN-BY: ") == 0 || line.compare(0, 11, " * Origin: ") == 0) {
       return EchoMail;
