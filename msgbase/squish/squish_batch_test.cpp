@@ -155,6 +155,33 @@ TEST_F(SquishBatchTest, GatheredMessagesMakeTheFilesStoredOnesMake) {
   EXPECT_EQ(kCount, n);
 }
 
+// In an area that keeps at most ten messages, messages are gathered until
+// it is full; from then on each one deletes the oldest and reuses its
+// frame, as when stored one by one, and the files are the same.
+TEST_F(SquishBatchTest, AnAreaWithAMessageLimitIsFilledTheSameWay) {
+  auto run = [](const std::string& at, bool hold) {
+    auto area = OpenSquish(at, 10);
+    ASSERT_TRUE(area);
+    if (hold) {
+      ASSERT_TRUE(area->LockBase());
+    }
+    for (int n = 1; n <= 25; ++n) {
+      ASSERT_EQ(0, Store(*area, n, 100 + n % 4, false)) << n;
+      EXPECT_EQ(hold && n <= 10 ? n : 0, area->GatheredCount()) << n;
+    }
+    if (hold) {
+      ASSERT_TRUE(area->UnlockBase());
+    }
+  };
+  const std::string held = dir_ / "held", each = dir_ / "each";
+  run(held, true);
+  run(each, false);
+  EXPECT_EQ(FilesWithoutStamps(each), FilesWithoutStamps(held));
+  auto area = OpenSquish(held);
+  ASSERT_TRUE(area);
+  EXPECT_EQ((std::vector<int32_t>{16, 17, 18, 19, 20, 21, 22, 23, 24, 25}), WalkArea(*area).loaded);
+}
+
 // Under the batch step hook: the soft file size limit set at the headers
 // step (0: not set).
 rlim_t g_limit_at_headers = 0;
