@@ -68,6 +68,7 @@ void SquishMsgBase::SetBasePath(const std::string& path) {
 
 Status SquishMsgBase::OpenBase() {
   if (!name_valid_) return kPathNotFound;
+  Flush();  // the state it reads afresh would forget a gathered batch
   Status s = OpenIndexFile();
   if (s != 0) return kShortRead;  // the index file cannot be opened
   s = OpenDataFile();
