@@ -50,13 +50,16 @@ MailKind MailKindOfText(const uint8_t* text, size_t size, const NetAddr& orig,
   const std::string_view all(reinterpret_cast<const char*>(text), size);
   bool net = orig.Point != 0 || dest.Point != 0;
   size_t pos = 0;
+  // The next carriage return and line feed, each searched for once.
+  size_t cr = all.find('\r'), lf = all.find('\n');
   while (pos < all.size()) {
-    // The line ends at a carriage return or at a line feed before it.
-    size_t end = std::min(all.find('\r', pos), all.size());
-    const size_t lf = all.substr(pos, end - pos).find('\n');
-    if (lf != std::string_view::npos) end = pos + lf;
+    if (cr < pos) cr = all.find('\r', pos);
+    if (lf < pos) lf = all.find('\n', pos);
+    const size_t end = std::min({cr, lf, all.size()});
     const std::string_view line = all.substr(pos, end - pos);
-    if (line.compare(0, 9, "SEEN-BY: ") == 0 || line.compare(0, 11, " * Origin: ") == 0) {
+    const char first = line.empty() ? '\0' : line[0];
+    if ((first == 'S' && line.compare(0, 9, "SEEN-BY: ") == 0) ||
+        (first == ' ' && line.compare(0, 11, " * Origin: ") == 0)) {
       return EchoMail;
     }
     if (line.size() > 5 && line[0] == kKludgeMark) {
