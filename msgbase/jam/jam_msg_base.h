@@ -19,6 +19,16 @@
 // not deleted, and the programs name it. Walks and searches go on with the
 // next message either way.
 //
+// Under a lock the caller holds (LockBase before the writes, as the
+// converter does), WriteMessage gathers: the new texts, headers and index
+// entries are laid out in memory after the files' ends, exactly where a
+// store of each would put them, and written in three large writes (texts,
+// headers, entries) when they reach kBatchBytes, at Flush, UnlockBase and
+// CloseBase, and before anything reads, rewrites or deletes a stored
+// message (jam_batch.cpp). A batch that cannot be written whole is cut off
+// the files again and forgotten, with the counters, floors and numbers it
+// took. The base header still goes back once, when the lock is released.
+//
 // Byte 0 of the .jhr is the area's update lock. The base header is read
 // whole when the lock is taken and written back before it is released, so
 // a caller holding LockBase over many writes (the converter) pays for it
@@ -55,6 +65,7 @@
 
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
+#include "msgbase/core/write_batch.h"
 #include "msgbase/jam/jam_control_lines.h"
 #include "msgbase/jam/jam_file.h"
 #include "msgbase/jam/jam_header_texts.h"
@@ -72,7 +83,8 @@ constexpr int64_t kLastNumber = 0x7FFFFFFF - 1;
 class JamMsgBase : public HeaderMsgBase {
  public:
   JamMsgBase();
-  // Writes the base header back and releases the lock if still held.
+  // Writes what is gathered and the base header back, and releases the
+  // lock if still held.
   ~JamMsgBase() override;
 
   // --- the area ---
@@ -123,7 +135,7 @@ class JamMsgBase : public HeaderMsgBase {
   bool FoundTo() override { return found_to_; }
   int32_t HighestNumber() override;
   uint16_t AreaNumber() override { return 0; }
-  int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
+  int32_t ActiveCount() override;
   Status LoadStatus() override { return load_status_; }
   // 5000 when the .jhr or .jdt is cut short of the last live message: a
   // new header or text would be taken for the rest of it.
@@ -143,6 +155,10 @@ class JamMsgBase : public HeaderMsgBase {
   // --- last read ---
   int32_t GetLastRead(int32_t user) override;
   void SetLastRead(int32_t user, int32_t number) override;
+
+  // --- gathered writes (jam_batch.cpp) ---
+  Status Flush() override;
+  int32_t GatheredCount() override { return gathered_; }
 
   // The status of the driver's last file operation (0: success).
   Status status() const { return status_; }
@@ -199,12 +215,27 @@ class JamMsgBase : public HeaderMsgBase {
   // put, with the SEEN-BY lines taken off the end of the text (into
   // seen_by_) before the first PATH.
   void TakeControlSubfields();
-  // Stores record_, whose fixed part *h fills in.
-  Status StoreLocked(jam::MessageHeader* h);
+  // Stores record_, whose fixed part *h fills in: into the files, or with
+  // `gather` into the batch.
+  Status StoreLocked(jam::MessageHeader* h, bool gather);
   // Where new texts and headers may start by the headers from the last
   // live message's on: into text_floor_ and header_floor_. 5000 when the
   // .jhr or .jdt is cut short of the last live message.
   Status FindFloors();
+
+  // --- gathering (jam_batch.cpp) ---
+  // Whether WriteMessage gathers: the caller holds the lock.
+  bool Gathering() const { return lock_depth_ > 0 && lock_held_ && base_read_whole_; }
+  // Notes what a batch that begins now must restore when it is dropped;
+  // the runs begin at the files' ends.
+  void BeginBatch(int64_t jdt_size, int64_t jhr_size, int64_t jdx_size);
+  // Writes the batch: texts, headers, then index entries. On failure cuts
+  // the files back and drops it (DropBatch).
+  Status WriteBatch();
+  void DropBatch();
+  // Writes the batch before a stored message is read or changed; false
+  // when that failed (status_ tells why).
+  bool FlushFirst() { return gathered_ == 0 || WriteBatch() == 0; }
 
   std::string base_path_;
   // Read-ahead: a window of headers, one of texts; the index has its own.
@@ -254,6 +285,17 @@ class JamMsgBase : public HeaderMsgBase {
     uint32_t mod = 0, active = 0;
     int64_t jdx = -1;
   } counted_;
+
+  // The gathered messages: how many, the bytes to append to each file,
+  // and what the area was when the batch began.
+  int32_t gathered_ = 0;
+  AppendRun jdt_run_, jhr_run_, jdx_run_;
+  struct BatchStart {
+    int64_t jdt = 0, jhr = 0, jdx = 0;  // the files' sizes
+    jam::BaseHeader base;
+    int64_t text_floor = -1, header_floor = -1;
+    int32_t current = 0;
+  } batch_start_;
 
   // The control lines of the message being composed, as subfields.
   std::vector<jam::Subfield> kludges_;

@@ -35,11 +35,13 @@ int64_t JamMsgBase::HighestFor(int64_t number) {
 }
 
 int32_t JamMsgBase::HighestNumber() {
+  FlushFirst();
   int64_t highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount(true) - 1;
   return static_cast<int32_t>(std::min(highest, kLastNumber));
 }
 
 bool JamMsgBase::SeekFound() {
+  FlushFirst();
   return open_ && current_ >= static_cast<int64_t>(base_.BaseMsgNum) &&
          current_ <= HighestFor(current_);
 }
@@ -47,6 +49,7 @@ bool JamMsgBase::SeekFound() {
 // A walk from 1 (or below) starts at the first message, also when the
 // base number is 0.
 void JamMsgBase::SeekFirst(int32_t number) {
+  FlushFirst();
   int64_t first = number <= 1 ? static_cast<int64_t>(base_.BaseMsgNum)
                               : std::max<int64_t>(number, base_.BaseMsgNum);
   current_ = static_cast<int32_t>(std::min<int64_t>(first - 1, std::numeric_limits<int32_t>::max()));
@@ -54,12 +57,14 @@ void JamMsgBase::SeekFirst(int32_t number) {
 }
 
 void JamMsgBase::SeekNext() {
+  FlushFirst();
   if (current_ <= HighestFor(current_) && current_ < std::numeric_limits<int32_t>::max()) {
     ++current_;
   }
 }
 
 void JamMsgBase::SeekPrior() {
+  FlushFirst();
   if (current_ >= static_cast<int64_t>(base_.BaseMsgNum) &&
       current_ > std::numeric_limits<int32_t>::min()) {
     --current_;
@@ -237,6 +242,7 @@ Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
 void JamMsgBase::LoadHeader() {
   // Every field starts empty: a message without address subfields shows
   // no address, not the previous message's.
+  FlushFirst();
   header_.Clear();
   text_.Clear();
   last_wrapped_ = false;
@@ -270,6 +276,7 @@ void JamMsgBase::LoadHeader() {
 }
 
 void JamMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
+  FlushFirst();
   wanted1_ = UpperText(name1.substr(0, kSearchNameLimit));
   wanted2_ = UpperText(name2.substr(0, kSearchNameLimit));
   // Just before the first number, as far as a number can stand there.
@@ -287,6 +294,7 @@ void JamMsgBase::FindFirstTo(const std::string& name1, const std::string& name2)
 // the messages past the largest number a cursor holds, and a search that
 // finds nothing there must still end.
 void JamMsgBase::FindNextTo() {
+  FlushFirst();
   found_to_ = false;
   const int64_t highest = HighestNumber();
   int64_t number = std::max<int64_t>(static_cast<int64_t>(current_) + 1, base_.BaseMsgNum);

@@ -1,6 +1,7 @@
 // Writing: composing a message, storing it, rewriting a stored header and
 // deleting a message.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "msgbase/core/coding.h"
@@ -29,6 +30,19 @@ uint32_t KindBit(MailKind kind) {
       return kAttrTypeNet;
   }
   return 0;
+}
+
+// Puts `n` bytes into `run` so that they lie at `at` in the file: the
+// first bytes of a batch begin the run there, later ones follow those
+// before (with zeros between, as a write past the end would leave). Where
+// they lie in the run.
+uint8_t* PlaceInRun(AppendRun* run, int64_t at, const void* p, size_t n) {
+  if (run->empty()) run->Begin(at);
+  if (at > run->end()) run->Grow(static_cast<size_t>(at - run->end()));
+  const size_t offset = run->Grow(n);
+  uint8_t* out = run->data() + offset;
+  std::memcpy(out, p, n);
+  return out;
 }
 
 }  // namespace
@@ -113,27 +127,23 @@ Status JamMsgBase::WriteMessage() {
   h.SubfieldLen = static_cast<uint32_t>(record_.size() - kMsgHeaderSize);
 
   if (!open_) return kInvalidHandle;
+  if (Gathering()) return StoreLocked(&h, true);
   Status s = 0;
   if (!LockBase()) {
     s = kAccessDenied;
   } else {
-    s = StoreLocked(&h);
+    s = StoreLocked(&h, false);
   }
   UnlockBase();
   return s;
 }
 
-Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
+Status JamMsgBase::StoreLocked(jam::MessageHeader* h, bool gather) {
   // Exact: the lock is held.
   const int64_t jdt_size = jdt_.Size(false);
   const int64_t jhr_size = jhr_.Size(false);
   const int64_t jdx_size = jdx_.Size(false);
   if (jdt_size < 0 || jhr_size < 0 || jdx_size < 0) return kAccessDenied;
-  const int64_t entry = jdx_size / static_cast<int64_t>(kIndexEntrySize);
-  const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + entry;
-  if (number > kLastNumber) return kStatusNumbersExhausted;
-  const size_t text_len = text_.position();
-  const size_t header_len = record_.size();
   // Never where a text an old header points at was: past the end of the
   // file and past those texts (a .jdt cut short leaves headers pointing
   // beyond its end).
@@ -145,39 +155,57 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
       return damage;
     }
   }
-  const int64_t text_at = std::max(jdt_size, text_floor_);
-  const int64_t header_at = std::max(jhr_size, header_floor_);
+  if (gather && gathered_ == 0) BeginBatch(jdt_size, jhr_size, jdx_size);
+  // The ends the files have with the gathered messages in them.
+  const int64_t jdt_end = gather && !jdt_run_.empty() ? jdt_run_.end() : jdt_size;
+  const int64_t jhr_end = gather && !jhr_run_.empty() ? jhr_run_.end() : jhr_size;
+  const int64_t entry = (gather ? jdx_run_.end() : jdx_size) / static_cast<int64_t>(kIndexEntrySize);
+  const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + entry;
+  if (number > kLastNumber) return kStatusNumbersExhausted;
+  const size_t text_len = text_.position();
+  const size_t header_len = record_.size();
+  const int64_t text_at = std::max(jdt_end, text_floor_);
+  const int64_t header_at = std::max(jhr_end, header_floor_);
   if (text_at + static_cast<int64_t>(text_len) > kMaxFileSize ||
       header_at + static_cast<int64_t>(header_len) > kMaxFileSize) {
     return kStatusTextFileFull;
   }
 
   // An empty text has no bytes to keep apart: it stays inside the file.
-  h->TextOffset = static_cast<uint32_t>(text_len == 0 ? jdt_size : text_at);
+  h->TextOffset = static_cast<uint32_t>(text_len == 0 ? jdt_end : text_at);
   h->TextLength = static_cast<uint32_t>(text_len);
   h->MsgNum = static_cast<uint32_t>(number);
-  EncodeMsgHeader(*h, reinterpret_cast<uint8_t*>(&record_[0]));
   IndexEntry e;
   e.ToNameCrc = JamNameCrc(header_.to);
   e.HeaderOffset = static_cast<uint32_t>(header_at);
-  uint8_t entry_bytes[kIndexEntrySize];
-  EncodeIndexEntry(e, entry_bytes);
-
-  // Text, header, then the index entry: until the entry is there, nothing
-  // leads to the rest.
-  Status s = jdt_.WriteAt(text_at, text_.data(), text_len);
-  if (s == 0) s = jhr_.WriteAt(header_at, record_.data(), record_.size());
-  if (s == 0) {
-    s = jdx_.WriteAt(entry * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
-                     sizeof entry_bytes);
-  }
-  if (s != 0) {
-    jdx_.CutTo(jdx_size);
-    jhr_.CutTo(jhr_size);
-    jdt_.CutTo(jdt_size);
-    index_.Clear();
-    status_ = s;
-    return s;
+  Status s = 0;
+  if (gather) {
+    if (text_len > 0) PlaceInRun(&jdt_run_, text_at, text_.data(), text_len);
+    uint8_t* record = PlaceInRun(&jhr_run_, header_at, record_.data(), header_len);
+    EncodeMsgHeader(*h, record);
+    const size_t entry_at = jdx_run_.Grow(kIndexEntrySize);
+    EncodeIndexEntry(e, jdx_run_.data() + entry_at);
+    ++gathered_;
+  } else {
+    EncodeMsgHeader(*h, reinterpret_cast<uint8_t*>(&record_[0]));
+    uint8_t entry_bytes[kIndexEntrySize];
+    EncodeIndexEntry(e, entry_bytes);
+    // Text, header, then the index entry: until the entry is there,
+    // nothing leads to the rest.
+    s = jdt_.WriteAt(text_at, text_.data(), text_len);
+    if (s == 0) s = jhr_.WriteAt(header_at, record_.data(), record_.size());
+    if (s == 0) {
+      s = jdx_.WriteAt(entry * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
+                       sizeof entry_bytes);
+    }
+    if (s != 0) {
+      jdx_.CutTo(jdx_size);
+      jhr_.CutTo(jhr_size);
+      jdt_.CutTo(jdt_size);
+      index_.Clear();
+      status_ = s;
+      return s;
+    }
   }
   base_.ActiveMsgs += 1;
   base_.ModCounter += 1;
@@ -189,6 +217,9 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
   have_loaded_ = true;
   current_ = loaded_number_;
   status_ = 0;
+  if (gather && jdt_run_.size() + jhr_run_.size() + jdx_run_.size() >= kBatchBytes) {
+    return WriteBatch();
+  }
   return 0;
 }
 
@@ -240,6 +271,7 @@ Status JamMsgBase::FindFloors() {
 }
 
 void JamMsgBase::RewriteHeader() {
+  if (!FlushFirst()) return;
   if (!open_ || load_status_ != 0 || !have_loaded_) return;
   if (!LockBase()) {
     if (status_ == 0) status_ = kAccessDenied;
@@ -267,6 +299,7 @@ void JamMsgBase::RewriteHeader() {
 }
 
 void JamMsgBase::DeleteCurrent() {
+  if (!FlushFirst()) return;
   if (!open_ || load_status_ != 0 || !have_loaded_ || header_.deleted) return;
   if (!LockBase()) {
     UnlockBase();
