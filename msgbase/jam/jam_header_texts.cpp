@@ -26,19 +26,31 @@ const std::string& AddressFormatter::Format(const NetAddr& addr) {
   return text_;
 }
 
-void WrittenTexts::Format(uint32_t seconds, std::string* date, std::string* time) {
+void WrittenTexts::Format(uint32_t seconds, std::string* date, std::string* time,
+                          DateTimeRec* dt) {
   static const std::string kDateMask = "MM-DD-YY";
-  static const std::string kTimeMask = "HH:II";
-  const DateTimeRec dt = UnixToDateTime(static_cast<int64_t>(seconds));
-  if (!valid_ || dt.year != year_ || dt.month != month_ || dt.day != day_) {
-    date_ = FormatDateMask(dt, kDateMask);
-    year_ = dt.year;
-    month_ = dt.month;
-    day_ = dt.day;
+  constexpr uint32_t kSecondsPerDay = 86400;
+  const uint32_t day_number = seconds / kSecondsPerDay;
+  if (!valid_ || day_number != day_number_) {
+    day_ = UnixToDateTime(static_cast<int64_t>(day_number) * kSecondsPerDay);
+    date_ = FormatDateMask(day_, kDateMask);
+    day_number_ = day_number;
     valid_ = true;
   }
   *date = date_;
-  *time = FormatDateMask(dt, kTimeMask);
+  const uint32_t in_day = seconds % kSecondsPerDay;
+  const uint32_t hour = in_day / 3600, minute = in_day % 3600 / 60;
+  // The hour padded with a blank, the minute with a zero.
+  const char text[5] = {hour < 10 ? ' ' : static_cast<char>('0' + hour / 10),
+                        static_cast<char>('0' + hour % 10), ':',
+                        static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
+  time->assign(text, sizeof text);
+  if (dt != nullptr) {
+    *dt = day_;
+    dt->hour = static_cast<uint16_t>(hour);
+    dt->minute = static_cast<uint16_t>(minute);
+    dt->second = static_cast<uint16_t>(in_day % 60);
+  }
 }
 
 namespace {

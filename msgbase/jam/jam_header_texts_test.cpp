@@ -43,9 +43,13 @@ TEST(JamHeaderTextsTest, WrittenTextsAnswerAsTheDateMasks) {
   for (uint32_t t : times) {
     DateTimeRec dt = UnixToDateTime(t);
     std::string date, time;
-    texts.Format(t, &date, &time);
+    DateTimeRec shown;
+    texts.Format(t, &date, &time, &shown);
     EXPECT_EQ(FormatDateMask(dt, "MM-DD-YY"), date) << t;
     EXPECT_EQ(FormatDateMask(dt, "HH:II"), time) << t;
+    for (const char* mask : {"YYYY-MM-DD", "HH:II:SS"}) {
+      EXPECT_EQ(FormatDateMask(dt, mask), FormatDateMask(shown, mask)) << t;
+    }
   }
 }
 

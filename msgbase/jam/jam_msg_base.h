@@ -215,9 +215,12 @@ class JamMsgBase : public HeaderMsgBase {
   // put, with the SEEN-BY lines taken off the end of the text (into
   // seen_by_) before the first PATH.
   void TakeControlSubfields();
-  // Stores record_, whose fixed part *h fills in: into the files, or with
-  // `gather` into the batch.
+  // Stores the new message, whose header's fixed part *h fills in: into
+  // the files, or with `gather` into the batch.
   Status StoreLocked(jam::MessageHeader* h, bool gather);
+  // The header record of the new message at `out`: the fixed part `h`,
+  // then control_ and fixed_.
+  void EncodeRecord(const jam::MessageHeader& h, uint8_t* out) const;
   // Where new texts and headers may start by the headers from the last
   // live message's on: into text_floor_ and header_floor_. 5000 when the
   // .jhr or .jdt is cut short of the last live message.
@@ -297,17 +300,24 @@ class JamMsgBase : public HeaderMsgBase {
     int32_t current = 0;
   } batch_start_;
 
-  // The control lines of the message being composed, as subfields.
+  // The control lines of the message being composed, as subfields: the
+  // first kludge_count_ of kludges_, whose room is kept for the next
+  // message, and the line last put, parsed.
   std::vector<jam::Subfield> kludges_;
+  size_t kludge_count_ = 0;
+  jam::KludgeSubfield parsed_kludge_;
+  // The recipient last stored and its name CRC.
+  std::string to_name_;
+  uint32_t to_name_crc_ = jam::kNoCrc;
   uint32_t msgid_crc_ = jam::kNoCrc;
   uint32_t reply_crc_ = jam::kNoCrc;
   // What WriteMessage composes, kept between messages so that their room
   // is reused: the subfields in order, the texts they point into, and the
-  // header record.
+  // header record when it is written alone.
   std::vector<std::string> seen_by_;
   std::vector<jam::SubfieldRef> control_;
   std::vector<jam::SubfieldRef> fixed_;
-  std::string record_;
+  std::vector<uint8_t> record_;
 
   // Turning the header's numbers into texts and back (jam_header_texts.h).
   jam::WrittenTexts written_texts_;

@@ -134,8 +134,8 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
   header_.cost = static_cast<uint16_t>(stored_.Cost);
   header_.reply_to = static_cast<int32_t>(stored_.ReplyTo);
   header_.next_reply = static_cast<int32_t>(stored_.NextReply);
-  written_texts_.Format(stored_.WrittenTime, &header_.date_text, &header_.time_text);
-  header_.written = UnixToDateTime(stored_.WrittenTime);
+  written_texts_.Format(stored_.WrittenTime, &header_.date_text, &header_.time_text,
+                        &header_.written);
   header_.written_full = true;
   // The subject subfield is the subject; without one, an attach or a
   // request has its files' names, one a subfield, as its subject.

@@ -36,14 +36,27 @@ void DecodeSubfields(const uint8_t* p, size_t n, std::vector<Subfield>* out) {
 
 size_t SubfieldSize(const Subfield& sf) { return kSubfieldHeaderSize + sf.data.size(); }
 
-void AppendSubfield(uint16_t id, const std::string& data, std::string* out) {
-  const size_t at = out->size();
-  out->resize(at + kSubfieldHeaderSize + data.size());
-  uint8_t* p = reinterpret_cast<uint8_t*>(&(*out)[at]);
+namespace {
+// One subfield at p; where the next one goes.
+uint8_t* EncodeSubfieldAt(uint8_t* p, uint16_t id, const std::string& data) {
   EncodeU16(p, id);
   EncodeU16(p + 2, 0);
   EncodeU32(p + 4, static_cast<uint32_t>(data.size()));
-  std::memcpy(p + kSubfieldHeaderSize, data.data(), data.size());
+  if (!data.empty()) std::memcpy(p + kSubfieldHeaderSize, data.data(), data.size());
+  return p + kSubfieldHeaderSize + data.size();
+}
+}  // namespace
+
+void AppendSubfield(uint16_t id, const std::string& data, std::string* out) {
+  const size_t at = out->size();
+  out->resize(at + kSubfieldHeaderSize + data.size());
+  EncodeSubfieldAt(reinterpret_cast<uint8_t*>(&(*out)[at]), id, data);
+}
+
+size_t SubfieldsSize(const std::vector<SubfieldRef>& refs) {
+  size_t n = 0;
+  for (const SubfieldRef& sf : refs) n += kSubfieldHeaderSize + sf.data->size();
+  return n;
 }
 
 std::string EncodeSubfields(const std::vector<Subfield>& subfields) {
@@ -117,15 +130,26 @@ AddressLine AddressLineOf(const std::string& line, std::string* data) {
 }
 
 KludgeSubfield ParseKludgeLine(const std::string& line) {
-  const size_t at = AfterMark(line);
   KludgeSubfield k;
+  ParseKludgeLine(line, &k);
+  return k;
+}
+
+void ParseKludgeLine(const std::string& line, KludgeSubfield* out) {
+  const size_t at = AfterMark(line);
+  KludgeSubfield& k = *out;
   Subfield& sf = k.subfield;
+  sf.id = 0;
+  sf.data.clear();
+  k.address_data.clear();
+  k.is_msgid = false;
+  k.is_reply = false;
   size_t rest = 0;
   // Read for the address parts they give, and not kept.
   k.address = AddressLineAt(line, at, &rest);
   if (k.address != AddressLine::kNone) {
     KludgeDataAt(line, rest, std::string::npos, &k.address_data);
-    return k;
+    return;
   }
   struct Keyword {
     const char* word;
@@ -147,18 +171,23 @@ KludgeSubfield ParseKludgeLine(const std::string& line) {
       KludgeDataAt(line, rest, w.limit, &sf.data);
       k.is_msgid = w.id == kSfMsgId;
       k.is_reply = w.id == kSfReplyId;
-      return k;
+      return;
     }
   }
   sf.id = kSfKludge;
   TrimmedAt(line, at, &sf.data);
-  return k;
 }
 
 void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
                    std::string* out) {
   for (const SubfieldRef& sf : kludges) AppendSubfield(sf.id, *sf.data, out);
   for (const SubfieldRef& sf : fixed) AppendSubfield(sf.id, *sf.data, out);
+}
+
+void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
+                   uint8_t* out) {
+  for (const SubfieldRef& sf : kludges) out = EncodeSubfieldAt(out, sf.id, *sf.data);
+  for (const SubfieldRef& sf : fixed) out = EncodeSubfieldAt(out, sf.id, *sf.data);
 }
 
 }  // namespace jam

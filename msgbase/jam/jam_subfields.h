@@ -73,6 +73,8 @@ struct KludgeSubfield {
 // TOPT or FMPT line gives only `address` and `address_data`. Any other
 // line is kept whole as subfield 2000, trimmed of blanks.
 KludgeSubfield ParseKludgeLine(const std::string& line);
+// The same into *k, whose strings' room is reused.
+void ParseKludgeLine(const std::string& line, KludgeSubfield* k);
 
 // Whether a control line (with or without its leading byte 1, or the data
 // of a subfield 2000) is an INTL, TOPT or FMPT line; *data receives what
@@ -91,12 +93,17 @@ struct SubfieldRef {
 
 // Appends the stored bytes of one subfield to *out.
 void AppendSubfield(uint16_t id, const std::string& data, std::string* out);
+// The stored size of the subfields `refs`.
+size_t SubfieldsSize(const std::vector<SubfieldRef>& refs);
 
 // Appends the subfields of a new message to *out: the control lines'
 // subfields in the order they came, then `fixed` (names, subject,
 // addresses), every one of them whole.
 void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
                    std::string* out);
+// The same at `out`, which has room for the sizes of both.
+void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
+                   uint8_t* out);
 
 }  // namespace jam
 }  // namespace msgbase

@@ -32,24 +32,19 @@ uint32_t KindBit(MailKind kind) {
   return 0;
 }
 
-// Puts `n` bytes into `run` so that they lie at `at` in the file: the
-// first bytes of a batch begin the run there, later ones follow those
-// before (with zeros between, as a write past the end would leave). Where
-// they lie in the run.
-uint8_t* PlaceInRun(AppendRun* run, int64_t at, const void* p, size_t n) {
+// Makes the next bytes added to `run` lie at `at` in the file: the first
+// bytes of a batch begin the run there, later ones follow those before
+// (with zeros between, as a write past the end would leave).
+void MoveRunTo(AppendRun* run, int64_t at) {
   if (run->empty()) run->Begin(at);
   if (at > run->end()) run->Grow(static_cast<size_t>(at - run->end()));
-  const size_t offset = run->Grow(n);
-  uint8_t* out = run->data() + offset;
-  std::memcpy(out, p, n);
-  return out;
 }
 
 }  // namespace
 
 void JamMsgBase::StartNewMessage() {
   HeaderMsgBase::StartNewMessage();
-  kludges_.clear();
+  kludge_count_ = 0;
   msgid_crc_ = kNoCrc;
   reply_crc_ = kNoCrc;
   stored_ = jam::MessageHeader();
@@ -58,7 +53,8 @@ void JamMsgBase::StartNewMessage() {
 }
 
 void JamMsgBase::PutKludgeLine(const std::string& line) {
-  KludgeSubfield k = ParseKludgeLine(line);
+  KludgeSubfield& k = parsed_kludge_;
+  ParseKludgeLine(line, &k);
   // An address line only fills in the addresses; the reader makes it
   // again from them.
   if (k.address != AddressLine::kNone) {
@@ -67,7 +63,11 @@ void JamMsgBase::PutKludgeLine(const std::string& line) {
   }
   if (k.is_msgid) msgid_crc_ = JamNameCrc(k.subfield.data);
   if (k.is_reply) reply_crc_ = JamNameCrc(k.subfield.data);
-  kludges_.push_back(std::move(k.subfield));
+  // Into the room an earlier message's line left.
+  if (kludge_count_ == kludges_.size()) kludges_.emplace_back();
+  Subfield& sf = kludges_[kludge_count_++];
+  sf.id = k.subfield.id;
+  sf.data.swap(k.subfield.data);
 }
 
 jam::MessageHeader JamMsgBase::ComposeHeader() {
@@ -91,7 +91,8 @@ void JamMsgBase::TakeControlSubfields() {
   text_.SetPosition(kept);
   control_.clear();
   bool placed = false;
-  for (const Subfield& sf : kludges_) {
+  for (size_t i = 0; i < kludge_count_; ++i) {
+    const Subfield& sf = kludges_[i];
     if (!placed && sf.id == kSfPath) {
       for (const std::string& data : seen_by_) control_.push_back({kSfSeenBy, &data});
       placed = true;
@@ -120,11 +121,9 @@ Status JamMsgBase::WriteMessage() {
   const NetAddr none;
   if (header_.dest != none) fixed_.push_back({kSfDestAddr, &dest_format_.Format(header_.dest)});
   if (header_.orig != none) fixed_.push_back({kSfOrigAddr, &orig_format_.Format(header_.orig)});
-  // The record: the fixed part, filled in when the message is stored,
-  // then the subfields.
-  record_.assign(kMsgHeaderSize, '\0');
-  EncodeInOrder(control_, fixed_, &record_);
-  h.SubfieldLen = static_cast<uint32_t>(record_.size() - kMsgHeaderSize);
+  // The record, the fixed part and then the subfields, is laid out when
+  // the message is stored (EncodeRecord).
+  h.SubfieldLen = static_cast<uint32_t>(SubfieldsSize(control_) + SubfieldsSize(fixed_));
 
   if (!open_) return kInvalidHandle;
   if (Gathering()) return StoreLocked(&h, true);
@@ -163,7 +162,7 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h, bool gather) {
   const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + entry;
   if (number > kLastNumber) return kStatusNumbersExhausted;
   const size_t text_len = text_.position();
-  const size_t header_len = record_.size();
+  const size_t header_len = kMsgHeaderSize + h->SubfieldLen;
   const int64_t text_at = std::max(jdt_end, text_floor_);
   const int64_t header_at = std::max(jhr_end, header_floor_);
   if (text_at + static_cast<int64_t>(text_len) > kMaxFileSize ||
@@ -176,18 +175,27 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h, bool gather) {
   h->TextLength = static_cast<uint32_t>(text_len);
   h->MsgNum = static_cast<uint32_t>(number);
   IndexEntry e;
-  e.ToNameCrc = JamNameCrc(header_.to);
+  if (header_.to != to_name_) {
+    to_name_ = header_.to;
+    to_name_crc_ = JamNameCrc(to_name_);
+  }
+  e.ToNameCrc = to_name_crc_;
   e.HeaderOffset = static_cast<uint32_t>(header_at);
   Status s = 0;
   if (gather) {
-    if (text_len > 0) PlaceInRun(&jdt_run_, text_at, text_.data(), text_len);
-    uint8_t* record = PlaceInRun(&jhr_run_, header_at, record_.data(), header_len);
-    EncodeMsgHeader(*h, record);
+    if (text_len > 0) {
+      MoveRunTo(&jdt_run_, text_at);
+      jdt_run_.Add(text_.data(), text_len);
+    }
+    MoveRunTo(&jhr_run_, header_at);
+    const size_t record_at = jhr_run_.Grow(header_len);
+    EncodeRecord(*h, jhr_run_.data() + record_at);
     const size_t entry_at = jdx_run_.Grow(kIndexEntrySize);
     EncodeIndexEntry(e, jdx_run_.data() + entry_at);
     ++gathered_;
   } else {
-    EncodeMsgHeader(*h, reinterpret_cast<uint8_t*>(&record_[0]));
+    record_.resize(header_len);
+    EncodeRecord(*h, record_.data());
     uint8_t entry_bytes[kIndexEntrySize];
     EncodeIndexEntry(e, entry_bytes);
     // Text, header, then the index entry: until the entry is there,
@@ -221,6 +229,11 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h, bool gather) {
     return WriteBatch();
   }
   return 0;
+}
+
+void JamMsgBase::EncodeRecord(const jam::MessageHeader& h, uint8_t* out) const {
+  EncodeMsgHeader(h, out);
+  EncodeInOrder(control_, fixed_, out + kMsgHeaderSize);
 }
 
 // The headers are read from the one the last live entry leads to up to
