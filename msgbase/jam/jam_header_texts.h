@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/net_addr.h"
@@ -17,7 +18,7 @@ namespace jam {
 // ParseNetAddr(text, NetAddr(), out) and its result.
 class AddressParser {
  public:
-  bool Parse(const std::string& text, NetAddr* out);
+  bool Parse(std::string_view text, NetAddr* out);
 
  private:
   bool valid_ = false;

@@ -16,8 +16,11 @@ namespace {
 // never outlives the value it belongs to.
 
 TEST(JamHeaderTextsTest, AddressParserAnswersAsParseNetAddr) {
-  const char* const texts[] = {"2:250/1",  "2:250/1", "2:250/2", "2:250/2.7", "nonsense",
-                               "nonsense", "",        "2:250/1@fidonet", "2:250/1", "250/1"};
+  const char* const texts[] = {
+      "2:250/1",     "2:250/1",        "2:250/2",     "2:250/2.7",   "nonsense",   "nonsense",
+      "",            "2:250/1@fidonet", "2:250/1",    "250/1",       "2:250/1.0",  "2:250/1.",
+      "2:250/",      "2:/1",           " 2:250/1",    "2:250/1 ",    "65536:1/70000", "2:250/1.x",
+      "123456789:1/1", "1234567890:1/1", "2:250/1.2.3", "2:250:1/1", "2:250/1.5@x", "-1:1/1"};
   AddressParser parser;
   for (const char* text : texts) {
     NetAddr want, got;

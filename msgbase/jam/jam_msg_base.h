@@ -199,15 +199,16 @@ class JamMsgBase : public HeaderMsgBase {
   // The header of message `number` into stored_ and its subfields into
   // *subfields; 0 or a LoadStatus code. *offset receives the header's
   // offset in the .jhr.
+  // The subfields are read in place: valid until the .jhr is read again.
   Status ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
-                    std::vector<jam::Subfield>* subfields);
+                    std::vector<jam::SubfieldView>* subfields);
   // The subfields of SubfieldLen `len` at `at` in the .jhr, as far as the
   // file holds them.
-  Status ReadSubfields(int64_t at, uint32_t len, std::vector<jam::Subfield>* subfields);
-  Status LoadText(const std::vector<jam::Subfield>& subfields);
-  void ReadStoredAddressLine(const std::string& data);
-  void FillHeader(const std::vector<jam::Subfield>& subfields);
-  static void ParseAddress(const std::string& data, jam::AddressParser* parser, NetAddr* out);
+  Status ReadSubfields(int64_t at, uint32_t len, std::vector<jam::SubfieldView>* subfields);
+  Status LoadText(const std::vector<jam::SubfieldView>& subfields);
+  void ReadStoredAddressLine(std::string_view data);
+  void FillHeader(const std::vector<jam::SubfieldView>& subfields);
+  static void ParseAddress(std::string_view data, jam::AddressParser* parser, NetAddr* out);
 
   // --- writing (jam_write.cpp) ---
   jam::MessageHeader ComposeHeader();
@@ -256,9 +257,9 @@ class JamMsgBase : public HeaderMsgBase {
   Status load_status_ = 0;
   bool kludges_in_text_ = false;
   Status status_ = 0;
-  // The subfields of the header last read, kept between messages so that
-  // their room is reused.
-  std::vector<jam::Subfield> subfields_;
+  // The subfields of the header last read, in place in the .jhr's window
+  // (or subfield_bytes_); the vector's room is kept between messages.
+  std::vector<jam::SubfieldView> subfields_;
   // The control lines put around the text in hand, kept likewise.
   jam::ControlLines control_lines_;
   // Subfields too long for the header file's window, read here.

@@ -72,7 +72,7 @@ void JamMsgBase::SeekPrior() {
 }
 
 Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
-                              std::vector<Subfield>* subfields) {
+                              std::vector<SubfieldView>* subfields) {
   stored_ = MessageHeader();
   IndexEntry entry;
   int64_t k = static_cast<int64_t>(number) - base_.BaseMsgNum;
@@ -97,7 +97,7 @@ Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
   return 0;
 }
 
-Status JamMsgBase::ReadSubfields(int64_t at, uint32_t len, std::vector<Subfield>* subfields) {
+Status JamMsgBase::ReadSubfields(int64_t at, uint32_t len, std::vector<SubfieldView>* subfields) {
   const uint8_t* p = nullptr;
   size_t got = 0;
   Status s = jhr_.View(at, len, &p, &got);
@@ -119,15 +119,11 @@ Status JamMsgBase::ReadSubfields(int64_t at, uint32_t len, std::vector<Subfield>
 }
 
 // An address subfield as far as its first 128 characters.
-void JamMsgBase::ParseAddress(const std::string& data, AddressParser* parser, NetAddr* out) {
-  if (data.size() <= kAddressLimit) {
-    parser->Parse(data, out);
-  } else {
-    parser->Parse(data.substr(0, kAddressLimit), out);
-  }
+void JamMsgBase::ParseAddress(std::string_view data, AddressParser* parser, NetAddr* out) {
+  parser->Parse(data.substr(0, kAddressLimit), out);
 }
 
-void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
+void JamMsgBase::FillHeader(const std::vector<SubfieldView>& subfields) {
   header_.flags = FlagsFromBits(stored_.Attributes, kFlagBits);
   header_.deleted = (stored_.Attributes & kAttrDeleted) != 0;
   header_.echo_pending = true;
@@ -142,7 +138,7 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
   bool have_subject = false;
   std::string files;
   intl_stored_ = false;
-  for (const Subfield& sf : subfields) {
+  for (const SubfieldView& sf : subfields) {
     switch (sf.id) {
       case kSfOrigAddr:
         ParseAddress(sf.data, &orig_parser_, &header_.orig);
@@ -183,7 +179,7 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
 
 // Other programs store INTL, TOPT and FMPT lines as subfields 2000: what
 // they give is read once the address subfields are in.
-void JamMsgBase::ReadStoredAddressLine(const std::string& data) {
+void JamMsgBase::ReadStoredAddressLine(std::string_view data) {
   std::string address_data;
   AddressLine kind = AddressLineOf(data, &address_data);
   if (kind == AddressLine::kNone) return;
@@ -198,7 +194,7 @@ MailKind JamMsgBase::GetMailKind() {
   return HeaderMsgBase::GetMailKind();
 }
 
-Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
+Status JamMsgBase::LoadText(const std::vector<SubfieldView>& subfields) {
   // The text must lie inside the .jdt before memory is taken for it.
   int64_t end = static_cast<int64_t>(stored_.TextOffset) + stored_.TextLength;
   if (end > jdt_.Size(false) && end > jdt_.Size(true)) return kStatusMessageDamaged;
@@ -305,8 +301,8 @@ void JamMsgBase::FindNextTo() {
     }
     if (stored_.Attributes & (kAttrReceived | kAttrDeleted)) continue;
     std::string to;
-    for (const Subfield& sf : subfields_) {
-      if (sf.id == kSfReceiverName) to = sf.data.substr(0, kNameLimit);
+    for (const SubfieldView& sf : subfields_) {
+      if (sf.id == kSfReceiverName) to.assign(sf.data.substr(0, kNameLimit));
     }
     to = UpperText(to);
     if (to == wanted1_ || to == wanted2_) {

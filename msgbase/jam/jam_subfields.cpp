@@ -34,6 +34,21 @@ void DecodeSubfields(const uint8_t* p, size_t n, std::vector<Subfield>* out) {
   out->resize(count);
 }
 
+void DecodeSubfields(const uint8_t* p, size_t n, std::vector<SubfieldView>* out) {
+  out->clear();
+  ByteReader r(p, n);
+  while (r.remaining() >= kSubfieldHeaderSize) {
+    SubfieldView sf;
+    sf.id = r.U16();
+    r.U16();  // HiID
+    const uint32_t len = r.U32();
+    const size_t take = std::min<size_t>(len, r.remaining());
+    sf.data = std::string_view(reinterpret_cast<const char*>(r.Take(take)), take);
+    out->push_back(sf);
+    if (take < len) break;
+  }
+}
+
 size_t SubfieldSize(const Subfield& sf) { return kSubfieldHeaderSize + sf.data.size(); }
 
 namespace {
@@ -69,37 +84,40 @@ namespace {
 
 // True when `line` from `at` starts with the keyword as a whole word;
 // *rest is then where what follows it begins.
-bool StartsWithWord(const std::string& line, size_t at, const char* word, size_t* rest) {
-  size_t n = std::strlen(word);
-  if (line.compare(at, n, word) != 0) return false;
+bool StartsWithWord(std::string_view line, size_t at, const char* word, size_t* rest) {
+  const size_t n = std::strlen(word);
+  if (at > line.size() || line.size() - at < n || std::memcmp(line.data() + at, word, n) != 0) {
+    return false;
+  }
   if (line.size() > at + n && line[at + n] != ':' && line[at + n] != ' ') return false;
   *rest = at + n;
   return true;
 }
 
 // KludgeData of line[from..) into *out.
-void KludgeDataAt(const std::string& line, size_t from, size_t limit, std::string* out) {
-  size_t start = line.find_first_not_of(": ", from);
-  if (start == std::string::npos) {
+void KludgeDataAt(std::string_view line, size_t from, size_t limit, std::string* out) {
+  size_t start = from;
+  while (start < line.size() && (line[start] == ':' || line[start] == ' ')) ++start;
+  if (start >= line.size()) {
     out->clear();
     return;
   }
   size_t end = line.size();
   while (end > start && line[end - 1] == ' ') --end;
-  out->assign(line, start, std::min(end - start, limit));
+  out->assign(line.data() + start, std::min(end - start, limit));
 }
 
 // line[from..) without the blanks around it into *out.
-void TrimmedAt(const std::string& line, size_t from, std::string* out) {
+void TrimmedAt(std::string_view line, size_t from, std::string* out) {
   size_t end = line.size();
   while (from < end && line[from] == ' ') ++from;
   while (end > from && line[end - 1] == ' ') --end;
-  out->assign(line, from, end - from);
+  out->assign(line.data() + from, end - from);
 }
 
 }  // namespace
 
-std::string KludgeData(const std::string& rest, size_t limit) {
+std::string KludgeData(std::string_view rest, size_t limit) {
   std::string data;
   KludgeDataAt(rest, 0, limit, &data);
   return data;
@@ -109,20 +127,20 @@ namespace {
 
 // The address line at line[at..), if it is one; *rest is where its data
 // begins.
-AddressLine AddressLineAt(const std::string& line, size_t at, size_t* rest) {
+AddressLine AddressLineAt(std::string_view line, size_t at, size_t* rest) {
   if (StartsWithWord(line, at, "INTL", rest)) return AddressLine::kIntl;
   if (StartsWithWord(line, at, "TOPT", rest)) return AddressLine::kTopt;
   if (StartsWithWord(line, at, "FMPT", rest)) return AddressLine::kFmpt;
   return AddressLine::kNone;
 }
 
-size_t AfterMark(const std::string& line) {
+size_t AfterMark(std::string_view line) {
   return !line.empty() && static_cast<uint8_t>(line[0]) == kKludgeMark ? 1 : 0;
 }
 
 }  // namespace
 
-AddressLine AddressLineOf(const std::string& line, std::string* data) {
+AddressLine AddressLineOf(std::string_view line, std::string* data) {
   size_t rest = 0;
   const AddressLine kind = AddressLineAt(line, AfterMark(line), &rest);
   if (kind != AddressLine::kNone) KludgeDataAt(line, rest, std::string::npos, data);
