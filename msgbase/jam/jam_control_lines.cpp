@@ -92,33 +92,32 @@ void ControlLinesOf(const std::vector<Subfield>& subfields, ControlLines* out) {
 }
 
 void ControlLinesOf(const std::vector<SubfieldView>& subfields, ControlLines* out) {
-  // Most headers hold none of a kind: each walk after the first only
-  // when the first saw one.
-  bool links = false, others = false, trailing = false;
+  // Most headers hold one or two of these kinds: a walk for a kind only
+  // when the first walk saw it.
+  bool msgid = false, reply = false, pid = false, others = false, seen_by = false, path = false;
   for (const SubfieldView& sf : subfields) {
-    links |= sf.id == kSfMsgId || sf.id == kSfReplyId || sf.id == kSfPid;
+    msgid |= sf.id == kSfMsgId;
+    reply |= sf.id == kSfReplyId;
+    pid |= sf.id == kSfPid;
     others |= sf.id == kSfFlags || sf.id == kSfTzUtc || sf.id == kSfKludge;
-    trailing |= sf.id == kSfSeenBy || sf.id == kSfPath;
+    seen_by |= sf.id == kSfSeenBy;
+    path |= sf.id == kSfPath;
   }
-  if (links) {
-    for (uint16_t link : {kSfMsgId, kSfReplyId, kSfPid}) {
-      for (const SubfieldView& sf : subfields) {
-        if (sf.id == link) AppendLine(sf, &out->before);
-      }
+  auto append_all = [&subfields](uint16_t id, std::string* to) {
+    for (const SubfieldView& sf : subfields) {
+      if (sf.id == id) AppendLine(sf, to);
     }
-  }
+  };
+  if (msgid) append_all(kSfMsgId, &out->before);
+  if (reply) append_all(kSfReplyId, &out->before);
+  if (pid) append_all(kSfPid, &out->before);
   if (others) {
     for (const SubfieldView& sf : subfields) {
       if (IsOtherControl(sf)) AppendLine(sf, &out->before);
     }
   }
-  if (trailing) {
-    for (uint16_t kind : {kSfSeenBy, kSfPath}) {
-      for (const SubfieldView& sf : subfields) {
-        if (sf.id == kind) AppendLine(sf, &out->after);
-      }
-    }
-  }
+  if (seen_by) append_all(kSfSeenBy, &out->after);
+  if (path) append_all(kSfPath, &out->after);
 }
 
 // The INTL line is written in place, as IntlLine makes it; the point
