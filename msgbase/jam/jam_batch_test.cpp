@@ -167,6 +167,11 @@ TEST_F(JamBatchTest, AReadOrAChangeWritesTheBatchFirst) {
          EXPECT_EQ(0, b.status());
          EXPECT_TRUE(b.IsDeleted());
        }},
+      {"search", [](JamMsgBase& b) {
+         b.FindFirstTo("All", "");
+         EXPECT_TRUE(b.FoundTo());
+       }},
+      {"damage check", [](JamMsgBase& b) { EXPECT_EQ(0, b.DamageStatus()); }},
       {"flush", [](JamMsgBase& b) { EXPECT_EQ(0, b.Flush()); }},
   };
   int i = 2;
