@@ -85,6 +85,8 @@ namespace {
 // True when `line` from `at` starts with the keyword as a whole word;
 // *rest is then where what follows it begins.
 bool StartsWithWord(std::string_view line, size_t at, const char* word, size_t* rest) {
+  // Most keywords are told apart by their first letter.
+  if (at >= line.size() || line[at] != word[0]) return false;
   const size_t n = std::strlen(word);
   if (at > line.size() || line.size() - at < n || std::memcmp(line.data() + at, word, n) != 0) {
     return false;
