@@ -22,8 +22,9 @@ void JamMsgBase::BeginBatch(int64_t jdt_size, int64_t jhr_size, int64_t jdx_size
                  static_cast<int64_t>(kIndexEntrySize));
 }
 
-// All texts, then all headers, then the entries that lead to them: a
-// reader or a kill meets no entry whose header or text is not whole.
+// All texts, then all headers, then the entries that lead to them, then
+// the base header: a reader or a kill meets no entry whose header or text
+// is not whole.
 Status JamMsgBase::WriteBatch() {
   if (gathered_ == 0) return 0;
   Status s = jdt_.WriteAt(jdt_run_.start(), jdt_run_.data(), jdt_run_.size());
@@ -41,6 +42,13 @@ Status JamMsgBase::WriteBatch() {
     return s;
   }
   ReachedBatchStep(BatchStep::kIndexWritten);
+  // Then the counters, so that readers count the batch during a long
+  // copy. The messages are in the files whatever this write does: a
+  // counter left behind is made up by the next writer's recount.
+  if (base_read_whole_) {
+    const Status counted = WriteBaseHeader();
+    if (counted != 0) status_ = counted;
+  }
   jdt_run_.Written();
   jhr_run_.Written();
   jdx_run_.Written();

@@ -239,6 +239,8 @@ TEST_F(JamBatchTest, AReaderSeesNoneOfABatchUntilItsIndexEntriesAreThere) {
       {BatchStep::kTextsWritten, 3}, {BatchStep::kHeadersWritten, 3}, {BatchStep::kIndexWritten, 40}};
   EXPECT_EQ(expected, look.highest);
   EXPECT_EQ(0, look.unloadable);
+  // The counters follow each batch, not only the release of the lock.
+  EXPECT_EQ(40u, U32At(File(".jhr"), 12));
   EXPECT_TRUE(writer->UnlockBase());
   for (int i : {4, 17, 40}) ExpectMessage(*reader, i, i, 2000);
 }
