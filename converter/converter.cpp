@@ -135,7 +135,7 @@ const char* LineEnd(const char* p, const char* end) {
 // carriage return or a line feed) goes to PutKludgeLine whole, without
 // its line end (a carriage return, a line feed, or both), so that each
 // format keeps control lines its own way; the zones of an INTL line are
-// noted in `intl`. Everything between control lines goes to PutTextBytes
+// noted in `intl` unless it is null. Everything between control lines goes to PutTextBytes
 // as it is, in one piece: line ends of every kind, soft returns, high
 // bytes, lines of any length, a last line with or without its carriage
 // return.
@@ -165,7 +165,7 @@ void CopyText(MsgBase& in, MsgBase& out, TextRoom* room, IntlZones* intl, size_t
     if (mark > run) out.PutTextBytes(run, static_cast<size_t>(mark - run));
     const char* stop = LineEnd(mark, end);
     room->line.assign(mark, static_cast<size_t>(stop - mark));
-    NoteIntlLine(room->line, intl);
+    if (intl != nullptr) NoteIntlLine(room->line, intl);
     out.PutKludgeLine(room->line);
     if (stop < end && *stop == '\r') ++stop;
     if (stop < end && *stop == '\n') ++stop;
@@ -285,9 +285,12 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, TextRoom* room, LossRepor
   out.SetMailKind(kind);
   CopyHeader(given, out);
   out.SetEchoPending(pending);
+  // The zones of an INTL line matter to the report only for a zone that
+  // does not fit a byte; parsing every INTL line would cost each message.
   IntlZones intl;
+  const bool wide_zone = given.dest.Zone > 255 || given.orig.Zone > 255;
   size_t nuls = 0;
-  CopyText(in, out, room, &intl, &nuls);
+  CopyText(in, out, room, wide_zone ? &intl : nullptr, &nuls);
   losses->Compare(given, ReadHeaderValues(out), intl);
   losses->CountNulsLeftOut(nuls);
   const msgbase::Status status = out.WriteMessage();
