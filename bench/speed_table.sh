@@ -22,8 +22,8 @@
 # 3,000 files. Hudson's linear row uses messages of three lines, 10,000
 # and 50,000 of them.
 #
-#   bench/speed_table.sh BUILD_DIR [-w WORK_DIR] [-f FORMATS] [-p PARTS]
-#                        [-d DIVISOR] [-t TURNS]
+#   bench/speed_table.sh BUILD_DIR [-w WORK_DIR] [-P POST_DIR] [-f FORMATS]
+#                        [-p PARTS] [-d DIVISOR] [-t TURNS]
 #
 # BUILD_DIR: a build with -DMSGBASE_BENCH=ON, best Release, in which
 #   bench_tool and the three programs are built.
@@ -31,6 +31,8 @@
 #     measured (default: a new folder under ${TMPDIR:-/tmp}, removed at
 #     the end). A folder given is kept, and the areas in it are used again
 #     by the next run.
+# -P  where postello posts (default: the work folder): Hudson forces its
+#     files to disk, which costs only on a disk, not on tmpfs (/dev/shm)
 # -f  formats, by letter or name, comma separated (default
 #     jam,squish,hudson,ezy,fido)
 # -p  parts, comma separated (default xx,cross,spoolard,postello,linear)
@@ -46,11 +48,12 @@ usage() {
 [[ $# -ge 1 && $1 != -* ]] || usage
 build=$(cd "$1" && pwd)
 shift
-work="" formats="jam,squish,hudson,ezy,fido" parts="xx,cross,spoolard,postello,linear"
+work="" post_dir="" formats="jam,squish,hudson,ezy,fido" parts="xx,cross,spoolard,postello,linear"
 divisor=1 turns=5
-while getopts "w:f:p:d:t:" opt; do
+while getopts "w:P:f:p:d:t:" opt; do
   case $opt in
     w) work=$OPTARG ;;
+    P) post_dir=$OPTARG ;;
     f) formats=$OPTARG ;;
     p) parts=$OPTARG ;;
     d) divisor=$OPTARG ;;
@@ -69,10 +72,17 @@ for bin in "$tool" "$ferrit" "$spoolard" "$postello"; do
 done
 if [[ -z $work ]]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/speed_table.XXXXXX")
+  temp_work=1
   trap 'rm -rf "$work"' EXIT
 fi
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
+if [[ -n $post_dir ]]; then
+  post_dir=$(mkdir -p "$post_dir" && cd "$post_dir" && mktemp -d "$PWD/postello.XXXXXX")
+  trap 'rm -rf "$post_dir"; [[ -n ${temp_work:-} ]] && rm -rf "$work"' EXIT
+else
+  post_dir=$work
+fi
 
 # The format letters asked for, in the table's order.
 letters=""
@@ -126,7 +136,7 @@ copiers() {
   [[ $1 == F ]] && return
   echo cat; "$tool" cat "$2" "$work/cat_out"; echo "rm -rf '$work/cat_out'"
 }
-clean() { rm -rf "$out" "$work/cp_out" "$work/cat_out" "$work/post_out"; }
+clean() { rm -rf "$out" "$work/cp_out" "$work/cat_out" "$post_dir/post_out"; }
 
 # ferrit copying LETTER's area of COUNT messages (of LINES lines) beside
 # cp and cat; sets ferrit_s, user_s, cp_ratio, cat_ratio.
@@ -148,8 +158,9 @@ time_copy() {
   xx_seconds[$letter-$count-$lines]=$ferrit_s
 }
 
+fs_of() { df -P "$1" | awk 'NR == 2 { print $1 }'; }
 echo "speed table: $(date -u '+%Y-%m-%d %H:%M UTC'), $(cd "$build/.." && git rev-parse --short HEAD 2>/dev/null || echo '?')," \
-  "work folder on $(df -P "$work" | awk 'NR == 2 { print $1 }'), $turns turns, sizes / $divisor"
+  "work folder on $(fs_of "$work"), postello on $(fs_of "$post_dir"), $turns turns, sizes / $divisor"
 
 if wants xx; then
   echo
@@ -229,7 +240,7 @@ if wants postello; then
   echo
   files=$(size 3000)
   echo "postello posting $files text files of about 1 KB into a new area"
-  texts=$work/texts-$files
+  texts=$post_dir/texts-$files
   if [[ ! -e $texts/.made ]]; then
     rm -rf "$texts" && mkdir -p "$texts"
     for ((i = 0; i < files; ++i)); do
@@ -242,7 +253,7 @@ if wants postello; then
     done
     touch "$texts/.made"
   fi
-  post=$work/post_out
+  post=$post_dir/post_out
   result=$(race \
     "hudson" "$postello '$texts/*.txt' /A$(id H "$post/h")" "rm -rf '$post/h' && mkdir -p '$post/h'" \
     "jam" "$postello '$texts/*.txt' /A$(id J "$post/j")" "rm -rf '$post/j' && mkdir -p '$post/j'")
