@@ -12,8 +12,9 @@
 //   bench_tool race TURNS [--sync] [--cwd DIR] NAME COMMAND RESET ...
 //       times the commands (shell text; RESET runs untimed before each
 //       run) in alternating turns; prints per command a line
-//       "NAME SECONDS USER_SECONDS RATIO", medians, RATIO being the first
-//       command's time over this one's
+//       "NAME SECONDS USER_SECONDS RATIO CPU_SECONDS CPU_RATIO", medians,
+//       RATIO being the first command's time over this one's, CPU the
+//       user and system time
 //   bench_tool calls [--cwd DIR] PROGRAM ARGS...
 //       the system calls of the run (strace -c -f), "-" without strace
 //   bench_tool instructions [--cwd DIR] PROGRAM ARGS...
@@ -101,8 +102,9 @@ int Race(std::vector<std::string> args) {
     return 1;
   }
   for (size_t c = 0; c < contenders.size(); ++c) {
-    std::printf("%s %.6f %.6f %.4f\n", contenders[c].name.c_str(), result.median[c],
-                result.median_user[c], result.ratio[c]);
+    std::printf("%s %.6f %.6f %.4f %.6f %.4f\n", contenders[c].name.c_str(), result.median[c],
+                result.median_user[c], result.ratio[c], result.median_cpu[c],
+                result.cpu_ratio[c]);
   }
   return 0;
 }

@@ -241,9 +241,9 @@ RaceResult Race(const std::vector<Contender>& contenders, int turns, const std::
                 bool sync_first) {
   RaceResult result;
   const size_t n = contenders.size();
-  std::vector<std::vector<double>> wall(n), user(n), ratio(n);
+  std::vector<std::vector<double>> wall(n), user(n), cpu(n), ratio(n), cpu_ratio(n);
   for (int turn = 0; turn < turns && result.ok; ++turn) {
-    std::vector<double> times(n);
+    std::vector<double> times(n), cpu_times(n);
     for (size_t k = 0; k < n; ++k) {
       const size_t c = (k + static_cast<size_t>(turn)) % n;
       const Contender& who = contenders[c];
@@ -260,16 +260,23 @@ RaceResult Race(const std::vector<Contender>& contenders, int turns, const std::
         break;
       }
       times[c] = run.wall;
+      cpu_times[c] = run.user + run.system;
       wall[c].push_back(run.wall);
       user[c].push_back(run.user);
+      cpu[c].push_back(cpu_times[c]);
     }
     if (!result.ok) break;
-    for (size_t c = 0; c < n; ++c) ratio[c].push_back(times[c] > 0 ? times[0] / times[c] : 0);
+    for (size_t c = 0; c < n; ++c) {
+      ratio[c].push_back(times[c] > 0 ? times[0] / times[c] : 0);
+      cpu_ratio[c].push_back(cpu_times[c] > 0 ? cpu_times[0] / cpu_times[c] : 0);
+    }
   }
   for (size_t c = 0; c < n; ++c) {
     result.median.push_back(Median(wall[c]));
     result.median_user.push_back(Median(user[c]));
+    result.median_cpu.push_back(Median(cpu[c]));
     result.ratio.push_back(Median(ratio[c]));
+    result.cpu_ratio.push_back(Median(cpu_ratio[c]));
   }
   return result;
 }

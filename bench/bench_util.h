@@ -75,13 +75,19 @@ struct Contender {
   std::string reset;
 };
 
+// On a machine shared with other work, processor time (user and system)
+// says more about a program than wall time, which also counts the waits
+// for a processor; both are kept. Waits for the disk count only in the
+// wall time.
 struct RaceResult {
   bool ok = true;                   // every run exited with status 0
   std::string failed;               // the name of one that did not
   std::vector<double> median;       // seconds, per contender
   std::vector<double> median_user;  // user seconds, per contender
+  std::vector<double> median_cpu;   // user and system seconds
   std::vector<double> ratio;        // median over the turns of the first
                                     // contender's time over this one's
+  std::vector<double> cpu_ratio;    // the same of processor times
 };
 
 // Runs every contender `turns` times; in turn i they go in the order

@@ -143,6 +143,22 @@ TEST(RaceTest, TakesTurnsAndReportsMedians) {
   EXPECT_LT(result.ratio[2], 1.0);  // and less than c
 }
 
+// A program that waits costs wall time and no processor time: the
+// processor times tell it from one that works.
+TEST(RaceTest, ProcessorTimeApartFromWallTime) {
+  TempDir dir;
+  const RaceResult result = Race(
+      {{"waits", "sleep 0.2", ""},
+       {"works", "i=0; while [ $i -lt 100000 ]; do i=$((i + 1)); done", ""}},
+      3, dir.path());
+  ASSERT_TRUE(result.ok);
+  EXPECT_GE(result.median[0], 0.2);
+  EXPECT_LT(result.median_cpu[0], 0.05);
+  EXPECT_GT(result.median_cpu[1], result.median_cpu[0]);
+  EXPECT_LT(result.cpu_ratio[1], 1.0);
+  EXPECT_DOUBLE_EQ(result.cpu_ratio[0], 1.0);
+}
+
 TEST(RaceTest, StopsAtAFailure) {
   TempDir dir;
   RaceResult result = Race({{"fine", "true", ""}, {"broken", "exit 1", ""}}, 3, dir.path());

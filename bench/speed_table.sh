@@ -19,8 +19,8 @@
 # Messages are about 1 KB, netmail with INTL and MSGID lines. Full sizes:
 # JAM and Squish 100,000 messages, Ezy 50,000, Hudson 12,500 (its text
 # file holds no more), *.MSG 60,000 (its numbers end at 65,535); postello
-# 3,000 files. Hudson's linear row uses messages of three lines, 10,000
-# and 50,000 of them.
+# 3,000 files. Hudson's linear row uses messages of two lines (one block
+# of its text file each), 10,000 and 50,000 of them.
 #
 #   bench/speed_table.sh BUILD_DIR [-w WORK_DIR] [-P POST_DIR] [-f FORMATS]
 #                        [-p PARTS] [-d DIVISOR] [-t TURNS]
@@ -39,6 +39,7 @@
 # -d  divides every size by DIVISOR (default 1), for a quick table
 # -t  turns of each timing (default 5)
 set -euo pipefail
+shopt -s inherit_errexit  # a failure inside $(...) ends the run too
 
 usage() {
   sed -n '/^#   bench\/speed_table.sh/,/^# -t/p' "$0" | sed 's/^# \{0,1\}//' >&2
@@ -110,7 +111,7 @@ area() {
   local dir=$work/areas/$letter-$count-$lines
   if [[ ! -e $dir.made ]]; then
     rm -rf "$dir"
-    "$tool" make "$letter" "$dir" "$count" --lines "$lines" --shape net > /dev/null
+    "$tool" make "$letter" "$dir" "$count" --lines "$lines" --shape net > /dev/null || exit 1
     touch "$dir.made"
   fi
   echo "$dir"
@@ -118,13 +119,15 @@ area() {
 id() { "$tool" id "$1" "$2"; }
 
 # race NAME COMMAND RESET ...: the medians, one line per contender:
-# "NAME SECONDS USER_SECONDS RATIO".
+# "NAME SECONDS USER_SECONDS RATIO CPU_SECONDS CPU_RATIO", the ratios the
+# first contender's over this one's; CPU is user and system time, which
+# waiting for a processor on a busy machine does not swell.
 race() { "$tool" race "$turns" --cwd "$work" "$@"; }
 field() { awk -v n="$1" -v f="$2" '$1 == n { print $f }'; }
 per_msg_us() { awk -v s="$1" -v n="$2" 'BEGIN { printf "%.1f", 1e6 * s / n }'; }
-fmt() { awk -v v="$1" 'BEGIN { printf "%.2f", v }'; }
+fmt() { if [[ -z $1 || $1 == - ]]; then echo -; else awk -v v="$1" 'BEGIN { printf "%.2f", v }'; fi; }
 per() {
-  if [[ $1 == - ]]; then echo -; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; fi
+  if [[ $1 == - ]]; then echo -; else awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; fi
 }
 
 out=$work/out
@@ -139,8 +142,9 @@ copiers() {
 clean() { rm -rf "$out" "$work/cp_out" "$work/cat_out" "$post_dir/post_out"; }
 
 # ferrit copying LETTER's area of COUNT messages (of LINES lines) beside
-# cp and cat; sets ferrit_s, user_s, cp_ratio, cat_ratio.
-declare -A xx_seconds
+# cp and cat; sets ferrit_s, user_s, cp_ratio, cat_ratio, cpu_cp, cpu_cat
+# (the processor times' ratios).
+declare -A xx_seconds xx_cpu
 time_copy() {
   local letter=$1 count=$2 lines=${3:-12}
   local dir result
@@ -153,9 +157,10 @@ time_copy() {
   user_s=$(field ferrit 3 <<< "$result")
   cp_ratio=$(field cp 4 <<< "$result")
   cat_ratio=$(field cat 4 <<< "$result")
-  [[ -n $cat_ratio ]] || cat_ratio=-
-  # The time of one turn of each is what the ratios weigh.
+  cpu_cp=$(field cp 6 <<< "$result")
+  cpu_cat=$(field cat 6 <<< "$result")
   xx_seconds[$letter-$count-$lines]=$ferrit_s
+  xx_cpu[$letter-$count-$lines]=$(field ferrit 5 <<< "$result")
 }
 
 fs_of() { df -P "$1" | awk 'NR == 2 { print $1 }'; }
@@ -165,8 +170,8 @@ echo "speed table: $(date -u '+%Y-%m-%d %H:%M UTC'), $(cd "$build/.." && git rev
 if wants xx; then
   echo
   echo "ferrit X->X against copies of the area's files"
-  printf '%-7s %8s %10s %9s %9s %10s %10s %10s\n' format messages ferrit_s user_us \
-    ferrit/cp ferrit/cat calls/msg instr/msg
+  printf '%-7s %8s %9s %8s %9s %10s %7s %8s %10s %10s\n' format messages ferrit_s user_us \
+    ferrit/cp ferrit/cat cpu/cp cpu/cat calls/msg instr/msg
   for letter in J S H E F; do
     has $letter || continue
     n=$(size "${full[$letter]}")
@@ -187,17 +192,19 @@ if wants xx; then
     else
       instr=$(((i_small - i_empty) / 2000))
     fi
-    printf '%-7s %8s %10s %9s %9s %10s %10s %10s\n' "${name[$letter]}" "$n" "$(fmt "$ferrit_s")" \
-      "$(per_msg_us "$user_s" "$n")" "$(fmt "$cp_ratio")" \
-      "$([[ $cat_ratio == - ]] && echo - || fmt "$cat_ratio")" "$(per "$calls" "$n")" "$instr"
+    printf '%-7s %8s %9s %8s %9s %10s %7s %8s %10s %10s\n' "${name[$letter]}" "$n" \
+      "$(fmt "$ferrit_s")" "$(per_msg_us "$user_s" "$n")" "$(fmt "$cp_ratio")" \
+      "$(fmt "$cat_ratio")" "$(fmt "$cpu_cp")" "$(fmt "$cpu_cat")" "$(per "$calls" "$n")" "$instr"
   done
-  echo "(user_us: ferrit's user time per message, in microseconds)"
+  echo "(user_us: ferrit's user time per message, in microseconds; cpu/cp and cpu/cat:"
+  echo " the ratios of processor time, user and system)"
 fi
 
 if wants cross && has F; then
   echo
   echo "ferrit between *.MSG and each format, against cp -r of the *.MSG area"
-  printf '%-7s %8s %12s %8s %12s %8s\n' format messages 'F->X s' ratio 'X->F s' ratio
+  printf '%-7s %8s %10s %8s %8s %10s %8s %8s\n' format messages 'F->X s' ratio cpu 'X->F s' \
+    ratio cpu
   for letter in J S H E; do
     has $letter || continue
     m=$(size "${full[$letter]}")
@@ -207,19 +214,21 @@ if wants cross && has F; then
     cp_fido=("cp" "$("$tool" cp "$fdir" "$work/cp_out")" "rm -rf '$work/cp_out'")
     result=$(race "ferrit" "$ferrit $(id F "$fdir") $(id $letter "$out")" "$fresh_out" "${cp_fido[@]}")
     f2x_s=$(field ferrit 2 <<< "$result") f2x=$(field cp 4 <<< "$result")
+    f2x_cpu=$(field cp 6 <<< "$result")
     clean
     result=$(race "ferrit" "$ferrit $(id $letter "$xdir") $(id F "$out")" "$fresh_out" "${cp_fido[@]}")
     x2f_s=$(field ferrit 2 <<< "$result") x2f=$(field cp 4 <<< "$result")
+    x2f_cpu=$(field cp 6 <<< "$result")
     clean
-    printf '%-7s %8s %12s %8s %12s %8s\n' "${name[$letter]}" "$m" "$(fmt "$f2x_s")" \
-      "$(fmt "$f2x")" "$(fmt "$x2f_s")" "$(fmt "$x2f")"
+    printf '%-7s %8s %10s %8s %8s %10s %8s %8s\n' "${name[$letter]}" "$m" "$(fmt "$f2x_s")" \
+      "$(fmt "$f2x")" "$(fmt "$f2x_cpu")" "$(fmt "$x2f_s")" "$(fmt "$x2f")" "$(fmt "$x2f_cpu")"
   done
 fi
 
 if wants spoolard && { has J || has S; }; then
   echo
   echo "spoolard exporting an area into a text file, against cat of its files into one"
-  printf '%-7s %8s %12s %8s %12s\n' format messages spoolard_s ratio calls/msg
+  printf '%-7s %8s %12s %8s %8s %10s\n' format messages spoolard_s ratio cpu calls/msg
   for letter in J S; do
     has $letter || continue
     n=$(size 100000)
@@ -231,8 +240,9 @@ if wants spoolard && { has J || has S; }; then
     rm -f "$work/spool.txt" "$work/cat.txt"
     calls=$("$tool" calls --cwd "$work" "$spoolard" "$work/spool.txt" "$(id $letter "$dir")")
     rm -f "$work/spool.txt"
-    printf '%-7s %8s %12s %8s %12s\n' "${name[$letter]}" "$n" "$(fmt "$(field spoolard 2 <<< "$result")")" \
-      "$(fmt "$(field cat 4 <<< "$result")")" "$(per "$calls" "$n")"
+    printf '%-7s %8s %12s %8s %8s %10s\n' "${name[$letter]}" "$n" \
+      "$(fmt "$(field spoolard 2 <<< "$result")")" "$(fmt "$(field cat 4 <<< "$result")")" \
+      "$(fmt "$(field cat 6 <<< "$result")")" "$(per "$calls" "$n")"
   done
 fi
 
@@ -271,18 +281,24 @@ fi
 
 if wants linear; then
   echo
-  echo "ferrit X->X per message at 10,000 messages and at the full size"
-  printf '%-7s %6s %10s %8s %10s %10s %8s\n' format lines small us/msg large us/msg growth
+  echo "ferrit X->X per message at 10,000 messages and at the full size (wall, and cpu:"
+  echo "user and system), growth the cost per message at the full size over that at 10,000"
+  printf '%-7s %5s %7s %7s %7s %8s %7s %7s %7s %7s\n' format lines small us/msg cpu_us \
+    large us/msg cpu_us growth cpu
   for letter in J S H E F; do
     has $letter || continue
     lines=12 large=$(size "${full[$letter]}")
-    [[ $letter == H ]] && lines=3 large=$(size 50000)
+    [[ $letter == H ]] && lines=2 large=$(size 50000)
     small=$(size 10000)
     if [[ -z ${xx_seconds[$letter-$large-$lines]:-} ]]; then time_copy $letter "$large" $lines; fi
     if [[ -z ${xx_seconds[$letter-$small-$lines]:-} ]]; then time_copy $letter "$small" $lines; fi
     us_small=$(per_msg_us "${xx_seconds[$letter-$small-$lines]}" "$small")
     us_large=$(per_msg_us "${xx_seconds[$letter-$large-$lines]}" "$large")
-    printf '%-7s %6s %10s %8s %10s %10s %8s\n' "${name[$letter]}" "$lines" "$small" "$us_small" \
-      "$large" "$us_large" "$(awk -v a="$us_large" -v b="$us_small" 'BEGIN { printf "%.2f", a / b }')"
+    cpu_small=$(per_msg_us "${xx_cpu[$letter-$small-$lines]}" "$small")
+    cpu_large=$(per_msg_us "${xx_cpu[$letter-$large-$lines]}" "$large")
+    printf '%-7s %5s %7s %7s %7s %8s %7s %7s %7s %7s\n' "${name[$letter]}" "$lines" "$small" \
+      "$us_small" "$cpu_small" "$large" "$us_large" "$cpu_large" \
+      "$(awk -v a="$us_large" -v b="$us_small" 'BEGIN { printf "%.2f", a / b }')" \
+      "$(awk -v a="$cpu_large" -v b="$cpu_small" 'BEGIN { printf "%.2f", a / b }')"
   done
 fi
