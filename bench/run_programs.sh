@@ -32,10 +32,12 @@ if [[ -z $work ]]; then
   work=$(mktemp -d "${TMPDIR:-/tmp}/msgbench.XXXXXX")
   trap 'rm -rf "$work"' EXIT
 fi
+mkdir -p "$work"
 cd "$work"
 work=$(pwd)
 
-# race NAME COMMAND RESET ...: per contender "NAME SECONDS USER RATIO",
+# race NAME COMMAND RESET ...: per contender "NAME SECONDS USER RATIO CPU
+# CPU_RATIO",
 # medians of the turns, RATIO the first one's time over this one's.
 race() { "$tool" race "$pairs" --cwd "$work" "$@"; }
 field() { awk -v n="$1" -v f="$2" '$1 == n { print $f }'; }
