@@ -37,8 +37,8 @@ cd "$work"
 work=$(pwd)
 
 # race NAME COMMAND RESET ...: per contender "NAME SECONDS USER RATIO CPU
-# CPU_RATIO",
-# medians of the turns, RATIO the first one's time over this one's.
+# CPU_RATIO", medians of the turns, RATIO the first one's time over this
+# one's (CPU: user and system time).
 race() { "$tool" race "$pairs" --cwd "$work" "$@"; }
 field() { awk -v n="$1" -v f="$2" '$1 == n { print $f }'; }
 us() { awk -v s="$1" 'BEGIN { printf "%d", s * 1e6 }'; }
