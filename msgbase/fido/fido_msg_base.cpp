@@ -9,6 +9,7 @@
 #include "msgbase/core/line_reader.h"
 #include "msgbase/core/text.h"
 #include "msgbase/core/time_conv.h"
+#include "msgbase/core/write_batch.h"
 #include "msgbase/fido/fido_date.h"
 #include "msgbase/fido/fido_kludges.h"
 #include "msgbase/fido/fido_lastread.h"
@@ -39,7 +40,10 @@ const char kLastReadName[] = "lastread";
 
 // --- the area ---
 
+FidoMsgBase::~FidoMsgBase() { EndBatch(); }
+
 void FidoMsgBase::SetBasePath(const std::string& path) {
+  EndBatch();
   base_path_ = path;
   if (!base_path_.empty() && base_path_.back() != '\\' && base_path_.back() != '/') {
     base_path_ += '\\';
@@ -121,7 +125,52 @@ const std::string* FidoMsgBase::FileNameOf(int32_t number) {
   return name;
 }
 
-Status FidoMsgBase::CloseBase() { return 0; }
+Status FidoMsgBase::CloseBase() {
+  EndBatch();
+  return 0;
+}
+
+bool FidoMsgBase::LockBase() {
+  ++lock_depth_;
+  return false;
+}
+
+bool FidoMsgBase::UnlockBase() {
+  if (lock_depth_ > 0 && --lock_depth_ == 0) EndBatch();
+  return false;
+}
+
+Status FidoMsgBase::Flush() {
+  EndBatch();
+  return 0;
+}
+
+int32_t FidoMsgBase::GatheredCount() { return static_cast<int32_t>(batch_.size()); }
+
+void FidoMsgBase::EndBatch() {
+  if (batch_.empty()) return;
+  // Every file of the batch went in whole under its number when it was
+  // written: its texts, headers and names are all in place.
+  ReachedBatchStep(BatchStep::kTextsWritten);
+  ReachedBatchStep(BatchStep::kHeadersWritten);
+  ReachedBatchStep(BatchStep::kIndexWritten);
+  batch_.clear();
+  batch_bytes_ = 0;
+}
+
+void FidoMsgBase::DropBatch() {
+  // The newest first, so that what a kill leaves is still the area's
+  // messages up to some number.
+  for (auto it = batch_.rbegin(); it != batch_.rend(); ++it) {
+    const std::string name = LongToText(*it) + ".msg";
+    Status s = dir_.Remove(name);
+    if (s == 0 && dir_.watching()) own_changes_.push_back({false, name});
+    listing_.Remove(*it);
+  }
+  if (!dir_.watching()) listing_.Restamp(dir_);
+  batch_.clear();
+  batch_bytes_ = 0;
+}
 
 Status FidoMsgBase::CreateBase(uint16_t, uint16_t) { return 0; }
 
@@ -278,28 +327,31 @@ Status FidoMsgBase::WriteMessage() {
   header_.date_written = fido::PackedFromTexts(date_text_, time_text_);
 
   // Header, text and the closing zero byte, written in one piece.
-  std::vector<uint8_t> bytes;
+  const size_t size = fido::kHeaderSize + text_.position() + 1;
   try {
-    bytes.resize(fido::kHeaderSize + text_.position() + 1);
+    if (write_buf_.size() < size) write_buf_.resize(size);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   }
-  fido::EncodeHeader(header_, bytes.data());
+  uint8_t* bytes = write_buf_.data();
+  fido::EncodeHeader(header_, bytes);
   if (text_.position() > 0) {
-    std::memcpy(bytes.data() + fido::kHeaderSize, text_.data(), text_.position());
+    std::memcpy(bytes + fido::kHeaderSize, text_.data(), text_.position());
   }
-  bytes.back() = 0;
+  bytes[size - 1] = 0;
 
   // The listing stands for the directory as long as nobody else changed
   // it; otherwise it is taken afresh, so that the new number lies above
   // every message present, in whatever case its name is spelled. Checked
   // last thing before publishing, so that the window in which a twin made
-  // by another program goes unseen is as short as it can be.
-  if (!ListingCurrent()) RefreshListing();
+  // by another program goes unseen is as short as it can be; in a batch,
+  // once at its first message.
+  const bool gathering = lock_depth_ > 0;
+  if ((!gathering || batch_.empty()) && !ListingCurrent()) RefreshListing();
   int64_t number = static_cast<int64_t>(listing_.Highest16()) + 1;
   for (;;) {
     if (number > kHighestNumber) return kStatusNumbersExhausted;
-    s = PublishMessage(static_cast<int32_t>(number), bytes);
+    s = PublishMessage(static_cast<int32_t>(number), bytes, size);
     if (s == kFileExists) {
       // Another program took the number just now: look again and go on
       // above everything present.
@@ -307,17 +359,26 @@ Status FidoMsgBase::WriteMessage() {
       number = std::max<int64_t>(number + 1, listing_.Highest16() + 1);
       continue;
     }
-    if (s != 0) return s;
+    if (s != 0) {
+      // A batch is stored whole or not at all.
+      if (gathering) DropBatch();
+      return s;
+    }
     current_ = static_cast<int32_t>(number);
+    if (gathering) {
+      batch_.push_back(current_);
+      batch_bytes_ += size;
+      if (batch_bytes_ >= kBatchBytes) EndBatch();
+    }
     return 0;
   }
 }
 
-Status FidoMsgBase::PublishMessage(int32_t number, const std::vector<uint8_t>& bytes) {
+Status FidoMsgBase::PublishMessage(int32_t number, const uint8_t* bytes, size_t size) {
   const std::string name = LongToText(number) + ".msg";
   // Exclusive: a file of this very name is never replaced. Other
   // spellings of the number are known from the listing.
-  Status s = dir_.Publish(name, bytes.data(), bytes.size());
+  Status s = dir_.Publish(name, bytes, size);
   if (s != 0) return s;
   if (dir_.watching()) own_changes_.push_back({true, name});
   listing_.Add(number, name);
@@ -351,7 +412,8 @@ std::string SpellingOf(const std::string& name, int mask) {
 
 bool FidoMsgBase::TwinAppeared(const std::string& name) {
   // With a watch, the listing was proved current just before the file was
-  // published: every twin made before then was seen there.
+  // published (in a batch, before its first file): every twin made before
+  // then was seen there.
   if (dir_.watching()) return false;
   // No watch: a stamp cannot tell two changes within one tick of the file
   // system's clock apart. The number part is digits, so the eight
@@ -467,6 +529,7 @@ bool FidoMsgBase::IsReceived() { return Attribute(fido::kAttrReceived); }
 bool FidoMsgBase::IsPrivate() { return Attribute(fido::kAttrPrivate); }
 
 bool FidoMsgBase::IsDeleted() {
+  EndBatch();
   if (current_ != 0 && current_ == loaded_number_) {
     return load_status_ == kStatusMessageMissing;
   }
@@ -532,6 +595,7 @@ Status FidoMsgBase::ReadMessageFile(size_t* used) {
 }
 
 void FidoMsgBase::LoadHeader() {
+  EndBatch();
   last_wrapped_ = false;
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;
   size_t used = 0;
@@ -603,16 +667,19 @@ void FidoMsgBase::StartNewMessage() {
 }
 
 void FidoMsgBase::SeekFirst(int32_t number) {
+  EndBatch();
   FreshListing();
   current_ = listing_.FirstAtOrAbove(number);
 }
 
 void FidoMsgBase::SeekNext() {
+  EndBatch();
   EnsureListing();
   current_ = listing_.FirstAtOrAbove(static_cast<int64_t>(current_) + 1);
 }
 
 void FidoMsgBase::SeekPrior() {
+  EndBatch();
   EnsureListing();
   current_ = listing_.LastAtOrBelow(static_cast<int64_t>(current_) - 1);
 }
@@ -620,6 +687,7 @@ void FidoMsgBase::SeekPrior() {
 bool FidoMsgBase::SeekFound() { return current_ != 0; }
 
 void FidoMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
+  EndBatch();
   wanted1_ = UpperText(name1).substr(0, fido::kNameLimit);
   wanted2_ = UpperText(name2).substr(0, fido::kNameLimit);
   current_ = 0;
@@ -642,6 +710,7 @@ void FidoMsgBase::FindNextTo() {
 bool FidoMsgBase::FoundTo() { return SeekFound(); }
 
 int32_t FidoMsgBase::HighestNumber() {
+  EndBatch();
   FreshListing();
   return listing_.Highest16();
 }
@@ -651,6 +720,7 @@ void FidoMsgBase::SetMailKind(MailKind kind) { mail_kind_ = kind; }
 uint16_t FidoMsgBase::AreaNumber() { return 0; }
 
 void FidoMsgBase::RewriteHeader() {
+  EndBatch();
   // Only an existing file is rewritten: a deleted message stays deleted.
   const std::string* name = FileNameOf(current_);
   if (name == nullptr) return;
@@ -662,6 +732,7 @@ void FidoMsgBase::RewriteHeader() {
 }
 
 void FidoMsgBase::DeleteCurrent() {
+  EndBatch();
   const std::string* listed = FileNameOf(current_);
   if (listed == nullptr) return;  // no file: nothing to do
   const std::string name = *listed;
@@ -676,6 +747,7 @@ void FidoMsgBase::DeleteCurrent() {
 }
 
 int32_t FidoMsgBase::ActiveCount() {
+  EndBatch();
   FreshListing();
   return listing_.Count();
 }

@@ -21,6 +21,20 @@
 // well. A reader never sees a message file half written. Numbers end at
 // 65535.
 //
+// Writes gathered under the caller's lock (MsgBase::Flush): the format has
+// no update lock, so LockBase and UnlockBase take and release none (they
+// report false); between them the messages written make batches. Each
+// message is published under its number at WriteMessage, whole, as
+// without the lock, and counts as gathered until its batch ends (at about
+// kBatchBytes of files, Flush, the outermost UnlockBase, CloseBase, or an
+// operation that reads, rewrites or deletes messages). A publication that
+// fails deletes every file the batch made, in reverse number order, and
+// gives their numbers to the next messages; files that were there before
+// are never touched. While a batch is gathered the listing is proved
+// current once, at its first message, not before each one: a file that
+// another program makes meanwhile under a number of the batch in another
+// letter case goes unseen until the next listing.
+//
 // Statuses (msgbase/core/status.h):
 //   LoadStatus: 200 the file of the current message does not exist; 202
 //     it is shorter than the 190-byte header; 8 not enough memory to hold
@@ -49,7 +63,8 @@ class FidoMsgBase : public MsgBase {
   static constexpr int32_t kHighestNumber = 65535;
 
   FidoMsgBase() = default;
-  ~FidoMsgBase() override = default;
+  // Ends the batch in progress: its messages stay stored.
+  ~FidoMsgBase() override;
 
   // --- the area ---
   // The directory; a separator is appended when missing. Never cut.
@@ -60,6 +75,13 @@ class FidoMsgBase : public MsgBase {
   // Does nothing: a *.MSG area is just its directory, which the driver
   // never creates.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+  // Nestable; only the outermost UnlockBase ends the batch. Both report
+  // false: no lock is taken.
+  bool LockBase() override;
+  bool UnlockBase() override;
+  // Ends the batch in progress; always 0, since its files are written.
+  Status Flush() override;
+  int32_t GatheredCount() override;
 
   // --- setters of the header in hand ---
   // The address setters write TOPT/FMPT control lines into the text at the
@@ -203,7 +225,12 @@ class FidoMsgBase : public MsgBase {
   Status ReadMessageFile(size_t* used);
   // Publishes `bytes` under `number`; kFileExists when the number turned
   // out to be taken, in any spelling.
-  Status PublishMessage(int32_t number, const std::vector<uint8_t>& bytes);
+  Status PublishMessage(int32_t number, const uint8_t* bytes, size_t size);
+  // The messages of the batch in progress count as stored from now on.
+  void EndBatch();
+  // Deletes the files of the batch in progress, the newest first, and
+  // forgets them.
+  void DropBatch();
   // True when the file just published as `name` has a twin spelled in
   // another letter case (7.MSG beside our 7.msg) that the listing could
   // not have shown.
@@ -243,6 +270,12 @@ class FidoMsgBase : public MsgBase {
   bool wrote_intl_ = false;
   bool wrote_topt_ = false;
   bool wrote_fmpt_ = false;
+  std::vector<uint8_t> write_buf_;  // the file WriteMessage composes
+  int32_t lock_depth_ = 0;          // the caller's LockBase calls not undone
+  // The numbers of the files published in the batch in progress, in
+  // order, and their bytes.
+  std::vector<int32_t> batch_;
+  size_t batch_bytes_ = 0;
 };
 
 }  // namespace msgbase
