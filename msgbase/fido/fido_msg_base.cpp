@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/file_helpers.h"
@@ -178,11 +179,11 @@ namespace {
 
 // The zone of the address of a MSGID control line; 0 for other lines and
 // an address without a zone.
-uint16_t MsgidZone(const std::string& line) {
+uint16_t MsgidZone(std::string_view line) {
   if (line.compare(0, 8, "\x01MSGID: ") != 0) return 0;
   NetAddr a;
-  const std::string word = NthWord(line.substr(1), 2);
-  if (word.find(':') == std::string::npos || !ParseNetAddr(word, NetAddr(), &a)) return 0;
+  const std::string_view word = NthWordView(line.substr(1), 2);
+  if (word.find(':') == std::string_view::npos || !ParseNetAddr(word, NetAddr(), &a)) return 0;
   return a.Zone;
 }
 
@@ -240,12 +241,17 @@ void FidoMsgBase::SetNextReply(int32_t number) {
   header_.next_reply = static_cast<uint16_t>(number);
 }
 
-void FidoMsgBase::SetDateText(const std::string& date) {
-  date_text_ = date.substr(0, 8);
+void FidoMsgBase::SetDateText(const std::string& date) { PutDateText(date); }
+
+void FidoMsgBase::SetTimeText(const std::string& time) { PutTimeText(time); }
+
+void FidoMsgBase::PutDateText(std::string_view date) {
+  date = date.substr(0, 8);
+  date_text_.assign(date.data(), date.size());
   fido::WriteDatePart(date_text_, header_.date_time.data());
 }
 
-void FidoMsgBase::SetTimeText(const std::string& time) {
+void FidoMsgBase::PutTimeText(std::string_view time) {
   time_text_ = fido::ZeroFilledTime(time);
   fido::WriteTimePart(time_text_, header_.date_time.data());
 }
@@ -283,6 +289,7 @@ void FidoMsgBase::PutBytes(const uint8_t* p, size_t n) {
   // Characters past what a text position can express are dropped.
   size_t room = kMaxText - std::min(kMaxText, text_.position());
   text_.Put(p, std::min(n, room));
+  text_scanned_ = false;
 }
 
 void FidoMsgBase::PutLine(const std::string& text) {
@@ -476,11 +483,46 @@ bool HasSeconds(const uint8_t* field) {
 }  // namespace
 
 MailKind FidoMsgBase::GetMailKind() {
-  return MailKindOfText(text_.data(), text_.readable_size(), orig_, dest_);
+  if (!text_scanned_) return MailKindOfText(text_.data(), text_.readable_size(), orig_, dest_);
+  // What MailKindOfText would find, from the lines LoadHeader looked at.
+  if (text_echo_) return EchoMail;
+  return text_net_ || orig_.Point != 0 || dest_.Point != 0 ? NetMail : LocalMail;
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+uint16_t TwoDigitValue(const char* p) { return static_cast<uint16_t>((p[0] - '0') * 10 + p[1] - '0'); }
+void PutTwoDigits(uint16_t v, char* p) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+// DateTimeOfTexts of an "MM-DD-YY" and an "HH:MM" text of digits, which
+// is what a field of the usual form reads as; false for other texts.
+bool DateTimeOfDigits(const std::string& date, const std::string& time, DateTimeRec* dt) {
+  if (date.size() != 8 || time.size() != 5) return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (!IsDigit(date[i])) return false;
+  }
+  for (size_t i : {0, 1, 3, 4}) {
+    if (!IsDigit(time[i])) return false;
+  }
+  const uint16_t yy = TwoDigitValue(&date[6]);
+  dt->year = static_cast<uint16_t>(yy + (yy < 80 ? 2000 : 1900));
+  dt->month = TwoDigitValue(&date[0]);
+  dt->day = TwoDigitValue(&date[3]);
+  dt->hour = TwoDigitValue(&time[0]);
+  dt->minute = TwoDigitValue(&time[3]);
+  dt->second = 0;
+  return true;
+}
+
+}  // namespace
+
 DateTimeRec FidoMsgBase::GetDateTime() {
-  DateTimeRec dt = DateTimeOfTexts(date_text_, time_text_);
+  DateTimeRec dt;
+  if (!DateTimeOfDigits(date_text_, time_text_, &dt)) dt = DateTimeOfTexts(date_text_, time_text_);
   const uint8_t* field = header_.date_time.data();
   if (HasSeconds(field)) {
     dt.second = static_cast<uint16_t>((field[kSecondsAt] - '0') * 10 + field[kSecondsAt + 1] - '0');
@@ -489,7 +531,20 @@ DateTimeRec FidoMsgBase::GetDateTime() {
 }
 
 void FidoMsgBase::SetDateTime(const DateTimeRec& when) {
-  MsgBase::SetDateTime(when);
+  if (when.month < 100 && when.day < 100 && when.hour < 100 && when.minute < 100) {
+    // The texts DateTextOf and TimeTextOf give, made in place.
+    char date[8] = {0, 0, '-', 0, 0, '-', 0, 0};
+    PutTwoDigits(when.month, date);
+    PutTwoDigits(when.day, date + 3);
+    PutTwoDigits(static_cast<uint16_t>(when.year % 100), date + 6);
+    char time[5] = {0, 0, ':', 0, 0};
+    PutTwoDigits(when.hour, time);
+    PutTwoDigits(when.minute, time + 3);
+    PutDateText(std::string_view(date, sizeof date));
+    PutTimeText(std::string_view(time, sizeof time));
+  } else {
+    MsgBase::SetDateTime(when);
+  }
   uint8_t* field = header_.date_time.data();
   if (HasSeconds(field) && when.second < 60) {
     field[kSecondsAt] = static_cast<uint8_t>('0' + when.second / 10);
@@ -604,6 +659,7 @@ void FidoMsgBase::LoadHeader() {
 
   header_ = fido::FidoHeader();
   text_.Clear();
+  text_scanned_ = false;
   if (load_status_ == 0) {
     header_ = fido::DecodeHeader(read_buf_.data(), used);
   }
@@ -625,30 +681,57 @@ void FidoMsgBase::LoadHeader() {
     text_.Load(read_buf_.data() + fido::kHeaderSize, used - fido::kHeaderSize,
                TextBuffer::End::kAtNul);
   }
-  ScanAddressLines();
+  ScanLoadedText();
   text_.Rewind();
   last_wrapped_ = false;
 }
 
-void FidoMsgBase::ScanAddressLines() {
-  text_.Rewind();
-  last_wrapped_ = false;
-  std::string line;
+namespace {
+
+// Whether the n bytes at p begin with `prefix`.
+bool StartsWith(const uint8_t* p, size_t n, std::string_view prefix) {
+  return n >= prefix.size() && std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+void FidoMsgBase::ScanLoadedText() {
+  // From line start to line start: a plain line is passed over in one
+  // run; only a line that begins as an address or MSGID line is read as
+  // the programs read it (cut at kScanLineLimit) and examined. A line end
+  // is a carriage return, a line feed, or both.
+  const uint8_t* const p = text_.data();
+  const size_t n = text_.readable_size();
   bool intl = false;
   uint16_t msgid_zone = 0;
-  while (!text_.AtEnd()) {
-    NextLineInto(kScanLineLimit, line);
-    if (fido::KindOfControlLine(line) == AddressLine::kIntl) intl = true;
-    if (msgid_zone == 0) msgid_zone = MsgidZone(line);
-    fido::ApplyAddressLine(line, &dest_, &orig_);
-    if (last_wrapped_ && !text_.AtEnd()) {
-      // Only the start of a line can hold an address; skip the rest.
-      for (uint8_t c = text_.Next(); c != kCr && c != kLf && !text_.AtEnd(); c = text_.Next()) {
-      }
-      last_wrapped_ = false;
+  text_echo_ = false;
+  text_net_ = false;
+  for (size_t pos = 0; pos < n;) {
+    const uint8_t* const start = p + pos;
+    const size_t left = n - pos;
+    if (StartsWith(start, left, "SEEN-BY: ") || StartsWith(start, left, " * Origin: ")) {
+      text_echo_ = true;
     }
+    if (start[0] == kKludgeMark &&
+        (StartsWith(start + 1, left - 1, "INTL ") || StartsWith(start + 1, left - 1, "TOPT ") ||
+         StartsWith(start + 1, left - 1, "FMPT "))) {
+      text_net_ = true;
+    }
+    const bool msgid = msgid_zone == 0 && StartsWith(start, left, "\x01MSGID: ");
+    if (msgid || fido::KindOfLineStart(start, left) != AddressLine::kNone) {
+      text_.Rewind();
+      text_.SetPosition(pos);
+      last_wrapped_ = false;
+      NextLineInto(kScanLineLimit, scan_line_);
+      if (fido::KindOfControlLine(scan_line_) == AddressLine::kIntl) intl = true;
+      if (msgid) msgid_zone = MsgidZone(scan_line_);
+      fido::ApplyAddressLine(scan_line_, &dest_, &orig_);
+    }
+    pos += PlainRunLength(start, left);
+    if (pos < n) pos += p[pos] == kCr && pos + 1 < n && p[pos + 1] == kLf ? 2 : 1;
   }
   if (!intl && msgid_zone != 0) dest_.Zone = orig_.Zone = msgid_zone;
+  text_scanned_ = true;
 }
 
 void FidoMsgBase::RewindText() {
@@ -660,6 +743,7 @@ void FidoMsgBase::StartNewMessage() {
   loaded_number_ = 0;
   header_ = fido::FidoHeader();
   text_.Clear();
+  text_scanned_ = false;
   dest_ = NetAddr();
   orig_ = NetAddr();
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;

@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgbase/core/msg_base.h"
@@ -236,10 +237,14 @@ class FidoMsgBase : public MsgBase {
   // not have shown.
   bool TwinAppeared(const std::string& name);
   // Scans the loaded text for INTL, TOPT and FMPT lines; without an INTL
-  // line both zones are the MSGID address's, else the default zone.
-  void ScanAddressLines();
+  // line both zones are the MSGID address's, else the default zone. Notes
+  // on the way what GetMailKind needs of the text.
+  void ScanLoadedText();
   uint16_t ComposedZone(uint16_t zone) const;
   void PutBytes(const uint8_t* p, size_t n);
+  // SetDateText and SetTimeText.
+  void PutDateText(std::string_view date);
+  void PutTimeText(std::string_view time);
   void SetAttribute(uint16_t bit, bool on);
   bool Attribute(uint16_t bit) const { return (header_.attributes & bit) != 0; }
   // Puts a control line of an address setter, on a line of its own.
@@ -270,6 +275,12 @@ class FidoMsgBase : public MsgBase {
   bool wrote_intl_ = false;
   bool wrote_topt_ = false;
   bool wrote_fmpt_ = false;
+  // What ScanLoadedText found of the mail kind, while text_scanned_: an
+  // echomail line, an address control line.
+  bool text_scanned_ = false;
+  bool text_echo_ = false;
+  bool text_net_ = false;
+  std::string scan_line_;           // the line ScanLoadedText examines
   std::vector<uint8_t> write_buf_;  // the file WriteMessage composes
   int32_t lock_depth_ = 0;          // the caller's LockBase calls not undone
   // The numbers of the files published in the batch in progress, in
