@@ -595,6 +595,109 @@ TEST_F(FidoMsgBaseTest, LoadScansEveryLineForAddresses) {
   EXPECT_EQ(lines[1], "\x01topt 6");
 }
 
+TEST_F(FidoMsgBaseTest, LoadedTextGivesZonesPointsAndKind) {
+  // Zones and points from the address lines (any case, with or without the
+  // mark, at the start of a line however the line before ended), else the
+  // zone of the first MSGID line that has one; the kind as MailKindOfText
+  // finds it. The default zone is 1.
+  struct Case {
+    const char* what;
+    std::string text;
+    NetAddr dest, orig;
+    MailKind kind;
+  };
+  const std::string long_text(120, 'x');
+  const Case cases[] = {
+      {"all three lines", "\x01INTL 3:1/2 4:5/6\r\x01TOPT 7\r\x01" "FMPT 8\rtext\r",
+       {3, 0, 0, 7}, {4, 0, 0, 8}, NetMail},
+      {"lower case: zones, but no netmail line", "\x01intl 3:1/2 4:5/6\rtext",
+       {3, 0, 0, 0}, {4, 0, 0, 0}, LocalMail},
+      {"line feeds and both", "text\n\x01TOPT 5\r\nSEEN-BY: 1/2\r\n",
+       {1, 0, 0, 5}, {1, 0, 0, 0}, EchoMail},
+      {"origin line first", " * Origin: here (7:2/3)\r", {1, 0, 0, 0}, {1, 0, 0, 0}, EchoMail},
+      {"MSGID zone", "\x01MSGID: 7:2/3 abcd\rtext\r", {7, 0, 0, 0}, {7, 0, 0, 0}, LocalMail},
+      {"first MSGID with a zone", "\x01MSGID: 2/3 ab\r\x01MSGID: 9:2/3 cd\r\x01MSGID: 5:1/1 x\r",
+       {9, 0, 0, 0}, {9, 0, 0, 0}, LocalMail},
+      {"INTL before MSGID", "\x01MSGID: 9:2/3 cd\r\x01INTL 3:1/2 4:5/6\r",
+       {3, 0, 0, 0}, {4, 0, 0, 0}, NetMail},
+      {"a text line that reads as TOPT", "TOPT 5\r", {1, 0, 0, 5}, {1, 0, 0, 0}, NetMail},
+      {"no keyword inside a line", "text \x01TOPT 5 SEEN-BY: 1/1\r", {1, 0, 0, 0}, {1, 0, 0, 0},
+       LocalMail},
+      {"continuation of a long line", long_text + " TOPT 6 " + std::string(100, 'y') + "\r",
+       {1, 0, 0, 0}, {1, 0, 0, 0}, LocalMail},
+      {"long INTL line", "\x01INTL 3:1/2 4:5/6 " + std::string(150, 'z') + "\r\x01" "FMPT 2",
+       {3, 0, 0, 0}, {4, 0, 0, 2}, NetMail},
+      {"keyword alone", "\x01INTL\r", {0, 0, 0, 0}, {0, 0, 0, 0}, LocalMail},
+      {"text ends in a keyword", "text\r\x01TOP", {1, 0, 0, 0}, {1, 0, 0, 0}, LocalMail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWholeFile(dir_ / "2.msg", RawMessage().With(c.text));
+    Reopen();
+    base_->SeekFirst(1);
+    base_->LoadHeader();
+    ASSERT_EQ(base_->LoadStatus(), 0);
+    NetAddr dest, orig;
+    base_->GetDestAddr(dest);
+    base_->GetOrigAddr(orig);
+    EXPECT_EQ(dest, c.dest);
+    EXPECT_EQ(orig, c.orig);
+    EXPECT_EQ(base_->GetMailKind(), c.kind);
+    EXPECT_EQ(MailKindOfText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), orig,
+                             dest),
+              c.kind);
+  }
+  // Once the text in hand changes, the kind is that of the new text.
+  base_->SetTextPosition(190);
+  base_->PutText("SEEN-BY: 1/1\r");
+  EXPECT_EQ(base_->GetMailKind(), EchoMail);
+}
+
+TEST_F(FidoMsgBaseTest, DateTimeGoesThroughTheDateField) {
+  struct Case {
+    DateTimeRec when;
+    const char* field;  // as stored
+    const char* date;   // as read back
+    const char* time;
+    DateTimeRec back;
+  };
+  const Case cases[] = {
+      {{1993, 3, 5, 14, 20, 7}, "05 Mar 93  14:20:07", "03-05-93", "14:20", {1993, 3, 5, 14, 20, 7}},
+      {{2005, 12, 31, 23, 59, 58}, "31 Dec 05  23:59:58", "12-31-05", "23:59",
+       {2005, 12, 31, 23, 59, 58}},
+      // The year keeps two digits.
+      {{2093, 1, 2, 3, 4, 5}, "02 Jan 93  03:04:05", "01-02-93", "03:04", {1993, 1, 2, 3, 4, 5}},
+      // A part that two digits cannot hold goes as DateTextOf makes it.
+      {{1999, 100, 7, 1, 2, 3}, "07 Oct 99  01:02:03", "10-07-99", "01:02", {1999, 10, 7, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    base_->StartNewMessage();
+    base_->SetDateTime(c.when);
+    ASSERT_EQ(base_->WriteMessage(), 0);
+    const std::string file = ReadWholeFile(dir_ / (std::to_string(base_->CurrentNumber()) + ".msg"));
+    EXPECT_EQ(file.substr(144, 20), std::string(c.field) + '\0');
+    base_->SeekFirst(base_->CurrentNumber());
+    base_->LoadHeader();
+    EXPECT_EQ(base_->GetDateText(), c.date);
+    EXPECT_EQ(base_->GetTimeText(), c.time);
+    const DateTimeRec back = base_->GetDateTime();
+    EXPECT_EQ(std::vector<int>({back.year, back.month, back.day, back.hour, back.minute, back.second}),
+              std::vector<int>({c.back.year, c.back.month, c.back.day, c.back.hour, c.back.minute,
+                                c.back.second}));
+  }
+  // A field no form matches reads as the fallback texts, whose value is
+  // what DateTimeOfTexts makes of them.
+  WriteWholeFile(dir_ / "100.msg", RawMessage().Text(144, "garbage").With("x"));
+  base_->SeekFirst(100);
+  base_->LoadHeader();
+  EXPECT_EQ(base_->GetDateText(), "09-06-89");
+  EXPECT_EQ(base_->GetTimeText(), "19:76");
+  const DateTimeRec fallback = base_->GetDateTime();
+  EXPECT_EQ(fallback.minute, 76);
+  EXPECT_EQ(fallback.year, 1989);
+}
+
 TEST_F(FidoMsgBaseTest, NextLineCutsAfterTheLastBlank) {
   Write("x", "one two three four\rabcdefghijkl\r");
   base_->SeekFirst(1);
