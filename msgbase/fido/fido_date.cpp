@@ -57,7 +57,11 @@ size_t ComposeDatePart(std::string_view date_text, char* out) {
     std::memcpy(out + n, part.data(), part.size());
     n += part.size();
   };
-  const int32_t month = TextToLong(Chars(date_text, 1, 2));
+  const std::string_view mm = Chars(date_text, 1, 2);
+  const int32_t month = mm.size() == 2 && mm[0] >= '0' && mm[0] <= '1' && mm[1] >= '0' &&
+                                mm[1] <= '9'
+                            ? (mm[0] - '0') * 10 + mm[1] - '0'
+                            : TextToLong(mm);
   put(Chars(date_text, 4, 2));
   put(" ");
   put(month >= 1 && month <= 12 ? std::string_view(kMonthNames[month - 1], 3) : "???");
@@ -190,6 +194,9 @@ bool DateFromStamp(uint32_t stamp, std::string* date, std::string* time) {
 uint32_t PackedFromTexts(std::string_view date_text, std::string_view time_text) {
   // Two-digit parts are -9..99 at worst; keep them in range of the record.
   auto part = [](std::string_view s) {
+    if (s.size() == 2 && s[0] >= '0' && s[0] <= '9' && s[1] >= '0' && s[1] <= '9') {
+      return static_cast<uint16_t>((s[0] - '0') * 10 + s[1] - '0');
+    }
     int32_t v = TextToLong(s);
     return static_cast<uint16_t>(std::max<int32_t>(v, 0));
   };

@@ -21,7 +21,10 @@ std::string_view Unmarked(std::string_view line) {
 AddressLine KindOfKeyword(const uint8_t* text, size_t size) {
   if (size < 4) return AddressLine::kNone;
   char key[4];
-  for (int i = 0; i < 4; ++i) key[i] = UpperChar(static_cast<char>(text[i]));
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t c = text[i];
+    key[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
   if (std::memcmp(key, "INTL", 4) == 0) return AddressLine::kIntl;
   if (std::memcmp(key, "TOPT", 4) == 0) return AddressLine::kTopt;
   if (std::memcmp(key, "FMPT", 4) == 0) return AddressLine::kFmpt;

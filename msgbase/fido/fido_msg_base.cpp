@@ -309,7 +309,13 @@ void FidoMsgBase::PutLine(const std::string& text) {
       written = &wrote_fmpt_;
       break;
     case AddressLine::kNone:
-      if (composed_msgid_zone_ == 0) composed_msgid_zone_ = MsgidZone(text);
+      if (composed_msgid_zone_ == 0 && text.compare(0, 8, "\x01MSGID: ") == 0) {
+        // Its zone is read when it is asked for (ComposedZone), or when a
+        // later MSGID line might be the one that counts.
+        if (msgid_pending_) composed_msgid_zone_ = MsgidZone(pending_msgid_);
+        msgid_pending_ = composed_msgid_zone_ == 0;
+        if (msgid_pending_) pending_msgid_.assign(text);
+      }
       break;
   }
   if (written != nullptr) {
@@ -556,8 +562,12 @@ int32_t FidoMsgBase::GetNextReply() { return header_.next_reply; }
 int32_t FidoMsgBase::CurrentNumber() { return current_; }
 // A message being composed shows the zones it will be read back with:
 // without an INTL line, those of its MSGID line or the default zone.
-uint16_t FidoMsgBase::ComposedZone(uint16_t zone) const {
+uint16_t FidoMsgBase::ComposedZone(uint16_t zone) {
   if (loaded_number_ != 0 || wrote_intl_) return zone;
+  if (msgid_pending_) {
+    composed_msgid_zone_ = MsgidZone(pending_msgid_);
+    msgid_pending_ = false;
+  }
   return composed_msgid_zone_ != 0 ? composed_msgid_zone_ : default_zone_;
 }
 
@@ -699,39 +709,83 @@ void FidoMsgBase::ScanLoadedText() {
   // From line start to line start: a plain line is passed over in one
   // run; only a line that begins as an address or MSGID line is read as
   // the programs read it (cut at kScanLineLimit) and examined. A line end
-  // is a carriage return, a line feed, or both.
+  // is a carriage return, a line feed, or both. The MSGID lines matter
+  // only when no INTL line is found: they are read at the end.
   const uint8_t* const p = text_.data();
   const size_t n = text_.readable_size();
   bool intl = false;
-  uint16_t msgid_zone = 0;
+  size_t first_msgid = n;  // where the first MSGID line starts
   text_echo_ = false;
   text_net_ = false;
   for (size_t pos = 0; pos < n;) {
     const uint8_t* const start = p + pos;
     const size_t left = n - pos;
-    if (StartsWith(start, left, "SEEN-BY: ") || StartsWith(start, left, " * Origin: ")) {
-      text_echo_ = true;
+    AddressLine kind = AddressLine::kNone;
+    switch (start[0]) {
+      case 'S':
+        if (StartsWith(start, left, "SEEN-BY: ")) text_echo_ = true;
+        break;
+      case ' ':
+        if (StartsWith(start, left, " * Origin: ")) text_echo_ = true;
+        break;
+      case kKludgeMark:
+        kind = fido::KindOfLineStart(start, left);
+        if (kind != AddressLine::kNone && left > 5 && start[5] == ' ' &&
+            std::memcmp(start + 1, kind == AddressLine::kIntl   ? "INTL"
+                                   : kind == AddressLine::kTopt ? "TOPT"
+                                                                : "FMPT",
+                        4) == 0) {
+          text_net_ = true;
+        }
+        if (first_msgid == n && StartsWith(start, left, "\x01MSGID: ")) first_msgid = pos;
+        break;
+      case 'I': case 'i': case 'T': case 't': case 'F': case 'f':
+        kind = fido::KindOfLineStart(start, left);
+        break;
+      default:
+        break;
     }
-    if (start[0] == kKludgeMark &&
-        (StartsWith(start + 1, left - 1, "INTL ") || StartsWith(start + 1, left - 1, "TOPT ") ||
-         StartsWith(start + 1, left - 1, "FMPT "))) {
-      text_net_ = true;
+    const size_t length = PlainRunLength(start, left);
+    if (kind != AddressLine::kNone) {
+      const std::string_view line = ScannedLine(pos, length);
+      if (fido::KindOfControlLine(line) == AddressLine::kIntl) intl = true;
+      fido::ApplyAddressLine(line, &dest_, &orig_);
     }
-    const bool msgid = msgid_zone == 0 && StartsWith(start, left, "\x01MSGID: ");
-    if (msgid || fido::KindOfLineStart(start, left) != AddressLine::kNone) {
-      text_.Rewind();
-      text_.SetPosition(pos);
-      last_wrapped_ = false;
-      NextLineInto(kScanLineLimit, scan_line_);
-      if (fido::KindOfControlLine(scan_line_) == AddressLine::kIntl) intl = true;
-      if (msgid) msgid_zone = MsgidZone(scan_line_);
-      fido::ApplyAddressLine(scan_line_, &dest_, &orig_);
-    }
-    pos += PlainRunLength(start, left);
+    pos += length;
     if (pos < n) pos += p[pos] == kCr && pos + 1 < n && p[pos + 1] == kLf ? 2 : 1;
   }
-  if (!intl && msgid_zone != 0) dest_.Zone = orig_.Zone = msgid_zone;
+  if (!intl) {
+    const uint16_t zone = MsgidZoneFrom(first_msgid);
+    if (zone != 0) dest_.Zone = orig_.Zone = zone;
+  }
   text_scanned_ = true;
+}
+
+std::string_view FidoMsgBase::ScannedLine(size_t pos, size_t length) {
+  // Shorter than the limit, the line is its bytes as they stand.
+  if (length < kScanLineLimit) {
+    return std::string_view(reinterpret_cast<const char*>(text_.data()) + pos, length);
+  }
+  text_.Rewind();
+  text_.SetPosition(pos);
+  last_wrapped_ = false;
+  NextLineInto(kScanLineLimit, scan_line_);
+  return scan_line_;
+}
+
+uint16_t FidoMsgBase::MsgidZoneFrom(size_t pos) {
+  const uint8_t* const p = text_.data();
+  const size_t n = text_.readable_size();
+  while (pos < n) {
+    const size_t length = PlainRunLength(p + pos, n - pos);
+    if (StartsWith(p + pos, n - pos, "\x01MSGID: ")) {
+      const uint16_t zone = MsgidZone(ScannedLine(pos, length));
+      if (zone != 0) return zone;
+    }
+    pos += length;
+    if (pos < n) pos += p[pos] == kCr && pos + 1 < n && p[pos + 1] == kLf ? 2 : 1;
+  }
+  return 0;
 }
 
 void FidoMsgBase::RewindText() {
@@ -748,6 +802,7 @@ void FidoMsgBase::StartNewMessage() {
   orig_ = NetAddr();
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;
   composed_msgid_zone_ = 0;
+  msgid_pending_ = false;
 }
 
 void FidoMsgBase::SeekFirst(int32_t number) {

@@ -240,7 +240,13 @@ class FidoMsgBase : public MsgBase {
   // line both zones are the MSGID address's, else the default zone. Notes
   // on the way what GetMailKind needs of the text.
   void ScanLoadedText();
-  uint16_t ComposedZone(uint16_t zone) const;
+  // The line of `length` bytes at `pos` of the loaded text as the scan
+  // reads it: valid until the next call.
+  std::string_view ScannedLine(size_t pos, size_t length);
+  // The zone of the first MSGID line with one, from the line that starts
+  // at `pos` of the loaded text on; 0 when there is none.
+  uint16_t MsgidZoneFrom(size_t pos);
+  uint16_t ComposedZone(uint16_t zone);
   void PutBytes(const uint8_t* p, size_t n);
   // SetDateText and SetTimeText.
   void PutDateText(std::string_view date);
@@ -257,6 +263,9 @@ class FidoMsgBase : public MsgBase {
   NetAddr orig_;
   uint16_t default_zone_ = 1;
   uint16_t composed_msgid_zone_ = 0;  // zone of a MSGID line put
+  // A MSGID line put whose zone is not read yet.
+  bool msgid_pending_ = false;
+  std::string pending_msgid_;
   // A *.MSG area is the netmail store unless the caller says otherwise.
   MailKind mail_kind_ = NetMail;
   std::string date_text_;         // "MM-DD-YY" of the header in hand
