@@ -35,6 +35,26 @@ AddressLine KindOfKeyword(std::string_view text) {
   return KindOfKeyword(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ';'; }
+
+// NthWordView, with the separator test in line.
+std::string_view WordOf(std::string_view s, int n) {
+  size_t i = 0;
+  int count = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsSeparator(s[i])) ++i;
+    if (i == s.size()) break;
+    size_t start = i;
+    while (i < s.size() && !IsSeparator(s[i])) ++i;
+    if (++count == n) {
+      // The ';' that precedes the word is the byte before it.
+      if (start > 0 && s[start - 1] == ';') --start;
+      return s.substr(start, i - start);
+    }
+  }
+  return {};
+}
+
 // The zone of an INTL address word: the number before its ':'.
 uint16_t ZoneOfWord(std::string_view word) {
   const std::string_view w = TrimView(word, ' ');
@@ -68,13 +88,13 @@ void ApplyAddressLine(std::string_view line, NetAddr* dest, NetAddr* orig) {
   const AddressLine kind = KindOfKeyword(text);
   switch (kind) {
     case AddressLine::kIntl:
-      dest->Zone = ZoneOfWord(NthWordView(text, 2));
-      orig->Zone = ZoneOfWord(NthWordView(text, 3));
+      dest->Zone = ZoneOfWord(WordOf(text, 2));
+      orig->Zone = ZoneOfWord(WordOf(text, 3));
       break;
     case AddressLine::kTopt:
     case AddressLine::kFmpt: {
       int32_t point = 0;
-      if (ParseLong(TrimView(NthWordView(text, 2), ' '), &point)) {
+      if (ParseLong(TrimView(WordOf(text, 2), ' '), &point)) {
         NetAddr* addr = kind == AddressLine::kTopt ? dest : orig;
         addr->Point = static_cast<uint16_t>(point);
       }

@@ -713,6 +713,14 @@ void FidoMsgBase::ScanLoadedText() {
   // only when no INTL line is found: they are read at the end.
   const uint8_t* const p = text_.data();
   const size_t n = text_.readable_size();
+  // Most texts end their lines with carriage returns alone: then the
+  // next one ends the line.
+  const bool line_feeds = std::memchr(p, kLf, n) != nullptr;
+  auto line_length = [p, n, line_feeds](size_t pos) {
+    if (line_feeds) return PlainRunLength(p + pos, n - pos);
+    const void* cr = std::memchr(p + pos, kCr, n - pos);
+    return cr == nullptr ? n - pos : static_cast<size_t>(static_cast<const uint8_t*>(cr) - (p + pos));
+  };
   bool intl = false;
   size_t first_msgid = n;  // where the first MSGID line starts
   text_echo_ = false;
@@ -745,7 +753,7 @@ void FidoMsgBase::ScanLoadedText() {
       default:
         break;
     }
-    const size_t length = PlainRunLength(start, left);
+    const size_t length = line_length(pos);
     if (kind != AddressLine::kNone) {
       const std::string_view line = ScannedLine(pos, length);
       if (fido::KindOfControlLine(line) == AddressLine::kIntl) intl = true;
