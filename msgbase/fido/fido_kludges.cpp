@@ -60,6 +60,13 @@ uint16_t ZoneOfWord(std::string_view word) {
   const std::string_view w = TrimView(word, ' ');
   const size_t colon = w.find(':');
   if (colon == std::string_view::npos) return 0;
+  if (colon >= 1 && colon <= 5) {
+    // Digits alone, the usual zone, read as they stand.
+    uint32_t zone = 0;
+    size_t i = 0;
+    for (; i < colon && w[i] >= '0' && w[i] <= '9'; ++i) zone = zone * 10 + static_cast<uint32_t>(w[i] - '0');
+    if (i == colon) return static_cast<uint16_t>(zone);
+  }
   return static_cast<uint16_t>(TextToLong(w.substr(0, colon)));
 }
 
