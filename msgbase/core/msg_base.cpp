@@ -1,5 +1,6 @@
 #include "msgbase/core/msg_base.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "msgbase/core/line_reader.h"
@@ -49,11 +50,16 @@ MailKind MailKindOfText(const uint8_t* text, size_t size, const NetAddr& orig,
   const std::string_view all(reinterpret_cast<const char*>(text), size);
   bool net = orig.Point != 0 || dest.Point != 0;
   size_t pos = 0;
+  // The next carriage return and line feed, each searched for once.
+  size_t cr = all.find('\r'), lf = all.find('\n');
   while (pos < all.size()) {
-    size_t end = all.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = all.size();
+    if (cr < pos) cr = all.find('\r', pos);
+    if (lf < pos) lf = all.find('\n', pos);
+    const size_t end = std::min({cr, lf, all.size()});
     const std::string_view line = all.substr(pos, end - pos);
-    if (line.compare(0, 9, "SEEN-BY: ") == 0 || line.compare(0, 11, " * Origin: ") == 0) {
+    const char first = line.empty() ? '\0' : line[0];
+    if ((first == 'S' && line.compare(0, 9, "SEEN-BY: ") == 0) ||
+        (first == ' ' && line.compare(0, 11, " * Origin: ") == 0)) {
       return EchoMail;
     }
     if (line.size() > 5 && line[0] == kKludgeMark) {

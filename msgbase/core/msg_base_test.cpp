@@ -152,6 +152,9 @@ TEST(MailKindOfTextTest, Cases) {
       // Only at the start of a line, and only control lines.
       {"Text SEEN-BY: 250/1\rINTL 2:250/1 2:250/2\r\x01INTLX\r", {}, {}, LocalMail},
       {"Text\n * Origin: x\n", {}, {}, EchoMail},
+      // Both line ends, mixed.
+      {"Text\r\nMore\n\rX\n\x01" "FMPT 7\r", {}, {}, NetMail},
+      {"Text\nMore\r\n * Origin: x\r\n", {}, {}, EchoMail},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -148,10 +148,16 @@ std::string MadeAddressLines(const NetAddr& dest, const NetAddr& orig,
 }
 
 std::vector<AddressLineSpan> FindAddressLines(const uint8_t* p, size_t n) {
+  std::vector<AddressLineSpan> spans;
+  FindAddressLines(p, n, &spans);
+  return spans;
+}
+
+void FindAddressLines(const uint8_t* p, size_t n, std::vector<AddressLineSpan>* spans) {
   // Every address line starts with the control byte, which plain text
   // seldom holds: the text is searched for that byte, and only where it
   // starts a line is the line looked at.
-  std::vector<AddressLineSpan> spans;
+  spans->clear();
   size_t at = 0;
   while (at < n) {
     const void* mark = std::memchr(p + at, kKludgeMark, n - at);
@@ -164,17 +170,18 @@ std::vector<AddressLineSpan> FindAddressLines(const uint8_t* p, size_t n) {
     AddressLine kind = KindOfAddressLine(p + start, n - start);
     if (kind == AddressLine::kNone) continue;
     // The line runs to the first carriage return or line feed.
-    size_t end = start;
-    while (end < n && p[end] != kCr && p[end] != kLf) ++end;
+    const void* cr = std::memchr(p + start, kCr, n - start);
+    size_t end = cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - p) : n;
+    const void* lf = std::memchr(p + start, kLf, end - start);
+    if (lf != nullptr) end = static_cast<size_t>(static_cast<const uint8_t*>(lf) - p);
     AddressLineSpan span;
     span.start = start;
     span.kind = kind;
     span.ended = end < n && p[end] == kCr;
     span.end = span.ended ? end + 1 : end;
-    spans.push_back(span);
+    spans->push_back(span);
     at = end;
   }
-  return spans;
 }
 
 }  // namespace ezy

@@ -64,6 +64,8 @@ struct AddressLineSpan {
 // The address lines of the first `n` bytes of a text. A line starts at
 // the text's start and after each carriage return or line feed.
 std::vector<AddressLineSpan> FindAddressLines(const uint8_t* p, size_t n);
+// The same into `spans`, whose storage a caller reading many texts keeps.
+void FindAddressLines(const uint8_t* p, size_t n, std::vector<AddressLineSpan>* spans);
 
 }  // namespace ezy
 }  // namespace msgbase

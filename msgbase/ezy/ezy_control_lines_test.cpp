@@ -94,6 +94,83 @@ TEST_F(EzyControlLinesTest, AddressLinesFillWhatTheAddressesLack) {
   }
 }
 
+TEST_F(EzyControlLinesTest, LinesFillWhatTheAddressesLackWhenTheMessageIsStored) {
+  // The addresses set after the lines leave parts 0: the lines of the
+  // stored text fill them, however they were put, stored one by one or
+  // gathered under the lock.
+  using Put = void (*)(MsgBase&);
+  struct Case {
+    const char* name;
+    Put put;
+    NetAddr want_dest, want_orig;
+  };
+  const Case cases[] = {
+      {"with PutKludgeLine",
+       [](MsgBase& b) {
+         b.PutKludgeLine(k1 + "MSGID: 2:250/2 1234abcd");
+         b.PutKludgeLine(k1 + "INTL 3:633/1 4:44/2");
+         b.PutKludgeLine(k1 + "TOPT 7");
+         b.PutLine("Body");
+       },
+       {3, 633, 1, 7}, {4, 44, 2, 0}},
+      {"as plain text",
+       [](MsgBase& b) { b.PutText("Body\r" + k1 + "FMPT 8\r" + k1 + "TOPT 7\r"); },
+       {0, 0, 0, 7}, {0, 0, 0, 8}},
+      {"character by character",
+       [](MsgBase& b) {
+         for (char c : k1 + "TOPT 7\rBody\r") b.PutChar(static_cast<uint8_t>(c));
+       },
+       {0, 0, 0, 7}, {}},
+      {"both ways, the first line of a kind counting",
+       [](MsgBase& b) {
+         b.PutKludgeLine(k1 + "TOPT 7");
+         const char more[] = "\x01TOPT 9\r";
+         b.PutTextBytes(more, sizeof more - 1);
+       },
+       {0, 0, 0, 7}, {}},
+      {"not at the start of a line",
+       [](MsgBase& b) {
+         b.PutText("Body ");
+         b.PutKludgeLine(k1 + "TOPT 7");
+       },
+       {}, {}},
+      {"a line of the text put again over another",
+       [](MsgBase& b) {
+         b.PutKludgeLine(k1 + "TOPT 7");
+         b.SetTextPosition(0);
+         b.PutText("Body\r");
+       },
+       {}, {}},
+  };
+  for (bool lock : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (lock ? ", gathered" : ", one by one"));
+      auto base = Open();
+      ASSERT_TRUE(base);
+      if (lock) {
+        ASSERT_TRUE(base->LockBase());
+      }
+      Start(*base);
+      c.put(*base);
+      base->SetDestAddr({});
+      base->SetOrigAddr({});
+      ASSERT_EQ(0, base->WriteMessage());
+      const int32_t number = base->CurrentNumber();
+      base.reset();  // written and closed
+      auto reader = Open();
+      ASSERT_TRUE(reader);
+      reader->SeekFirst(number);
+      reader->LoadHeader();
+      ASSERT_EQ(0, reader->LoadStatus());
+      NetAddr dest, orig;
+      reader->GetDestAddr(dest);
+      reader->GetOrigAddr(orig);
+      EXPECT_EQ(c.want_dest, dest) << FormatNetAddr(dest);
+      EXPECT_EQ(c.want_orig, orig) << FormatNetAddr(orig);
+    }
+  }
+}
+
 TEST_F(EzyControlLinesTest, LinesPutAreStoredAndGivenOnce) {
   auto base = Open();
   ASSERT_TRUE(base);

@@ -155,10 +155,12 @@ bool EzyMsgBase::IsNetmail() const {
 void EzyMsgBase::StartNewMessage() {
   HeaderMsgBase::StartNewMessage();
   ForgetLoaded();
+  kludge_starts_.clear();
+  plain_marks_ = false;
 }
 
 void EzyMsgBase::ForgetLoaded() {
-  record_ = ezy::EzyHeader();
+  ezy::ClearHeader(&record_);
   loaded_ = 0;
   text_loaded_ = false;
   pending_bits_ = 0;
@@ -202,7 +204,7 @@ bool EzyMsgBase::LockBase() {
 }
 
 bool EzyMsgBase::UnlockBase() {
-  FlushShared();
+  Flush();
   if (!locked_) return false;
   locked_ = false;
   CloseFileRec(locked_writer_);
@@ -210,6 +212,7 @@ bool EzyMsgBase::UnlockBase() {
 }
 
 int32_t EzyMsgBase::HighestNumber() {
+  Flush();
   if (header_file_.handle.is_open()) return known_records_ = RecordCount();
   int64_t size = FileSizeOf(names_.header_file);
   if (size < 0) return 0;
@@ -217,6 +220,7 @@ int32_t EzyMsgBase::HighestNumber() {
 }
 
 int32_t EzyMsgBase::GetLastRead(int32_t user) {
+  Flush();
   return ezy::ReadLastRead(names_.area, user);
 }
 

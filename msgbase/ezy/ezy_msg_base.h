@@ -22,9 +22,17 @@
 // the area, when it takes the area's text file for writing.
 //
 // LockBase holds the area for a run of writes (the converter's): the text
-// file stays open with deny-write until UnlockBase, and the shared files'
-// updates are gathered and made together (at most every 1000 messages, at
-// UnlockBase and at CloseBase) instead of once per message.
+// file stays open with deny-write until UnlockBase, and the messages
+// WriteMessage accepts are gathered in memory and written many at once
+// (MsgBase::Flush): about a megabyte of records at a time, at Flush, at
+// UnlockBase and CloseBase, and before anything reads, rewrites or deletes
+// a stored message. A batch goes out as one write of all its texts, one
+// write of all its headers, then its fast-index entries, its export flag
+// and its counter update: a reader, or a kill, meets headers only when
+// their texts are in the file, and the counters at most behind the
+// headers (the next writer makes those up). When the text or the header
+// write fails, both files are cut back to their sizes at the batch's
+// start and its messages are dropped; the next ones get their numbers.
 //
 // Reading keeps a window of header records and one of texts in memory, so
 // a walk reads the files in large blocks; the header window is read afresh
@@ -56,6 +64,8 @@
 
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
+#include "msgbase/core/write_batch.h"
+#include "msgbase/ezy/ezy_address_lines.h"
 #include "msgbase/ezy/ezy_area.h"
 #include "msgbase/ezy/ezy_records.h"
 
@@ -89,9 +99,11 @@ class EzyMsgBase : public HeaderMsgBase {
   // writers of this area wait. False when the area is not open or the
   // file cannot be had.
   bool LockBase() override;
-  // Makes the gathered shared-file updates and lets the text file go;
-  // true when a lock was held.
+  // Writes the gathered messages and lets the text file go; true when a
+  // lock was held.
   bool UnlockBase() override;
+  Status Flush() override;
+  int32_t GatheredCount() override { return gathered_; }
 
   // --- the header in hand ---
   // Under NetMail the netmail export mark, under EchoMail the echomail
@@ -110,6 +122,11 @@ class EzyMsgBase : public HeaderMsgBase {
   // An INTL, FMPT or TOPT line fills the parts the addresses lack
   // (ezy_address_lines.h), then goes into the text like any line.
   void PutKludgeLine(const std::string& line) override;
+  // Address lines put as plain text fill the addresses when the message
+  // is stored: these note whether any control byte came that way.
+  void PutChar(uint8_t c) override;
+  void PutText(const std::string& text) override;
+  void PutTextBytes(const char* bytes, size_t n) override;
   // With true, the text of a netmail read after the next LoadHeader begins
   // with the address lines the header stands for, those the text lacks.
   // A message is netmail in an area set to NetMail (SetMailKind), or when
@@ -158,15 +175,34 @@ class EzyMsgBase : public HeaderMsgBase {
   // end it found lost (ezy::kLostTextByte).
   bool TextEndLost(int64_t start, int64_t length);
   void DropWindows();
-  // The shared-file updates gathered under LockBase.
+  // Makes the shared-file updates noted in pending_fast_, pending_flag_
+  // and pending_counts_.
   void FlushShared();
+  // Under LockBase: adds the composed message to the batch (begun when
+  // empty), and writes the batch once it is large enough.
+  Status GatherMessage(ezy::EzyHeader& header, int32_t* number);
+  // Notes the sizes the batch starts from.
+  Status BeginBatch();
+  // Writes the batch: texts, headers, then the shared files. On a failed
+  // write, cuts the area's files back and drops the batch.
+  Status WriteBatch();
+  // Forgets the batch and what the driver knew of its messages.
+  void DropBatch();
   // Fills header_ from record_, moving its texts there.
   void ShowRecord();
-  // record_ with the header in hand's fields put in.
+  // record_ with the header in hand's fields put in; without the texts,
+  // which are encoded from header_ (EncodeRecord).
   ezy::EzyHeader RecordFromHeader() const;
+  // The 186 bytes of `record` with the header in hand's texts, at `p`.
+  void EncodeRecord(const ezy::EzyHeader& record, uint8_t* p) const {
+    ezy::EncodeHeader(record, header_.to, header_.from, header_.subject, p);
+  }
   // The stored text of the message composed: the characters put, a
   // carriage return when due, a NUL.
   void BuildStoredText();
+  // Fills the parts the addresses lack from the address lines of the
+  // composed text that PutKludgeLine did not fill from.
+  void FillFromTextLines();
   // Appends text and header with `writer` held (deny-write); the new
   // message's number in *number.
   Status StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t* number);
@@ -197,8 +233,8 @@ class EzyMsgBase : public HeaderMsgBase {
   ezy::AreaNames names_;
   FileRec header_file_;  // read and write, deny none
   FileRec text_file_;    // read only, deny none
-  // The record behind the header in hand; once loaded, its texts live in
-  // header_ alone.
+  // The record behind the header in hand; its texts live in header_
+  // alone (record_'s are empty but for the moment of a load).
   ezy::EzyHeader record_;
   int32_t current_ = 0;    // current message number, 0 before the first
   int32_t loaded_ = 0;     // number whose record is in record_, 0 none
@@ -216,6 +252,12 @@ class EzyMsgBase : public HeaderMsgBase {
   std::string loaded_time_text_;
   std::string search1_, search2_;  // recipient search, upper case
   std::vector<uint8_t> stored_text_;
+  std::vector<ezy::AddressLineSpan> spans_;  // kept for FindAddressLines
+  // Where the lines PutKludgeLine put begin in the text composed, and
+  // whether the text got a control byte another way (or was loaded): then
+  // every line of it is looked at when the message is stored.
+  std::vector<size_t> kludge_starts_;
+  bool plain_marks_ = false;
 
   // Reading caches.
   int32_t known_records_ = 0;     // records seen in the header file
@@ -238,6 +280,15 @@ class EzyMsgBase : public HeaderMsgBase {
   uint32_t pending_counts_ = 0;
   bool pending_flag_ = false;
   std::vector<uint8_t> pending_fast_;
+
+  // The gathered batch: its texts from text_run_.start(), which is past
+  // the text file's size at its start (batch_text_size_) only when a gap
+  // was left by a cut-short file; its headers from record batch_records_.
+  int32_t gathered_ = 0;
+  int64_t batch_text_size_ = 0;
+  int64_t batch_records_ = 0;
+  AppendRun text_run_;
+  AppendRun header_run_;
 };
 
 }  // namespace msgbase

@@ -651,7 +651,7 @@ TEST_F(EzyMsgBaseTest, AFailedWriteLeavesTheAreaAsItWas) {
   EXPECT_EQ("lost", base->NextLine(78));
 }
 
-TEST_F(EzyMsgBaseTest, LockBaseHoldsTheAreaAndGathersTheSharedUpdates) {
+TEST_F(EzyMsgBaseTest, LockBaseHoldsTheAreaAndGathersTheWrites) {
   auto base = Open(1);
   ASSERT_TRUE(base);
   auto other = Open(1);
@@ -662,9 +662,11 @@ TEST_F(EzyMsgBaseTest, LockBaseHoldsTheAreaAndGathersTheSharedUpdates) {
     ASSERT_EQ(0, base->WriteMessage()) << i;
     ASSERT_EQ(i + 1, base->CurrentNumber());
   }
-  // The first thousand are counted already, the rest at UnlockBase.
-  EXPECT_EQ(1000, Word(File("msgcount.bbs"), 0));
-  EXPECT_EQ(8000u, File("msgfast.bbs").size());
+  // Far less than a batch: all of them wait for UnlockBase.
+  EXPECT_EQ(1500, base->GatheredCount());
+  EXPECT_EQ("", File("area1/msgh001.bbs"));
+  EXPECT_EQ(0, Word(File("msgcount.bbs"), 0));
+  EXPECT_EQ(0u, File("msgfast.bbs").size());
   // Another writer of the area waits, and gives up after its attempts.
   uint32_t pause = g_retry_pause_ms;
   g_retry_pause_ms = 1;

@@ -32,6 +32,26 @@ const FlagBit kNetAttrFlags[] = {
 constexpr uint8_t kPendingBits =
     ezy::kMsgAttrNetPending | ezy::kMsgAttrEchoPending;
 
+// Two digits of `v`, which is below 100, at `p`.
+void PutTwoDigits(char* p, uint32_t v) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+// "MM-DD-YY" and "HH:MM" of a DOS stamp's parts, into texts that keep
+// their storage (every part of a stamp but the year is below 100).
+void SetStampTexts(const DateTimeRec& dt, std::string* date, std::string* time) {
+  char d[8] = {0, 0, '-', 0, 0, '-', 0, 0};
+  PutTwoDigits(d, dt.month);
+  PutTwoDigits(d + 3, dt.day);
+  PutTwoDigits(d + 6, dt.year % 100u);
+  date->assign(d, sizeof d);
+  char t[5] = {0, 0, ':', 0, 0};
+  PutTwoDigits(t, dt.hour);
+  PutTwoDigits(t + 3, dt.minute);
+  time->assign(t, sizeof t);
+}
+
 // Records in the header window, bytes in the text window.
 constexpr int32_t kWindowRecords = 256;
 constexpr size_t kTextWindow = 64 * 1024;
@@ -39,12 +59,14 @@ constexpr size_t kTextWindow = 64 * 1024;
 }  // namespace
 
 void EzyMsgBase::SeekFirst(int32_t number) {
+  Flush();
   DropWindows();
   current_ = (number < 1 ? 1 : number) - 1;
   SeekNext();
 }
 
 void EzyMsgBase::SeekNext() {
+  Flush();
   found_ = true;
   if (current_ >= 0 && HasRecord(current_ + 1)) {
     ++current_;
@@ -54,11 +76,13 @@ void EzyMsgBase::SeekNext() {
 }
 
 void EzyMsgBase::SeekPrior() {
+  Flush();
   if (current_ > 0) --current_;
   found_ = HasRecord(current_);
 }
 
 void EzyMsgBase::LoadHeader() {
+  Flush();
   HeaderMsgBase::StartNewMessage();
   ForgetLoaded();
   if (!HasRecord(current_)) {
@@ -70,7 +94,10 @@ void EzyMsgBase::LoadHeader() {
     load_status_ = status_;
     return;
   }
-  ezy::EzyHeader h = ezy::DecodeHeader(bytes);
+  // Decoded into the record in hand, whose texts keep their storage from
+  // message to message.
+  ezy::EzyHeader& h = record_;
+  ezy::DecodeHeaderInto(bytes, &h);
   const int64_t text_end = static_cast<int64_t>(h.TextStart) + h.TextLength;
   if (text_end > known_text_size_) {
     int64_t size = FileSizeRecords(text_file_);
@@ -78,21 +105,21 @@ void EzyMsgBase::LoadHeader() {
   }
   if (h.TextStart < 0 || h.TextLength < 0 || text_end > known_text_size_ ||
       TextEndLost(h.TextStart, h.TextLength)) {
+    ezy::ClearHeader(&record_);
     status_ = kStatusTextOutOfRange;
     load_status_ = kStatusMessageDamaged;
     return;
   }
-  record_ = std::move(h);
   loaded_ = current_;
   ShowRecord();
 }
 
 void EzyMsgBase::ShowRecord() {
   // The texts move to the header in hand: a record made from it takes them
-  // from there (RecordFromHeader), never from record_.
-  header_.from = std::move(record_.FromName);
-  header_.to = std::move(record_.ToName);
-  header_.subject = std::move(record_.Subject);
+  // from there, never from record_. Swapped, so that both keep storage.
+  header_.from.swap(record_.FromName);
+  header_.to.swap(record_.ToName);
+  header_.subject.swap(record_.Subject);
   record_.FromName.clear();
   record_.ToName.clear();
   record_.Subject.clear();
@@ -105,19 +132,16 @@ void EzyMsgBase::ShowRecord() {
                   FlagsFromBits(record_.NetAttr, kNetAttrFlags);
   header_.deleted = (record_.MsgAttr & ezy::kMsgAttrDeleted) != 0;
   pending_bits_ = record_.MsgAttr & kPendingBits;
-  header_.date_text = PackedToDateText(record_.DateWritten);
-  header_.time_text = PackedToTimeText(record_.DateWritten).substr(0, 5);
   header_.written = UnpackDateTime(record_.DateWritten);
+  SetStampTexts(header_.written, &header_.date_text, &header_.time_text);
   header_.written_full = true;
   loaded_date_text_ = header_.date_text;
   loaded_time_text_ = header_.time_text;
 }
 
 ezy::EzyHeader EzyMsgBase::RecordFromHeader() const {
+  // record_ holds no texts: they are header_'s, encoded from there.
   ezy::EzyHeader h = record_;
-  h.FromName = header_.from;
-  h.ToName = header_.to;
-  h.Subject = header_.subject;
   h.OrigAddr = header_.orig;
   h.DestAddr = header_.dest;
   h.Cost = header_.cost;
@@ -160,7 +184,9 @@ void EzyMsgBase::RewindText() {
 }
 
 void EzyMsgBase::LoadText() {
+  Flush();  // the message may be one still gathered
   text_loaded_ = true;
+  plain_marks_ = true;  // a loaded text may be stored again
   text_.Clear();
   if (loaded_ == 0 || loaded_ != current_) return;
   // LoadHeader checked that the text lies inside the text file.
@@ -194,7 +220,8 @@ size_t EzyMsgBase::PrependAddressLines(uint8_t* buf, size_t room, size_t got,
       nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - text) : got;
   bool held[ezy::kAddressLineKinds] = {};
   bool any_held = false;
-  for (const ezy::AddressLineSpan& span : ezy::FindAddressLines(text, readable)) {
+  ezy::FindAddressLines(text, readable, &spans_);
+  for (const ezy::AddressLineSpan& span : spans_) {
     held[static_cast<size_t>(span.kind)] = true;
     any_held = true;
   }

@@ -1,5 +1,6 @@
 #include "msgbase/ezy/ezy_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "msgbase/core/coding.h"
@@ -10,25 +11,34 @@ namespace ezy {
 
 EzyHeader DecodeHeader(const uint8_t* p) {
   EzyHeader h;
-  h.ReplyTo = DecodeU16(p + kReplyToOffset);
-  h.NextReply = DecodeU16(p + kNextReplyOffset);
-  h.TextStart = DecodeI32(p + kTextStartOffset);
-  h.TextLength = DecodeI32(p + kTextLengthOffset);
-  h.DestAddr = DecodeNetAddr(p + kDestAddrOffset);
-  h.OrigAddr = DecodeNetAddr(p + kOrigAddrOffset);
-  h.Cost = DecodeU16(p + kCostOffset);
-  h.MsgAttr = p[kMsgAttrOffset];
-  h.NetAttr = p[kNetAttrOffset];
-  h.Reserved = p[kReservedOffset];
-  h.DateWritten = DecodeU32(p + kDateWrittenOffset);
-  h.DateArrived = DecodeU32(p + kDateArrivedOffset);
-  h.ToName = DecodeLengthText(p + kToNameOffset, kNameLimit);
-  h.FromName = DecodeLengthText(p + kFromNameOffset, kNameLimit);
-  h.Subject = DecodeLengthText(p + kSubjectOffset, kSubjectLimit);
+  DecodeHeaderInto(p, &h);
   return h;
 }
 
+void DecodeHeaderInto(const uint8_t* p, EzyHeader* h) {
+  h->ReplyTo = DecodeU16(p + kReplyToOffset);
+  h->NextReply = DecodeU16(p + kNextReplyOffset);
+  h->TextStart = DecodeI32(p + kTextStartOffset);
+  h->TextLength = DecodeI32(p + kTextLengthOffset);
+  h->DestAddr = DecodeNetAddr(p + kDestAddrOffset);
+  h->OrigAddr = DecodeNetAddr(p + kOrigAddrOffset);
+  h->Cost = DecodeU16(p + kCostOffset);
+  h->MsgAttr = p[kMsgAttrOffset];
+  h->NetAttr = p[kNetAttrOffset];
+  h->Reserved = p[kReservedOffset];
+  h->DateWritten = DecodeU32(p + kDateWrittenOffset);
+  h->DateArrived = DecodeU32(p + kDateArrivedOffset);
+  DecodeLengthTextInto(p + kToNameOffset, kNameLimit, &h->ToName);
+  DecodeLengthTextInto(p + kFromNameOffset, kNameLimit, &h->FromName);
+  DecodeLengthTextInto(p + kSubjectOffset, kSubjectLimit, &h->Subject);
+}
+
 void EncodeHeader(const EzyHeader& h, uint8_t* p) {
+  EncodeHeader(h, h.ToName, h.FromName, h.Subject, p);
+}
+
+void EncodeHeader(const EzyHeader& h, const std::string& to_name,
+                  const std::string& from_name, const std::string& subject, uint8_t* p) {
   std::memset(p, 0, kHeaderSize);
   EncodeU16(p + kReplyToOffset, h.ReplyTo);
   EncodeU16(p + kNextReplyOffset, h.NextReply);
@@ -42,9 +52,27 @@ void EncodeHeader(const EzyHeader& h, uint8_t* p) {
   p[kReservedOffset] = h.Reserved;
   EncodeU32(p + kDateWrittenOffset, h.DateWritten);
   EncodeU32(p + kDateArrivedOffset, h.DateArrived);
-  EncodeLengthText(p + kToNameOffset, kNameLimit, h.ToName);
-  EncodeLengthText(p + kFromNameOffset, kNameLimit, h.FromName);
-  EncodeLengthText(p + kSubjectOffset, kSubjectLimit, h.Subject);
+  EncodeLengthText(p + kToNameOffset, kNameLimit, to_name);
+  EncodeLengthText(p + kFromNameOffset, kNameLimit, from_name);
+  EncodeLengthText(p + kSubjectOffset, kSubjectLimit, subject);
+}
+
+void ClearHeader(EzyHeader* h) {
+  h->ReplyTo = 0;
+  h->NextReply = 0;
+  h->TextStart = 0;
+  h->TextLength = 0;
+  h->DestAddr = NetAddr();
+  h->OrigAddr = NetAddr();
+  h->Cost = 0;
+  h->MsgAttr = 0;
+  h->NetAttr = 0;
+  h->Reserved = 0;
+  h->DateWritten = 0;
+  h->DateArrived = 0;
+  h->ToName.clear();
+  h->FromName.clear();
+  h->Subject.clear();
 }
 
 EzyFastEntry DecodeFastEntry(const uint8_t* p) {
@@ -62,11 +90,18 @@ void EncodeFastEntry(const EzyFastEntry& e, uint8_t* p) {
 }
 
 uint32_t RecipientCrc(const std::string& to_name) {
+  // Upper-cased a piece at a time into a buffer, each piece through the
+  // CRC in one call.
   uint32_t crc = 0xFFFFFFFFu;
-  for (char ch : to_name) {
-    uint8_t c = static_cast<uint8_t>(ch);
-    if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
-    crc = Crc32Update(c, crc);
+  uint8_t upper[64];
+  for (size_t at = 0; at < to_name.size();) {
+    const size_t n = std::min(sizeof upper, to_name.size() - at);
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t c = static_cast<uint8_t>(to_name[at + i]);
+      upper[i] = c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+    }
+    crc = Crc32Update(upper, n, crc);
+    at += n;
   }
   return crc;
 }

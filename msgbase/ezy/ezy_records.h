@@ -126,8 +126,15 @@ struct EzyHeader {
 // Reads the 186 bytes at `p`. A length byte above its field's room reads
 // as the room.
 EzyHeader DecodeHeader(const uint8_t* p);
+// The same into `h`, whose texts keep their storage.
+void DecodeHeaderInto(const uint8_t* p, EzyHeader* h);
 // Writes all 186 bytes at `p`; texts are cut to their fields.
 void EncodeHeader(const EzyHeader& h, uint8_t* p);
+// The same with the three texts given apart (those of `h` are not used).
+void EncodeHeader(const EzyHeader& h, const std::string& to_name,
+                  const std::string& from_name, const std::string& subject, uint8_t* p);
+// Back to an empty header; the texts keep their storage.
+void ClearHeader(EzyHeader* h);
 
 constexpr size_t kFastEntrySize = 8;
 constexpr size_t kFastCrcOffset = 0;

@@ -13,9 +13,6 @@
 namespace msgbase {
 namespace {
 
-// Messages whose shared-file updates LockBase gathers before making them.
-constexpr uint32_t kSharedBatch = 1000;
-
 // The length of a span's line, without its carriage return.
 size_t SpanLength(const ezy::AddressLineSpan& span) {
   return span.end - span.start - (span.ended ? 1 : 0);
@@ -47,20 +44,65 @@ Status ForEachHeader(FileRec& headers, int64_t from, int64_t records, Each each)
 
 void EzyMsgBase::PutKludgeLine(const std::string& line) {
   ezy::FillFromAddressLine(line, &header_.dest, &header_.orig);
-  PutLine(line);
+  // A second control byte in the line may begin another line, filled
+  // from at the store.
+  if (line.size() > 1 && std::memchr(line.data() + 1, kKludgeMark, line.size() - 1) != nullptr)
+    plain_marks_ = true;
+  kludge_starts_.push_back(text_.position());
+  text_.Put(line);
+  text_.Put(kCr);
 }
 
-void EzyMsgBase::BuildStoredText() {
-  const uint8_t* p = text_.data();
-  size_t n = text_.position();  // the composed text is before the cursor
+void EzyMsgBase::PutChar(uint8_t c) {
+  if (c == kKludgeMark) plain_marks_ = true;
+  text_.Put(c);
+}
+
+void EzyMsgBase::PutText(const std::string& text) {
+  PutTextBytes(text.data(), text.size());
+}
+
+void EzyMsgBase::PutTextBytes(const char* bytes, size_t n) {
+  if (!plain_marks_ && n > 0 && std::memchr(bytes, kKludgeMark, n) != nullptr)
+    plain_marks_ = true;
+  text_.Put(reinterpret_cast<const uint8_t*>(bytes), n);
+}
+
+void EzyMsgBase::FillFromTextLines() {
   // Address lines fill what the addresses still lack (the header may have
   // been set after the text), and stay in the text as put: whether a
   // reader would make them again from the header depends on the message
   // being netmail, which the reader may know otherwise than this writer.
-  for (const ezy::AddressLineSpan& span : ezy::FindAddressLines(p, n)) {
-    ezy::FillFromAddressLine(p + span.start, SpanLength(span), &header_.dest,
-                             &header_.orig);
+  const uint8_t* p = text_.data();
+  const size_t n = text_.position();  // the composed text is before the cursor
+  if (plain_marks_) {
+    ezy::FindAddressLines(p, n, &spans_);
+    for (const ezy::AddressLineSpan& span : spans_) {
+      ezy::FillFromAddressLine(p + span.start, SpanLength(span), &header_.dest,
+                               &header_.orig);
+    }
+    return;
   }
+  // Every control byte of the text begins a line PutKludgeLine put: only
+  // those are looked at, as they stand now, in the order of the text.
+  if (!std::is_sorted(kludge_starts_.begin(), kludge_starts_.end()))
+    std::sort(kludge_starts_.begin(), kludge_starts_.end());
+  for (const size_t start : kludge_starts_) {
+    if (start >= n) break;
+    if (start > 0 && p[start - 1] != kCr && p[start - 1] != kLf) continue;
+    if (ezy::KindOfAddressLine(p + start, n - start) == AddressLine::kNone) continue;
+    const void* cr = std::memchr(p + start, kCr, n - start);
+    size_t end = cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - p) : n;
+    const void* lf = std::memchr(p + start, kLf, end - start);
+    if (lf != nullptr) end = static_cast<size_t>(static_cast<const uint8_t*>(lf) - p);
+    ezy::FillFromAddressLine(p + start, end - start, &header_.dest, &header_.orig);
+  }
+}
+
+void EzyMsgBase::BuildStoredText() {
+  FillFromTextLines();
+  const uint8_t* p = text_.data();
+  const size_t n = text_.position();  // the composed text is before the cursor
   stored_text_.clear();
   stored_text_.reserve(n + 2);
   stored_text_.insert(stored_text_.end(), p, p + n);
@@ -71,6 +113,21 @@ void EzyMsgBase::BuildStoredText() {
 
 Status EzyMsgBase::WriteMessage() {
   if (!header_file_.handle.is_open()) return status_ = kInvalidHandle;
+  if (locked_) {
+    int32_t number = 0;
+    ezy::EzyHeader header;
+    Status s = GatherMessage(header, &number);
+    status_ = s;
+    if (s != kOk) return s;
+    current_ = number;
+    record_ = std::move(header);
+    loaded_ = number;
+    text_loaded_ = false;
+    load_status_ = kOk;
+    loaded_date_text_ = header_.date_text;
+    loaded_time_text_ = header_.time_text;
+    return kOk;
+  }
   BuildStoredText();
   ezy::EzyHeader header = RecordFromHeader();
   // Deny-write: one writer of this area at a time, across programs, until
@@ -135,7 +192,7 @@ Status EzyMsgBase::StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t
       s = writer.status;
     if (s == kOk) {
       uint8_t bytes[ezy::kHeaderSize];
-      ezy::EncodeHeader(header, bytes);
+      EncodeRecord(header, bytes);
       // After the last whole record: a torn record left at the end by a
       // failed writer is overwritten.
       if (!WriteBlockAtRetry(header_file_, records, bytes, 1)) {
@@ -162,6 +219,143 @@ Status EzyMsgBase::StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t
     locked_text_size_ = text_end;
     locked_records_ = records + 1;
   }
+  return s;
+}
+
+Status EzyMsgBase::GatherMessage(ezy::EzyHeader& header, int32_t* number) {
+  FillFromTextLines();
+  const uint8_t* p = text_.data();
+  const size_t n = text_.position();  // the composed text is before the cursor
+  header = RecordFromHeader();
+  if (gathered_ == 0) {
+    const Status s = BeginBatch();
+    if (s != kOk) return s;
+  }
+  // Nothing of this message is kept unless it fits: the batch stays.
+  const int64_t records = batch_records_ + gathered_;
+  const int64_t start = text_run_.end();
+  const int64_t length = static_cast<int64_t>(n) + 1;  // with its NUL
+  if (start + length > std::numeric_limits<int32_t>::max())
+    return kStatusTextFileFull;  // start and length are 32-bit fields
+  if (records >= std::numeric_limits<int32_t>::max()) return kStatusNumbersExhausted;
+  header.TextStart = static_cast<int32_t>(start);
+  header.TextLength = static_cast<int32_t>(length);
+  // The text as put and its NUL.
+  const uint8_t nul = 0;
+  text_run_.Add(p, n);
+  text_run_.Add(&nul, 1);
+  const size_t record = header_run_.Grow(ezy::kHeaderSize);
+  EncodeRecord(header, header_run_.data() + record);
+  *number = static_cast<int32_t>(records + 1);
+  if ((header.MsgAttr & ezy::kMsgAttrReceived) == 0) {
+    ezy::EzyFastEntry entry;
+    entry.RecipientCrc = ezy::RecipientCrc(header_.to);
+    entry.Area = names_.area;
+    entry.MsgNum = static_cast<uint16_t>(*number);
+    const size_t e = pending_fast_.size();
+    pending_fast_.resize(e + ezy::kFastEntrySize);
+    ezy::EncodeFastEntry(entry, pending_fast_.data() + e);
+  }
+  if (IsEchoPending()) pending_flag_ = true;
+  ++pending_counts_;
+  ++gathered_;
+  if (text_run_.size() + header_run_.size() + pending_fast_.size() >= kBatchBytes)
+    return WriteBatch();
+  return kOk;
+}
+
+Status EzyMsgBase::BeginBatch() {
+  // Under LockBase nobody else appends: after a batch is written the sizes
+  // are known.
+  const int64_t text_size =
+      locked_sizes_known_ ? locked_text_size_ : FileSizeRecords(locked_writer_);
+  const int64_t records =
+      locked_sizes_known_ ? locked_records_ : FileSizeRecords(header_file_);
+  if (text_size < 0 || records < 0) return kAccessDenied;
+  // After the end of the file and after every text a header points at: a
+  // text file cut short must not give an old header the new texts.
+  const Status s = ScanTextEnds(records);
+  if (s != kOk) return s;
+  batch_text_size_ = text_size;
+  batch_records_ = records;
+  text_run_.Begin(std::max(text_size, texts_end_));
+  header_run_.Begin(records * static_cast<int64_t>(ezy::kHeaderSize));
+  pending_fast_.clear();
+  pending_flag_ = false;
+  pending_counts_ = 0;
+  return kOk;
+}
+
+Status EzyMsgBase::WriteBatch() {
+  if (gathered_ == 0) return kOk;
+  Status s = kOk;
+  // Texts first, each header after its text, in one write per file.
+  if (text_run_.start() > batch_text_size_)
+    s = MarkLostTexts(locked_writer_, batch_text_size_, text_run_.start(), batch_records_);
+  if (s == kOk && !WriteBlockAtRetry(locked_writer_, text_run_.start(), text_run_.data(),
+                                     static_cast<uint32_t>(text_run_.size())))
+    s = locked_writer_.status;
+  if (s == kOk) {
+    ReachedBatchStep(BatchStep::kTextsWritten);
+    // After the last whole record: a torn record left at the end by a
+    // failed writer is overwritten.
+    if (!WriteBlockAtRetry(header_file_, batch_records_, header_run_.data(),
+                           static_cast<uint32_t>(gathered_)))
+      s = header_file_.status;
+  }
+  if (s != kOk) {
+    // Nothing of the batch stays: neither headers nor the texts.
+    if (SeekRecord(header_file_, batch_records_) == kOk) TruncateHere(header_file_);
+    if (SeekRecord(locked_writer_, batch_text_size_) == kOk) TruncateHere(locked_writer_);
+    DropBatch();
+    return s;
+  }
+  ReachedBatchStep(BatchStep::kHeadersWritten);
+  const int64_t records = batch_records_ + gathered_;
+  const int64_t text_end = text_run_.end();
+  if (known_records_ < records) known_records_ = static_cast<int32_t>(records);
+  if (scanned_records_ == batch_records_) {
+    scanned_records_ = records;
+    texts_end_ = text_end;
+  }
+  locked_sizes_known_ = true;
+  locked_text_size_ = text_end;
+  locked_records_ = records;
+  // The messages are stored; the shared files count them, in the order
+  // that a writer stopped midway leaves for the next one to make up.
+  if (!pending_fast_.empty())
+    ezy::AppendFastEntries(names_.base_dir, pending_fast_.data(), pending_fast_.size());
+  pending_fast_.clear();
+  ReachedBatchStep(BatchStep::kIndexWritten);
+  FlushShared();
+  gathered_ = 0;
+  text_run_.Written();
+  header_run_.Written();
+  return kOk;
+}
+
+void EzyMsgBase::DropBatch() {
+  const int64_t kept = batch_records_;
+  gathered_ = 0;
+  text_run_.Begin(0);
+  header_run_.Begin(0);
+  pending_fast_.clear();
+  pending_flag_ = false;
+  pending_counts_ = 0;
+  // The files are asked again at the next batch.
+  locked_sizes_known_ = false;
+  // A dropped message is no longer the one in hand.
+  if (loaded_ > kept) {
+    loaded_ = 0;
+    text_loaded_ = false;
+  }
+  if (current_ > kept) current_ = static_cast<int32_t>(kept);
+}
+
+Status EzyMsgBase::Flush() {
+  if (gathered_ == 0) return kOk;
+  const Status s = WriteBatch();
+  if (s != kOk) status_ = s;
   return s;
 }
 
@@ -234,7 +428,7 @@ void EzyMsgBase::UpdateSharedFiles(const ezy::EzyHeader& header,
   // stored message.
   if ((header.MsgAttr & ezy::kMsgAttrReceived) == 0) {
     ezy::EzyFastEntry entry;
-    entry.RecipientCrc = ezy::RecipientCrc(header.ToName);
+    entry.RecipientCrc = ezy::RecipientCrc(header_.to);
     entry.Area = names_.area;
     entry.MsgNum = static_cast<uint16_t>(number);
     uint8_t bytes[ezy::kFastEntrySize];
@@ -243,8 +437,7 @@ void EzyMsgBase::UpdateSharedFiles(const ezy::EzyHeader& header,
   }
   if (IsEchoPending()) pending_flag_ = true;
   ++pending_counts_;
-  // Under LockBase the updates are made in batches.
-  if (!locked_ || pending_counts_ >= kSharedBatch) FlushShared();
+  FlushShared();
 }
 
 void EzyMsgBase::FlushShared() {
@@ -261,12 +454,13 @@ void EzyMsgBase::FlushShared() {
 }
 
 void EzyMsgBase::RewriteHeader() {
+  Flush();
   // Only the loaded header of the current message goes back: anything else
   // would lose the record's text position.
   if (loaded_ == 0 || loaded_ != current_ || !HasRecord(current_)) return;
   ezy::EzyHeader h = RecordFromHeader();
   uint8_t bytes[ezy::kHeaderSize];
-  ezy::EncodeHeader(h, bytes);
+  EncodeRecord(h, bytes);
   status_ = SeekRecord(header_file_, current_ - 1);
   if (status_ == kOk && !WriteBlockRetry(header_file_, bytes, 1))
     status_ = header_file_.status;
