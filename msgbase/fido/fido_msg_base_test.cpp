@@ -1326,39 +1326,49 @@ TEST_F(FidoMsgBaseTest, ABatchEndsAtItsSizeAndBeforeAnyRead) {
 }
 
 TEST_F(FidoMsgBaseTest, AFailedBatchLeavesTheAreaAsItWas) {
-  // Another program's files, and messages of a batch already ended: none
-  // of them may be touched.
-  WriteWholeFile(dir_ / "5.MSG", RawMessage().Text(36, "Other").With("foreign\r"));
-  WriteWholeFile(dir_ / "notes.txt", "not a message");
-  Reopen();
-  base_->LockBase();
-  ASSERT_EQ(WriteNumbered(*base_, 0), 0);
-  ASSERT_EQ(WriteNumbered(*base_, 1), 0);
-  EXPECT_EQ(base_->Flush(), 0);
-  const auto before = Snapshot(dir_.path());
+  // With the directory watched, and without (as where the system's limit
+  // on watches is reached).
+  struct WatchesBack {
+    ~WatchesBack() { platform::SetWatchesAvailable(true); }
+  } watches_back;
+  for (bool watches : {true, false}) {
+    SCOPED_TRACE(watches ? "watched" : "not watched");
+    platform::SetWatchesAvailable(watches);
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
+    // Another program's files, and messages of a batch already ended:
+    // none of them may be touched.
+    WriteWholeFile(dir_ / "5.MSG", RawMessage().Text(36, "Other").With("foreign\r"));
+    WriteWholeFile(dir_ / "notes.txt", "not a message");
+    Reopen();
+    base_->LockBase();
+    ASSERT_EQ(WriteNumbered(*base_, 0), 0);
+    ASSERT_EQ(WriteNumbered(*base_, 1), 0);
+    EXPECT_EQ(base_->Flush(), 0);
+    const auto before = Snapshot(dir_.path());
 
-  for (int i = 2; i < 5; ++i) ASSERT_EQ(WriteNumbered(*base_, i), 0);
-  EXPECT_EQ(base_->CurrentNumber(), 10);
-  EXPECT_EQ(base_->GatheredCount(), 3);
-  // Files may not grow past 2000 bytes: the next, longer message fails.
-  struct rlimit old_limit;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
-  sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old_limit;
-  small.rlim_cur = 2000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Status s = WriteNumbered(*base_, 5, 5000);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  signal(SIGXFSZ, old_handler);
+    for (int i = 2; i < 5; ++i) ASSERT_EQ(WriteNumbered(*base_, i), 0);
+    EXPECT_EQ(base_->CurrentNumber(), 10);
+    EXPECT_EQ(base_->GatheredCount(), 3);
+    // Files may not grow past 2000 bytes: the next, longer message fails.
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Status s = WriteNumbered(*base_, 5, 5000);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
 
-  EXPECT_NE(s, 0);
-  EXPECT_EQ(base_->GatheredCount(), 0);
-  EXPECT_EQ(Snapshot(dir_.path()), before);
-  // The dropped numbers are given again.
-  ASSERT_EQ(WriteNumbered(*base_, 6), 0);
-  EXPECT_EQ(base_->CurrentNumber(), 8);
-  base_->UnlockBase();
-  EXPECT_EQ(Walk(*base_), (std::vector<int32_t>{5, 6, 7, 8}));
+    EXPECT_NE(s, 0);
+    EXPECT_EQ(base_->GatheredCount(), 0);
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+    // The dropped numbers are given again.
+    ASSERT_EQ(WriteNumbered(*base_, 6), 0);
+    EXPECT_EQ(base_->CurrentNumber(), 8);
+    base_->UnlockBase();
+    EXPECT_EQ(Walk(*base_), (std::vector<int32_t>{5, 6, 7, 8}));
+  }
 }
 
 TEST_F(FidoMsgBaseTest, AFailureThatWritesNothingKeepsTheBatch) {
