@@ -112,6 +112,17 @@ void WriteTimePart(std::string_view time_text, uint8_t* field) {
   field[kTimePartOffset + n] = 0;
 }
 
+void WriteDateTimeParts(const char* date_text, const char* time_text, uint8_t* field) {
+  const int month = (date_text[0] - '0') * 10 + date_text[1] - '0';
+  const char* name = month >= 1 && month <= 12 ? kMonthNames[month - 1] : "???";
+  const char part[kFieldSize] = {date_text[3], date_text[4], ' ',          name[0],
+                                 name[1],      name[2],      ' ',          date_text[6],
+                                 date_text[7], ' ',          ' ',          time_text[0],
+                                 time_text[1], time_text[2], time_text[3], time_text[4],
+                                 ':',          '0',          '0',          '\0'};
+  std::memcpy(field, part, kFieldSize);
+}
+
 bool ParseDateTimeField(const uint8_t* field, std::string* date,
                         std::string* time) {
   size_t n = 0;

@@ -49,6 +49,10 @@ std::string ZeroFilledTime(std::string_view time_text);
 // (bytes 11 to at most 19) of a 20-byte field.
 void WriteDatePart(std::string_view date_text, uint8_t* field);
 void WriteTimePart(std::string_view time_text, uint8_t* field);
+// Both, for a date text "MM-DD-YY" whose MM are digits and a time text
+// of five characters: what WriteDatePart and WriteTimePart write, made
+// without looking at the texts twice.
+void WriteDateTimeParts(const char* date_text, const char* time_text, uint8_t* field);
 
 // Recognises the field; true with *date ("MM-DD-YY") and *time ("HH:MM")
 // set when one of the four forms matches, false (outputs untouched)

@@ -41,6 +41,26 @@ const char kLastReadName[] = "lastread";
 
 // --- the area ---
 
+namespace {
+
+// "<number>.msg": the name the driver gives a message file.
+std::string MessageFileName(int32_t number) {
+  char name[16];
+  size_t n = sizeof name;
+  name[--n] = 'g';
+  name[--n] = 's';
+  name[--n] = 'm';
+  name[--n] = '.';
+  uint32_t v = static_cast<uint32_t>(number);
+  do {
+    name[--n] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return std::string(name + n, sizeof name - n);
+}
+
+}  // namespace
+
 FidoMsgBase::~FidoMsgBase() { EndBatch(); }
 
 void FidoMsgBase::SetBasePath(const std::string& path) {
@@ -163,7 +183,7 @@ void FidoMsgBase::DropBatch() {
   // The newest first, so that what a kill leaves is still the area's
   // messages up to some number.
   for (auto it = batch_.rbegin(); it != batch_.rend(); ++it) {
-    const std::string name = LongToText(*it) + ".msg";
+    const std::string name = MessageFileName(*it);
     Status s = dir_.Remove(name);
     if (s == 0 && dir_.watching()) own_changes_.push_back({false, name});
     listing_.Remove(*it);
@@ -388,7 +408,7 @@ Status FidoMsgBase::WriteMessage() {
 }
 
 Status FidoMsgBase::PublishMessage(int32_t number, const uint8_t* bytes, size_t size) {
-  const std::string name = LongToText(number) + ".msg";
+  const std::string name = MessageFileName(number);
   // Exclusive: a file of this very name is never replaced. Other
   // spellings of the number are known from the listing.
   Status s = dir_.Publish(name, bytes, size);
@@ -546,8 +566,9 @@ void FidoMsgBase::SetDateTime(const DateTimeRec& when) {
     char time[5] = {0, 0, ':', 0, 0};
     PutTwoDigits(when.hour, time);
     PutTwoDigits(when.minute, time + 3);
-    PutDateText(std::string_view(date, sizeof date));
-    PutTimeText(std::string_view(time, sizeof time));
+    date_text_.assign(date, sizeof date);
+    time_text_.assign(time, sizeof time);
+    fido::WriteDateTimeParts(date, time, header_.date_time.data());
   } else {
     MsgBase::SetDateTime(when);
   }
