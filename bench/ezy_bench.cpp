@@ -6,33 +6,19 @@
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench/bench_util.h"
 #include "msgbase/ezy/ezy_msg_base.h"
 #include "testsupport/temp_dir.h"
-#include "tests/run_program.h"
 
 namespace {
 
 using msgbase::EzyMsgBase;
-
-// About 1 KB: a dozen lines of 80 characters.
-void ComposeMessage(EzyMsgBase& base, int i) {
-  base.StartNewMessage();
-  base.SetDestAddr({2, 250, static_cast<uint16_t>(i % 1000), 0});
-  base.SetOrigAddr({2, 250, 1, 0});
-  base.SetFromName("Benchmark Sender");
-  base.SetToName("Benchmark Recipient " + std::to_string(i % 50));
-  base.SetSubject("Message number " + std::to_string(i));
-  base.SetDateText("03-05-93");
-  base.SetTimeText("14:20");
-  for (int line = 0; line < 12; ++line) {
-    base.PutLine("Line " + std::to_string(line) + " of a message that is about "
-                 "one kilobyte long, written for the benchmark.     ");
-  }
-}
 
 // A base directory with the group directory of area 1.
 std::unique_ptr<testsupport::TempDir> NewBase() {
@@ -41,16 +27,19 @@ std::unique_ptr<testsupport::TempDir> NewBase() {
   return dir;
 }
 
-// With `locked`, under LockBase, as the converter writes.
-void FillArea(const std::string& dir, int count, bool locked = false) {
-  EzyMsgBase base;
-  base.SetBasePath("0001" + dir);
-  if (base.OpenBase() != 0) std::abort();
-  if (locked && !base.LockBase()) std::abort();
-  for (int i = 0; i < count; ++i) {
-    ComposeMessage(base, i);
-    if (base.WriteMessage() != 0) std::abort();
-  }
+// Messages of about 1 KB (a dozen lines of 80 characters); with `locked`,
+// under LockBase, as the converter writes.
+void FillArea(const std::string& dir, int count, bool locked = false, bool verify = true) {
+  bench::AreaSpec spec;
+  spec.locked = locked;
+  spec.verify = verify;
+  if (!bench::MakeArea("E0001" + dir, count, spec)) std::abort();
+}
+
+// Runs `bin` in `cwd`; its exit status.
+int RunIn(const std::string& bin, std::vector<std::string> args, const std::string& cwd) {
+  args.insert(args.begin(), bin);
+  return bench::Run(args, cwd).status;
 }
 
 // Areas to read, made once per size and kept for the whole run.
@@ -71,7 +60,7 @@ void BM_EzyWrite(benchmark::State& state) {
     state.PauseTiming();
     auto dir = NewBase();
     state.ResumeTiming();
-    FillArea(dir->path(), count, state.range(1) != 0);
+    FillArea(dir->path(), count, state.range(1) != 0, false);
     state.PauseTiming();
     dir.reset();  // removing the files is not part of the measure
     state.ResumeTiming();
@@ -110,9 +99,9 @@ void BM_EzyFerrit(benchmark::State& state) {
     state.PauseTiming();
     auto dst = NewBase();
     state.ResumeTiming();
-    e2e::ProgramResult r =
-        e2e::RunProgram(FERRIT_BIN, {"E0001" + src, "E0001" + dst->path()}, dst->path());
-    if (r.exit_code != 0) state.SkipWithError("ferrit failed");
+    if (RunIn(FERRIT_BIN, {"E0001" + src, "E0001" + dst->path()}, dst->path()) != 0) {
+      state.SkipWithError("ferrit failed");
+    }
     state.PauseTiming();
     dst.reset();
     state.ResumeTiming();
@@ -128,12 +117,12 @@ void BM_EzyCp(benchmark::State& state) {
     state.PauseTiming();
     auto dst = NewBase();
     state.ResumeTiming();
-    e2e::ProgramResult r = e2e::RunProgram(
-        "/bin/cp",
-        {src + "/area1/msgh001.bbs", src + "/area1/msgt001.bbs", src + "/msgfast.bbs",
-         src + "/msgcount.bbs", src + "/spoolard.bbs", dst->path() + "/area1/"},
-        dst->path());
-    if (r.exit_code != 0) state.SkipWithError("cp failed");
+    if (RunIn("/bin/cp",
+              {src + "/area1/msgh001.bbs", src + "/area1/msgt001.bbs", src + "/msgfast.bbs",
+               src + "/msgcount.bbs", src + "/spoolard.bbs", dst->path() + "/area1/"},
+              dst->path()) != 0) {
+      state.SkipWithError("cp failed");
+    }
     state.PauseTiming();
     dst.reset();
     state.ResumeTiming();
@@ -154,9 +143,9 @@ void BM_EzyCat(benchmark::State& state) {
     state.PauseTiming();
     auto dst = NewBase();
     state.ResumeTiming();
-    e2e::ProgramResult r =
-        e2e::RunProgram("/bin/sh", {"-c", script, "sh", src, dst->path()}, dst->path());
-    if (r.exit_code != 0) state.SkipWithError("cat failed");
+    if (RunIn("/bin/sh", {"-c", script, "sh", src, dst->path()}, dst->path()) != 0) {
+      state.SkipWithError("cat failed");
+    }
     state.PauseTiming();
     dst.reset();
     state.ResumeTiming();

@@ -2,10 +2,12 @@
 // 1 KB. The cost per message should stay flat as the area grows.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/bench_util.h"
 #include "msgbase/fido/fido_msg_base.h"
 #include "testsupport/temp_dir.h"
 
@@ -13,30 +15,13 @@ namespace {
 
 using msgbase::FidoMsgBase;
 
-// About 1 KB: a dozen lines of 80 characters.
-void ComposeMessage(FidoMsgBase& base, int i) {
-  base.StartNewMessage();
-  base.SetDestAddr({2, 250, static_cast<uint16_t>(i % 1000), 0});
-  base.SetOrigAddr({2, 250, 1, 0});
-  base.SetFromName("Benchmark Sender");
-  base.SetToName("Benchmark Recipient " + std::to_string(i % 50));
-  base.SetSubject("Message number " + std::to_string(i));
-  base.SetDateText("03-05-93");
-  base.SetTimeText("14:20");
-  for (int line = 0; line < 12; ++line) {
-    base.PutLine("Line " + std::to_string(line) + " of a message that is about "
-                 "one kilobyte long, written for the benchmark.     ");
-  }
-}
-
-void FillArea(const std::string& dir, int count) {
-  FidoMsgBase base;
-  base.SetBasePath(dir);
-  base.OpenBase();
-  for (int i = 0; i < count; ++i) {
-    ComposeMessage(base, i);
-    if (base.WriteMessage() != 0) std::abort();
-  }
+// About 1 KB: a dozen lines of 80 characters, each message stored as it
+// is written (no lock held).
+void FillArea(const std::string& dir, int count, bool verify = true) {
+  bench::AreaSpec spec;
+  spec.locked = false;
+  spec.verify = verify;
+  if (!bench::MakeArea("F" + dir, count, spec)) std::abort();
 }
 
 // Areas to walk, made once per size and kept for the whole run.
@@ -82,7 +67,7 @@ void BM_WriteArea(benchmark::State& state) {
     state.PauseTiming();
     auto dir = std::make_unique<testsupport::TempDir>();
     state.ResumeTiming();
-    FillArea(dir->path(), count);
+    FillArea(dir->path(), count, false);
     state.PauseTiming();
     dir.reset();  // removing the files is not part of the measure
     state.ResumeTiming();

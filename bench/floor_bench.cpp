@@ -5,7 +5,10 @@
 // and the counters it rewrites after each message). Beside it, in the same
 // run: cp of the same files, the same bytes written in 1 MB pieces (what
 // writes gathered over many messages would cost), and ferrit copying the
-// area into an empty one of its format.
+// area into an empty one of its format. A second line per format, "gathered",
+// writes the same records as a driver gathering them under the caller's
+// lock does: in batches of about 1 MB, each batch's texts, headers, index
+// entries and counters in one write each.
 //
 // Counters: "floor_to_cp" is the piecewise writes' wall time over cp's,
 // "least_to_cp" that of the piecewise writes and a reading of the area's
@@ -28,8 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
+#include "msgbase/core/write_batch.h"
 #include "testsupport/temp_dir.h"
-#include "tests/run_program.h"
 
 namespace {
 
@@ -96,9 +100,8 @@ void MakeDirs(const Format& f, const std::string& dir) {
   for (const char* sub : f.subdirs) mkdir((dir + "/" + sub).c_str(), 0777);
 }
 
-// The area of a format, made once by ferrit from *.MSG areas and kept for
-// the whole run; its directory. A *.MSG area numbers at most 65,535
-// messages, so larger areas are filled from several in turn.
+// The area of a format (messages of about 1 KB, written under one lock),
+// made once and kept for the whole run; its directory.
 const std::string& AreaOf(const Format& f) {
   static std::map<std::string, std::unique_ptr<testsupport::TempDir>> dirs;
   static std::map<std::string, std::string> areas;
@@ -108,19 +111,7 @@ const std::string& AreaOf(const Format& f) {
     const std::string area = dir->path() + "/area";
     mkdir(area.c_str(), 0777);
     MakeDirs(f, area);
-    constexpr int kPerFidoArea = 50000;
-    for (int made = 0; made < f.count; made += kPerFidoArea) {
-      const std::string src = dir->path() + "/fido";
-      const int count = std::min(kPerFidoArea, f.count - made);
-      if (e2e::RunProgram(MAKE_AREA_BIN, {src, std::to_string(count)}, dir->path()).exit_code !=
-              0 ||
-          e2e::RunProgram(FERRIT_BIN, {"F" + src, f.letter_and_area + area + f.area_suffix},
-                          dir->path())
-                  .exit_code != 0) {
-        std::abort();
-      }
-      std::filesystem::remove_all(src);
-    }
+    if (!bench::MakeArea(f.letter_and_area + area + f.area_suffix, f.count)) std::abort();
     areas[f.name] = area;
   }
   return areas[f.name];
@@ -248,6 +239,67 @@ bool WriteBatched(const Format& f, const Contents& c, const std::string& out) {
   return true;
 }
 
+// The same records written as a driver that gathers them under the
+// caller's lock writes them: the messages in batches of about
+// kBatchBytes, and for each batch one write per piece of the driver's
+// order (all the texts, then all the headers, then all the index entries,
+// the previous batch's last frame's link, the counters). Each file takes
+// one appended piece per message. Returns the system calls made, or -1
+// when one failed.
+long WriteGathered(const Format& f, const Contents& c, const std::string& out) {
+  OpenFiles fds(f, out);
+  if (!fds.ok()) return -1;
+  struct File {
+    int fd;
+    const std::string* bytes;
+    size_t head, share;
+  };
+  std::map<std::string, File> files;
+  long calls = 0;
+  for (const FileShape& s : f.files) {
+    const std::string& bytes = c.at(s.file);
+    if (bytes.size() < s.head) return -1;
+    files[s.file] = {fds[s.file], &bytes, s.head,
+                     (bytes.size() - s.head) / static_cast<size_t>(f.count)};
+    if (s.head > 0) {
+      if (!Write(fds[s.file], bytes.data(), s.head, 0)) return -1;
+      ++calls;
+    }
+  }
+  size_t per_message = 0;
+  for (const Piece& p : f.pieces) {
+    if (p.where == Where::kAppend) per_message += files.at(p.file).share;
+  }
+  const size_t batch = std::max<size_t>(1, msgbase::kBatchBytes / std::max<size_t>(1, per_message));
+  const size_t count = static_cast<size_t>(f.count);
+  for (size_t first = 0; first < count; first += batch) {
+    const size_t end = std::min(count, first + batch);
+    for (const Piece& p : f.pieces) {
+      const File& file = files.at(p.file);
+      size_t at = 0, size = p.size;
+      switch (p.where) {
+        case Where::kAppend:
+          at = file.head + first * file.share;
+          // The last batch takes what is left after equal shares.
+          size = (end == count ? file.bytes->size() : file.head + end * file.share) - at;
+          break;
+        case Where::kAtStart:
+          break;
+        case Where::kIntoLast:
+          if (first == 0) continue;  // no frame before the first batch
+          at = file.head + (first - 1) * file.share;
+          break;
+      }
+      if (at + size > file.bytes->size() ||
+          !Write(file.fd, file.bytes->data() + at, size, static_cast<off_t>(at))) {
+        return -1;
+      }
+      ++calls;
+    }
+  }
+  return calls;
+}
+
 // Reads the area's files in 1 MB pieces.
 bool ReadAll(const Format& f, const std::string& area) {
   std::vector<char> buffer(1 << 20);
@@ -276,14 +328,6 @@ double SecondsOf(const std::function<bool()>& work, bool* ok) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The middle of the times, the upper one of the two middle ones when
-// there is an even number of them.
-double Median(std::vector<double> times) {
-  if (times.empty()) return 0;
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 void BM_WritesAlone(benchmark::State& state, const Format& f) {
   const std::string& area = AreaOf(f);
   const Contents contents = Load(f, area);
@@ -306,14 +350,15 @@ void BM_WritesAlone(benchmark::State& state, const Format& f) {
       mkdir(d.c_str(), 0777);
       MakeDirs(f, d);
     }
-    std::vector<std::string> args = cp_args;
+    std::vector<std::string> args = {"/bin/cp"};
+    args.insert(args.end(), cp_args.begin(), cp_args.end());
     args.push_back(cp_dir + "/");
     // Each takes its turn at going first: the later ones pay for writing
     // back what the earlier ones left in memory.
     std::vector<std::function<void()>> steps = {
         [&] {
           cp.push_back(SecondsOf(
-              [&] { return e2e::RunProgram("/bin/cp", args, cp_dir).exit_code == 0; }, &ok));
+              [&] { return bench::Run(args, cp_dir).status == 0; }, &ok));
         },
         [&] {
           floor.push_back(SecondsOf(
@@ -331,11 +376,10 @@ void BM_WritesAlone(benchmark::State& state, const Format& f) {
         [&] {
           ferrit.push_back(SecondsOf(
               [&] {
-                return e2e::RunProgram(FERRIT_BIN,
-                                       {f.letter_and_area + area + f.area_suffix,
-                                        f.letter_and_area + ferrit_dir + f.area_suffix},
-                                       ferrit_dir)
-                           .exit_code == 0;
+                return bench::Run({FERRIT_BIN, f.letter_and_area + area + f.area_suffix,
+                                   f.letter_and_area + ferrit_dir + f.area_suffix},
+                                  ferrit_dir)
+                           .status == 0;
               },
               &ok));
         },
@@ -349,8 +393,9 @@ void BM_WritesAlone(benchmark::State& state, const Format& f) {
   if (!ok) state.SkipWithError("a copy failed or differs from the area");
   // Medians: one iteration slowed by other work on the machine moves none
   // of them.
-  const double cp_s = Median(cp), floor_s = Median(floor), read_s = Median(read_all),
-               batched_s = Median(batched), ferrit_s = Median(ferrit);
+  const double cp_s = bench::Median(cp), floor_s = bench::Median(floor),
+               read_s = bench::Median(read_all), batched_s = bench::Median(batched),
+               ferrit_s = bench::Median(ferrit);
   auto over = [](double a, double b) { return b > 0 ? a / b : 0; };
   state.counters["cp_ms"] = 1000 * cp_s;
   state.counters["floor_ms"] = 1000 * floor_s;
@@ -366,11 +411,68 @@ void BM_WritesAlone(benchmark::State& state, const Format& f) {
   state.SetItemsProcessed(state.iterations() * f.count);
 }
 
+// The gathered writes beside cp of the same files, in alternating turns.
+// Counters: "gathered_to_cp", the gathered writes' wall time over cp's
+// (to set beside the piecewise writes' "floor_to_cp"), the times in
+// milliseconds (medians) and the system calls per message.
+void BM_Gathered(benchmark::State& state, const Format& f) {
+  const std::string& area = AreaOf(f);
+  const Contents contents = Load(f, area);
+  std::vector<double> cp, gathered;
+  long calls = 0;
+  int turn = 0;
+  bool ok = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sync();
+    state.ResumeTiming();
+    testsupport::TempDir out;
+    const std::string cp_dir = out.path() + "/cp", gathered_dir = out.path() + "/gathered";
+    for (const std::string& d : {cp_dir, gathered_dir}) {
+      mkdir(d.c_str(), 0777);
+      MakeDirs(f, d);
+    }
+    std::vector<std::string> args = {"/bin/cp"};
+    for (const FileShape& s : f.files) args.push_back(area + "/" + s.file);
+    args.push_back(cp_dir + "/");
+    std::vector<std::function<void()>> steps = {
+        [&] {
+          cp.push_back(SecondsOf([&] { return bench::Run(args, cp_dir).status == 0; }, &ok));
+        },
+        [&] {
+          gathered.push_back(SecondsOf(
+              [&] {
+                calls = WriteGathered(f, contents, gathered_dir);
+                return calls >= 0;
+              },
+              &ok));
+        },
+    };
+    for (size_t k = 0; k < steps.size(); ++k) steps[(k + turn) % steps.size()]();
+    ++turn;
+    state.PauseTiming();
+    if (!SameFiles(f, contents, gathered_dir)) ok = false;
+    state.ResumeTiming();
+  }
+  if (!ok) state.SkipWithError("a copy failed or differs from the area");
+  const double cp_s = bench::Median(cp), gathered_s = bench::Median(gathered);
+  state.counters["cp_ms"] = 1000 * cp_s;
+  state.counters["gathered_ms"] = 1000 * gathered_s;
+  state.counters["gathered_to_cp"] = cp_s > 0 ? gathered_s / cp_s : 0;
+  state.counters["calls_per_msg"] = static_cast<double>(calls) / f.count;
+  state.SetItemsProcessed(state.iterations() * f.count);
+}
+
 const bool registered = [] {
   for (const Format& f : Formats()) {
     benchmark::RegisterBenchmark(
         (std::string("BM_WritesAlone/") + f.name + "/" + std::to_string(f.count)).c_str(),
         [&f](benchmark::State& state) { BM_WritesAlone(state, f); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(7);
+    benchmark::RegisterBenchmark(
+        (std::string("BM_Gathered/") + f.name + "/" + std::to_string(f.count)).c_str(),
+        [&f](benchmark::State& state) { BM_Gathered(state, f); })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(7);
   }

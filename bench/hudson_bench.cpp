@@ -11,9 +11,6 @@
 // (one block each), and one board of 12,500 messages of twelve lines
 // (about 1 KB, five blocks each) shows the cost of longer texts.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -22,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "msgbase/hudson/hudson_msg_base.h"
 #include "testsupport/temp_dir.h"
 
@@ -29,35 +27,13 @@ namespace {
 
 using msgbase::HudsonMsgBase;
 
-// `lines` lines of about 80 characters.
-void ComposeMessage(HudsonMsgBase& base, int i, int lines) {
-  base.StartNewMessage();
-  base.SetDestAddr({2, 250, static_cast<uint16_t>(i % 1000), 0});
-  base.SetOrigAddr({2, 250, 1, 0});
-  base.SetFromName("Benchmark Sender");
-  base.SetToName("Benchmark Recipient " + std::to_string(i % 50));
-  base.SetSubject("Message number " + std::to_string(i));
-  base.SetDateText("03-05-93");
-  base.SetTimeText("14:20");
-  for (int line = 0; line < lines; ++line) {
-    base.PutLine("Line " + std::to_string(line) + " of a message that is about "
-                 "one kilobyte long, written for the benchmark.     ");
-  }
-}
-
-// Stores `count` messages into board 1, under one lock as a converter
-// holds it.
-bool FillBoard(const std::string& dir, int count, int lines) {
-  HudsonMsgBase base;
-  base.SetBasePath("001" + dir);
-  if (base.OpenBase() != 0 || !base.LockBase()) return false;
-  bool ok = true;
-  for (int i = 0; i < count && ok; ++i) {
-    ComposeMessage(base, i, lines);
-    ok = base.WriteMessage() == 0;
-  }
-  base.UnlockBase();
-  return base.CloseBase() == 0 && ok;
+// Stores `count` messages of `lines` lines of about 80 characters into
+// board 1, under one lock as a converter holds it.
+bool FillBoard(const std::string& dir, int count, int lines, bool verify = true) {
+  bench::AreaSpec spec;
+  spec.lines = lines;
+  spec.verify = verify;
+  return bench::MakeArea("H001" + dir, count, spec);
 }
 
 const std::string& BoardOf(int count, int lines) {
@@ -70,24 +46,7 @@ const std::string& BoardOf(int count, int lines) {
   return dir->path();
 }
 
-int Run(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int null_fd = open("/dev/null", 1);
-    if (null_fd >= 0) {
-      dup2(null_fd, 1);
-      dup2(null_fd, 2);
-    }
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+int Run(const std::vector<std::string>& args) { return bench::Run(args).status; }
 
 void BM_WriteBoard(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -96,7 +55,7 @@ void BM_WriteBoard(benchmark::State& state) {
     state.PauseTiming();
     auto dir = std::make_unique<testsupport::TempDir>();
     state.ResumeTiming();
-    if (!FillBoard(dir->path(), count, lines)) state.SkipWithError("store failed");
+    if (!FillBoard(dir->path(), count, lines, false)) state.SkipWithError("store failed");
     state.PauseTiming();
     dir.reset();
     state.ResumeTiming();

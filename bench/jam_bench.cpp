@@ -4,12 +4,12 @@
 // as the area grows, and the copy should cost at most twice the cp.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "bench/bench_util.h"
 #include "msgbase/jam/jam_msg_base.h"
 #include "testsupport/temp_dir.h"
 
@@ -17,37 +17,17 @@ namespace {
 
 using msgbase::JamMsgBase;
 
-// About 1 KB: a dozen lines of 80 characters, and two control lines.
-void ComposeMessage(JamMsgBase& base, int i) {
-  base.StartNewMessage();
-  base.SetMailKind(msgbase::EchoMail);
-  base.SetDestAddr({2, 250, static_cast<uint16_t>(i % 1000), 0});
-  base.SetOrigAddr({2, 250, 1, 0});
-  base.SetFromName("Benchmark Sender");
-  base.SetToName("Benchmark Recipient " + std::to_string(i % 50));
-  base.SetSubject("Message number " + std::to_string(i));
-  base.SetDateText("03-05-93");
-  base.SetTimeText("14:20");
-  base.PutKludgeLine("\x01MSGID: 2:250/1 " + std::to_string(100000000 + i));
-  base.PutKludgeLine("\x01PID: bench");
-  for (int line = 0; line < 12; ++line) {
-    base.PutLine("Line " + std::to_string(line) + " of a message that is about "
-                 "one kilobyte long, written for the benchmark.     ");
-  }
+// Echomail of about 1 KB: a dozen lines of 80 characters, and two
+// control lines; written under one outer lock, as the converter does.
+bench::AreaSpec Messages(bool verify = true) {
+  bench::AreaSpec spec;
+  spec.shape = bench::Shape::kEcho;
+  spec.verify = verify;
+  return spec;
 }
 
-// Fills a new area under one outer lock, as the converter does.
-void FillArea(const std::string& base_path, int count) {
-  JamMsgBase base;
-  base.SetBasePath(base_path);
-  if (base.CreateBase(0, 0) != 0 || base.OpenBase() != 0) std::abort();
-  base.LockBase();
-  for (int i = 0; i < count; ++i) {
-    ComposeMessage(base, i);
-    if (base.WriteMessage() != 0) std::abort();
-  }
-  base.UnlockBase();
-  base.CloseBase();
+void FillArea(const std::string& base_path, int count, bool verify = true) {
+  if (!bench::MakeArea("J" + base_path, count, Messages(verify))) std::abort();
 }
 
 // Areas to walk and copy, made once per size and kept for the whole run.
@@ -70,15 +50,13 @@ std::string FerritBefore() {
   return before != nullptr ? before : "";
 }
 
-void Run(const std::string& cmd) {
-  if (std::system(cmd.c_str()) != 0) std::abort();
+double SecondsOf(const std::string& cmd) {
+  const bench::RunResult run = bench::RunShell(cmd);
+  if (run.status != 0) std::abort();
+  return run.wall;
 }
 
-double SecondsOf(const std::string& cmd) {
-  auto start = std::chrono::steady_clock::now();
-  Run(cmd);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+void Run(const std::string& cmd) { SecondsOf(cmd); }
 
 void BM_WriteArea(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -86,7 +64,7 @@ void BM_WriteArea(benchmark::State& state) {
     state.PauseTiming();
     auto dir = std::make_unique<testsupport::TempDir>();
     state.ResumeTiming();
-    FillArea(dir->path() + "/area", count);
+    FillArea(dir->path() + "/area", count, false);
     state.PauseTiming();
     dir.reset();  // removing the files is not part of the measure
     state.ResumeTiming();

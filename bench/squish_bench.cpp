@@ -3,53 +3,26 @@
 // ferrit copying one base into another beside cp of the same files, in
 // the same run. The cost per message should stay flat as the area grows.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_util.h"
 #include "msgbase/squish/squish_msg_base.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
 
 using msgbase::SquishMsgBase;
-using Clock = std::chrono::steady_clock;
 
-// About 1 KB: a dozen lines of 80 characters.
-void ComposeMessage(SquishMsgBase& base, int i) {
-  base.StartNewMessage();
-  base.SetDestAddr({2, 250, static_cast<uint16_t>(i % 1000), 0});
-  base.SetOrigAddr({2, 250, 1, 0});
-  base.SetFromName("Benchmark Sender");
-  base.SetToName("Benchmark Recipient " + std::to_string(i % 50));
-  base.SetSubject("Message number " + std::to_string(i));
-  base.SetDateText("03-05-93");
-  base.SetTimeText("14:20");
-  for (int line = 0; line < 12; ++line) {
-    base.PutLine("Line " + std::to_string(line) + " of a message that is about "
-                 "one kilobyte long, written for the benchmark.     ");
-  }
-}
-
-void FillBase(const std::string& path, int count) {
-  SquishMsgBase base;
-  base.SetBasePath(path);
-  if (base.CreateBase(0, 0) != 0 || base.OpenBase() != 0) std::abort();
-  base.LockBase();
-  for (int i = 0; i < count; ++i) {
-    ComposeMessage(base, i);
-    if (base.WriteMessage() != 0) std::abort();
-  }
-  base.UnlockBase();
-  base.CloseBase();
+// About 1 KB: a dozen lines of 80 characters, written under one lock.
+void FillBase(const std::string& path, int count, bool verify = true) {
+  bench::AreaSpec spec;
+  spec.verify = verify;
+  if (!bench::MakeArea("S" + path, count, spec)) std::abort();
 }
 
 // Bases to read, made once per size and kept for the whole run.
@@ -65,47 +38,13 @@ const std::string& BaseOf(int count) {
   return paths[count];
 }
 
-// Runs a program to its end; its exit code, and in *cpu the processor
-// seconds (user and system) it took: on a machine shared with other work
-// the wall time says more about the others than about the program. The
-// user seconds alone go to *user when asked for. Its standard output goes
-// to `out` (created), or to /dev/null.
-int Run(const std::vector<std::string>& args, const std::string& cwd, double* cpu,
-        const std::string& out = "/dev/null", double* user = nullptr) {
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (std::freopen(out.c_str(), "w", stdout) == nullptr) _exit(126);
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage ru = {};
-  wait4(pid, &status, 0, &ru);
-  *cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  if (user != nullptr) {
-    *user = static_cast<double>(ru.ru_utime.tv_sec) +
-            static_cast<double>(ru.ru_utime.tv_usec) / 1e6;
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-double Seconds(Clock::time_point from) {
-  return std::chrono::duration<double>(Clock::now() - from).count();
-}
-
 void BM_SquishWrite(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     auto dir = std::make_unique<testsupport::TempDir>();
     state.ResumeTiming();
-    FillBase(dir->path() + "/area", count);
+    FillBase(dir->path() + "/area", count, false);
     state.PauseTiming();
     dir.reset();  // removing the files is not part of the measure
     state.ResumeTiming();
@@ -158,18 +97,16 @@ void BM_FerritVsCp(benchmark::State& state) {
   const std::string& path = BaseOf(count);
   const char* before_bin = std::getenv("FERRIT_BEFORE");
   Timing cp, cat, ferrit, before;
+  // On a machine shared with other work the processor seconds say more
+  // about the program than the wall time does; both are kept.
   auto timed = [&state](Timing* into, const std::vector<std::string>& args,
                         const std::string& cwd, const std::string& out) {
-    double cpu = 0, user = 0;
-    Clock::time_point t = Clock::now();
-    if (Run(args, cwd, &cpu, out, &user) != 0) {
-      state.SkipWithError((args[0] + " failed").c_str());
-    }
-    const double wall = Seconds(t);
-    into->wall += wall;
-    into->cpu += cpu;
-    into->user += user;
-    return wall;
+    const bench::RunResult run = bench::Run(args, cwd, out);
+    if (run.status != 0) state.SkipWithError((args[0] + " failed").c_str());
+    into->wall += run.wall;
+    into->cpu += run.user + run.system;
+    into->user += run.user;
+    return run.wall;
   };
   // The two ferrits take turns at going first: the one that runs second
   // pays for writing back what the first one wrote.

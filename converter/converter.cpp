@@ -1,11 +1,11 @@
 #include "converter/converter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "cli/area_opener.h"
@@ -135,7 +135,7 @@ const char* LineEnd(const char* p, const char* end) {
 // carriage return or a line feed) goes to PutKludgeLine whole, without
 // its line end (a carriage return, a line feed, or both), so that each
 // format keeps control lines its own way; the zones of an INTL line are
-// noted in `intl`. Everything between control lines goes to PutTextBytes
+// noted in `intl` unless it is null. Everything between control lines goes to PutTextBytes
 // as it is, in one piece: line ends of every kind, soft returns, high
 // bytes, lines of any length, a last line with or without its carriage
 // return.
@@ -165,7 +165,7 @@ void CopyText(MsgBase& in, MsgBase& out, TextRoom* room, IntlZones* intl, size_t
     if (mark > run) out.PutTextBytes(run, static_cast<size_t>(mark - run));
     const char* stop = LineEnd(mark, end);
     room->line.assign(mark, static_cast<size_t>(stop - mark));
-    NoteIntlLine(room->line, intl);
+    if (intl != nullptr) NoteIntlLine(room->line, intl);
     out.PutKludgeLine(room->line);
     if (stop < end && *stop == '\r') ++stop;
     if (stop < end && *stop == '\n') ++stop;
@@ -182,10 +182,30 @@ class ReplyLinks {
   // The output's number of the copy of input message `number`; 0 when it
   // was not copied (yet).
   int32_t CopyOf(int32_t number) const {
-    auto it = copies_.find(number);
-    return it == copies_.end() ? 0 : it->second;
+    if (number == 0) return 0;
+    auto it = Find(number);
+    return it != copies_.end() && it->in_number == number ? it->out_number : 0;
   }
-  void Copied(int32_t in_number, int32_t out_number) { copies_[in_number] = out_number; }
+  // The copies come in ascending input order (a message copied again
+  // replaces its earlier copy), so the list stays sorted by appending.
+  void Copied(int32_t in_number, int32_t out_number) {
+    if (copies_.empty() || copies_.back().in_number < in_number) {
+      copies_.push_back({in_number, out_number});
+      return;
+    }
+    auto it = Find(in_number);
+    if (it != copies_.end() && it->in_number == in_number) {
+      it->out_number = out_number;
+    } else {
+      copies_.insert(it, {in_number, out_number});
+    }
+  }
+  // Forgets the links noted for copies numbered `out_number` or above:
+  // they were dropped with their batch and are noted again when copied
+  // again.
+  void DropLaterFrom(int32_t out_number) {
+    while (!later_.empty() && later_.back().out_number >= out_number) later_.pop_back();
+  }
   // Whether `link` of input message `from` points at itself or a later
   // message that may still be copied.
   static bool Ahead(int32_t from, int32_t link, int32_t last) {
@@ -215,12 +235,25 @@ class ReplyLinks {
   }
 
  private:
+  struct Copy {
+    int32_t in_number;
+    int32_t out_number;
+  };
   struct Pending {
     int32_t out_number;
     int32_t reply_to;    // input number, 0 when already set
     int32_t next_reply;  // input number, 0 when already set
   };
-  std::unordered_map<int32_t, int32_t> copies_;
+  // The first copy of an input message numbered `number` or above.
+  std::vector<Copy>::iterator Find(int32_t number) {
+    return std::lower_bound(copies_.begin(), copies_.end(), number,
+                            [](const Copy& c, int32_t n) { return c.in_number < n; });
+  }
+  std::vector<Copy>::const_iterator Find(int32_t number) const {
+    return std::lower_bound(copies_.begin(), copies_.end(), number,
+                            [](const Copy& c, int32_t n) { return c.in_number < n; });
+  }
+  std::vector<Copy> copies_;  // ascending by input number
   std::vector<Pending> later_;
 };
 
@@ -230,11 +263,10 @@ class ReplyLinks {
 // header is read back after the text, since control lines may fill in
 // address parts. The copy has the input's kind, and waits for export only
 // when the input keeps that state and its message waits.
-msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display, TextRoom* room,
-                            LossReport* losses, ReplyLinks* links, int32_t last_number) {
+msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, TextRoom* room, LossReport* losses,
+                            ReplyLinks* links, int32_t last_number) {
   out.StartNewMessage();
   const int32_t number = in.CurrentNumber();
-  display.ShowNumber(number);
   in.RewindText();
   const msgbase::MailKind kind = in.GetMailKind();
   // A driver that keeps separate export marks per kind reads the one of
@@ -253,9 +285,12 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display, TextRoo
   out.SetMailKind(kind);
   CopyHeader(given, out);
   out.SetEchoPending(pending);
+  // The zones of an INTL line matter to the report only for a zone that
+  // does not fit a byte; parsing every INTL line would cost each message.
   IntlZones intl;
+  const bool wide_zone = given.dest.Zone > 255 || given.orig.Zone > 255;
   size_t nuls = 0;
-  CopyText(in, out, room, &intl, &nuls);
+  CopyText(in, out, room, wide_zone ? &intl : nullptr, &nuls);
   losses->Compare(given, ReadHeaderValues(out), intl);
   losses->CountNulsLeftOut(nuls);
   const msgbase::Status status = out.WriteMessage();
@@ -266,6 +301,129 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, Display& display, TextRoo
   }
   return 0;
 }
+
+// The copy of an area into the output, which the caller holds locked.
+//
+// The output may gather the copies WriteMessage accepts and write them to
+// its files later, a batch at a time. A copy counts, and is shown, once it
+// is in the files. When a batch cannot be written (a full disk) the output
+// drops it whole; its messages are then copied again one at a time, each
+// written at once, so that every message up to the one that does not fit
+// is stored.
+class Copier {
+ public:
+  Copier(MsgBase& in, MsgBase& out, Display& display, int32_t last_number)
+      : in_(in), out_(out), display_(display), last_number_(last_number) {}
+
+  // Copies the loaded message of the input; false when it (or one of the
+  // gathered ones before it) could not be stored.
+  bool Copy() {
+    const int32_t number = in_.CurrentNumber();
+    if (CopyMessage(in_, out_, &room_, &losses_, &links_, last_number_) != 0) {
+      return Recover(number);
+    }
+    gathered_.push_back({number, out_.CurrentNumber()});
+    CountWritten();
+    return true;
+  }
+
+  // Has the output write what it gathered; false when some of it could
+  // not be stored.
+  bool Flush() {
+    if (out_.Flush() != 0) return Recover(0);
+    CountWritten();
+    return true;
+  }
+
+  // Sets the reply links that point ahead, on the stored copies.
+  void SetForward() { links_.SetForward(out_, &losses_); }
+
+  int32_t copied() const { return copied_; }
+  const LossReport& losses() const { return losses_; }
+
+ private:
+  // A copy WriteMessage accepted that may not be in the files yet.
+  struct Gathered {
+    int32_t in_number;
+    int32_t out_number;
+  };
+
+  // Counts and shows the oldest gathered copies that the output has
+  // written.
+  void CountWritten() {
+    const size_t still = static_cast<size_t>(std::max<int32_t>(out_.GatheredCount(), 0));
+    size_t written = gathered_.size() - std::min(still, gathered_.size());
+    for (size_t i = 0; i < written; ++i) Count(gathered_[i].in_number);
+    gathered_.erase(gathered_.begin(), gathered_.begin() + static_cast<ptrdiff_t>(written));
+  }
+  void Count(int32_t in_number) {
+    ++copied_;
+    display_.ShowNumber(in_number);
+  }
+
+  // How many of the gathered copies, oldest first, are in the files. A
+  // batch is written whole or not at all, so they are a prefix.
+  size_t StoredPrefix() {
+    size_t low = 0;
+    size_t high = gathered_.size();
+    while (low < high) {
+      const size_t mid = low + (high - low) / 2;
+      const int32_t n = gathered_[mid].out_number;
+      out_.SeekFirst(n);
+      if (out_.SeekFound() && out_.CurrentNumber() == n) {
+        low = mid + 1;
+      } else {
+        high = mid;
+      }
+    }
+    return low;
+  }
+
+  // After a WriteMessage of input message `failed` (0: a Flush) that
+  // failed: writes what is still gathered, finds which copies the output
+  // dropped, and copies them again one at a time, then the failed one.
+  // True when all of them are stored after all.
+  bool Recover(int32_t failed) {
+    out_.Flush();  // what it keeps gathered came before the failure
+    const size_t stored = StoredPrefix();
+    for (size_t i = 0; i < stored; ++i) Count(gathered_[i].in_number);
+    std::vector<int32_t> again;
+    for (size_t i = stored; i < gathered_.size(); ++i) again.push_back(gathered_[i].in_number);
+    if (!again.empty()) links_.DropLaterFrom(gathered_[stored].out_number);
+    gathered_.clear();
+    // Nothing dropped: the failed message itself did not fit.
+    if (again.empty()) return false;
+    if (failed != 0) again.push_back(failed);
+    for (int32_t number : again) {
+      if (!CopyAlone(number)) return false;
+    }
+    return true;
+  }
+
+  // Copies input message `number` again and writes it at once. Its losses
+  // were counted when it was first copied.
+  bool CopyAlone(int32_t number) {
+    in_.SeekFirst(number);
+    if (!in_.SeekFound() || in_.CurrentNumber() != number) return false;
+    in_.LoadHeader();
+    if (in_.LoadStatus() != 0) return false;
+    LossReport counted;
+    if (CopyMessage(in_, out_, &room_, &counted, &links_, last_number_) != 0) return false;
+    if (out_.Flush() != 0) return false;
+    Count(number);
+    return true;
+  }
+
+  MsgBase& in_;
+  MsgBase& out_;
+  Display& display_;
+  const int32_t last_number_;
+  int32_t copied_ = 0;
+  std::vector<Gathered> gathered_;  // oldest first
+  LossReport losses_;
+  ReplyLinks links_;
+  TextRoom room_;
+};
 
 // Opens both areas and copies; the exit code. The display has been started.
 int CopyArea(const std::string& input_id, const std::string& output_id,
@@ -287,17 +445,15 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
   }
   display.SetTotal(InputTotal(*in));
 
+  // Under the lock the output may gather its writes.
   out->LockBase();
   // Messages the copy itself adds, when input and output are one area,
   // are numbered above this and are not copied again.
   const int32_t last_number = in->HighestNumber();
 
   int code = kExitOk;
-  int32_t copied = 0;
   bool skipped_unreadable = false;
-  LossReport losses;
-  ReplyLinks links;
-  TextRoom room;
+  Copier copier(*in, *out, display, last_number);
   for (in->SeekFirst(1); in->SeekFound(); in->SeekNext()) {
     if (SignalNumber(stop_signal) != 0) break;
     const int32_t number = in->CurrentNumber();
@@ -316,14 +472,21 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
       continue;
     }
     if (in->IsDeleted()) continue;
-    if (CopyMessage(*in, *out, display, &room, &losses, &links, last_number) != 0) {
-      display.Fail(kNotSavedMessage);
+    if (!copier.Copy()) {
       code = kExitNotSaved;
       break;
     }
-    ++copied;
   }
-  if (code == kExitOk && SignalNumber(stop_signal) == 0) links.SetForward(*out, &losses);
+  // What is gathered is written, also after a stop; then the links ahead
+  // are set on the copies in the files (a stop leaves them).
+  if (code == kExitOk) {
+    if (!copier.Flush()) {
+      code = kExitNotSaved;
+    } else if (SignalNumber(stop_signal) == 0) {
+      copier.SetForward();
+    }
+  }
+  if (code == kExitNotSaved) display.Fail(kNotSavedMessage);
 
   // Also after a failed save or a signal: releasing the lock and closing
   // the output writes the counters and indexes of what was stored.
@@ -334,8 +497,8 @@ int CopyArea(const std::string& input_id, const std::string& output_id,
   if (code != kExitOk) return code;
   int signal_number = SignalNumber(stop_signal);
   if (signal_number != 0) return kExitSignalBase + signal_number;
-  display.Finish(copied);
-  for (const std::string& line : losses.Lines()) display.Report(line);
+  display.Finish(copier.copied());
+  for (const std::string& line : copier.losses().Lines()) display.Report(line);
   return skipped_unreadable ? kExitUnreadable : kExitOk;
 }
 

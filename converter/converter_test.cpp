@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -168,7 +169,7 @@ TEST_F(FerritTest, NormalRunShowsEachNumberAndOpensPathsAsTyped) {
   EXPECT_THAT(output->log,
               ElementsAre("OpenBase", "LockBase", "SetMailKind", "WriteMessage",
                           "SetMailKind", "WriteMessage", "SetMailKind",
-                          "WriteMessage", "UnlockBase", "CloseBase"));
+                          "WriteMessage", "Flush", "UnlockBase", "CloseBase"));
   EXPECT_THAT(input->log, ElementsAre("OpenBase", "SetMailKind", "SetMailKind",
                                       "SetMailKind", "SetMailKind", "SetMailKind",
                                       "SetMailKind", "CloseBase"));
@@ -460,14 +461,15 @@ TEST_F(FerritTest, FailedSaveEndsWithSixAndStillClosesTheOutput) {
   output->fail_write_status = 101;
   EXPECT_EQ(Copy(), 6);
   EXPECT_EQ(output->messages.size(), 2u);
-  EXPECT_THAT(display.numbers, ElementsAre(1, 2, 3));
+  // Only the stored copies are shown.
+  EXPECT_THAT(display.numbers, ElementsAre(1, 2));
   EXPECT_THAT(display.events,
               ElementsAre("Start Jin Jout", "Fail Error: Unable to save message",
                           "Restore"));
   EXPECT_THAT(output->log,
               ElementsAre("OpenBase", "LockBase", "SetMailKind", "WriteMessage",
                           "SetMailKind", "WriteMessage", "SetMailKind",
-                          "WriteMessage", "UnlockBase", "CloseBase"));
+                          "WriteMessage", "Flush", "UnlockBase", "CloseBase"));
   EXPECT_FALSE(output->locked);
   EXPECT_EQ(input->Calls("CloseBase"), 1);
 }
@@ -608,6 +610,136 @@ TEST_F(FerritReportTest, ReportKeepsTheExitCodeAndGoesToTheErrorStream) {
   EXPECT_EQ(errors.str(),
             "Unable to read message 2\n"
             "1 subject cut to 10 characters\n");
+}
+
+// An output that gathers its copies and writes them three at a time, in a
+// room for a limited number of messages (a full disk): a batch that does
+// not fit is dropped whole, and the converter then copies its messages
+// one at a time. It stores exactly the messages that fit, and counts and
+// shows only what is stored.
+TEST_F(FerritTest, GatheredCopiesCountOnlyOnceStored) {
+  struct Case {
+    const char* what;
+    int old_messages;   // already in the output
+    int room;           // messages the output holds (-1: no limit)
+    int fail_write_at;  // the WriteMessage that fails alone (0: none)
+    int want_code;
+    int want_stored;  // of the ten copies
+  } cases[] = {
+      {"everything fits", 0, -1, 0, 0, 10},
+      {"room for exactly all", 2, 12, 0, 0, 10},
+      {"a batch does not fit", 0, 7, 0, 6, 7},
+      {"the batch written at the end does not fit", 0, 9, 0, 6, 9},
+      {"the first batch does not fit", 0, 0, 0, 6, 0},
+      {"messages already stored take room", 3, 8, 0, 6, 5},
+      {"one message fails alone", 0, -1, 5, 6, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto in = std::make_shared<MemoryArea>();
+    for (int i = 1; i <= 10; ++i) in->AddMessage(TextMessage("Text " + std::to_string(i) + "\r"));
+    auto out = std::make_shared<MemoryArea>();
+    for (int i = 1; i <= c.old_messages; ++i) out->AddMessage(TextMessage("Old\r"));
+    out->gather = 3;
+    out->room = c.room;
+    out->fail_write_at = c.fail_write_at;
+    out->fail_write_status = 101;
+    RecordingDisplay shown;
+    EXPECT_EQ(RunFerrit({"Jin", "Jout"}, console, shown, {OpenerFor(in), OpenerFor(out)}),
+              c.want_code);
+
+    std::vector<int32_t> want_numbers;
+    for (int32_t i = 1; i <= c.want_stored; ++i) want_numbers.push_back(i);
+    EXPECT_EQ(shown.numbers, want_numbers);
+    ASSERT_EQ(out->messages.size(), static_cast<size_t>(c.old_messages + c.want_stored));
+    for (int i = 1; i <= c.want_stored; ++i) {
+      const MemoryMessage& m = out->messages[static_cast<size_t>(c.old_messages + i - 1)];
+      EXPECT_EQ(m.text, "Text " + std::to_string(i) + "\r");
+      EXPECT_EQ(m.number, c.old_messages + i);
+    }
+    if (c.want_code == 0) {
+      EXPECT_THAT(shown.events, ElementsAre("Start Jin Jout",
+                                            "Finish " + std::to_string(c.want_stored),
+                                            "Restore"));
+    } else {
+      EXPECT_THAT(shown.events, ElementsAre("Start Jin Jout",
+                                            "Fail Error: Unable to save message", "Restore"));
+    }
+    // The copies went through batches, and what was gathered was written
+    // before the lock was released.
+    EXPECT_GT(out->batches_written + out->batches_dropped, 0);
+    const auto unlock = std::find(out->log.begin(), out->log.end(), "UnlockBase");
+    ASSERT_NE(unlock, out->log.begin());
+    ASSERT_NE(unlock, out->log.end());
+    EXPECT_EQ(*(unlock - 1), "Flush");
+    EXPECT_FALSE(out->locked);
+  }
+}
+
+// A batch that fails once (a passing error) is copied again one message
+// at a time and the copy goes on: every message stored once, in order,
+// counted once in the copied number and in the report, and the reply
+// links set on the copies.
+TEST_F(FerritTest, BatchThatFailsOnceIsCopiedAgainAndTheCopyGoesOn) {
+  for (int i = 1; i <= 8; ++i) {
+    MemoryMessage m = TextMessage("Text " + std::to_string(i) + "\r");
+    m.subject = "A subject longer than ten";
+    m.reply_to = i > 1 ? i - 1 : 0;
+    m.next_reply = i < 8 ? i + 1 : 0;
+    input->AddMessage(m);
+  }
+  output->gather = 3;
+  output->fail_batch_at = 2;  // the batch of messages 4 to 6
+  AreaOpeners openers{OpenerFor(input), OpenerOf<NarrowMsgBase>(output)};
+  EXPECT_EQ(RunFerrit({"Jin", "Jout"}, console, display, openers), 0);
+  EXPECT_EQ(output->batches_dropped, 1);
+  EXPECT_THAT(display.numbers, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8));
+  EXPECT_THAT(display.events,
+              ElementsAre("Start Jin Jout", "Finish 8",
+                          "Report 8 subjects cut to 10 characters", "Restore"));
+  ASSERT_EQ(output->messages.size(), 8u);
+  for (int32_t i = 1; i <= 8; ++i) {
+    SCOPED_TRACE(i);
+    const MemoryMessage& m = output->messages[static_cast<size_t>(i - 1)];
+    EXPECT_EQ(m.number, i);
+    EXPECT_EQ(m.text, "Text " + std::to_string(i) + "\r");
+    EXPECT_EQ(m.reply_to, i > 1 ? i - 1 : 0);
+    EXPECT_EQ(m.next_reply, i < 8 ? i + 1 : 0);
+  }
+}
+
+// An output that raises the stop signal once it has accepted `after`
+// messages, as a Ctrl-C that comes while copies are gathered.
+class StoppingOutput : public MemoryMsgBase {
+ public:
+  StoppingOutput(std::shared_ptr<MemoryArea> area, volatile std::sig_atomic_t* stop, int after)
+      : MemoryMsgBase(std::move(area)), stop_(stop), after_(after) {}
+  msgbase::Status WriteMessage() override {
+    const msgbase::Status status = MemoryMsgBase::WriteMessage();
+    if (++accepted_ == after_) *stop_ = SIGINT;
+    return status;
+  }
+
+ private:
+  volatile std::sig_atomic_t* stop_;
+  int after_;
+  int accepted_ = 0;
+};
+
+// A stop while copies are gathered: they are written and shown before the
+// lock is released, and nothing after them is copied.
+TEST_F(FerritTest, StopWritesAndShowsTheGatheredCopies) {
+  for (int i = 1; i <= 8; ++i) input->AddMessage(TextMessage("Text\r"));
+  output->gather = 3;
+  volatile std::sig_atomic_t stop = 0;
+  AreaOpeners openers{OpenerFor(input), OpenerOf<StoppingOutput>(output, &stop, 4)};
+  EXPECT_EQ(RunFerrit({"Jin", "Jout"}, console, display, openers, &stop), 128 + SIGINT);
+  EXPECT_EQ(output->messages.size(), 4u);
+  EXPECT_THAT(display.numbers, ElementsAre(1, 2, 3, 4));
+  const auto unlock = std::find(output->log.begin(), output->log.end(), "UnlockBase");
+  ASSERT_NE(unlock, output->log.begin());
+  ASSERT_NE(unlock, output->log.end());
+  EXPECT_EQ(*(unlock - 1), "Flush");
 }
 
 }  // namespace

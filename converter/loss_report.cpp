@@ -9,12 +9,16 @@ namespace {
 
 using msgbase::NetAddr;
 
-// The first `width` characters of a date or time text with blanks read as
-// zeros: " 9:05" and "09:05:00" are the same minute.
-std::string Moment(const std::string& text, size_t width) {
-  std::string s = text.substr(0, width);
-  std::replace(s.begin(), s.end(), ' ', '0');
-  return s;
+// Whether two date or time texts show the same moment in their first
+// `width` characters, blanks read as zeros: " 9:05" and "09:05:00" are the
+// same minute.
+bool SameMoment(const std::string& a, const std::string& b, size_t width) {
+  const size_t n = std::min(a.size(), width);
+  if (std::min(b.size(), width) != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if ((a[i] == ' ' ? '0' : a[i]) != (b[i] == ' ' ? '0' : b[i])) return false;
+  }
+  return true;
 }
 
 // "1 subject", "3 subjects".
@@ -120,8 +124,8 @@ void LossReport::Compare(const HeaderValues& in, const HeaderValues& out,
   CompareText(in.subject, out.subject, &subject_);
   CompareAddr(in.dest, out.dest, intl.seen, intl.dest);
   CompareAddr(in.orig, out.orig, intl.seen, intl.orig);
-  if (Moment(in.date, 8) != Moment(out.date, 8)) ++dates_;
-  if (Moment(in.time, 5) != Moment(out.time, 5)) ++times_;
+  if (!SameMoment(in.date, out.date, 8)) ++dates_;
+  if (!SameMoment(in.time, out.time, 5)) ++times_;
   // The full value: a century or seconds that the texts do not show.
   if (msgbase::IsValidDateTime(in.when)) {
     if (in.when.year != out.when.year) ++years_;

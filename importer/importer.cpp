@@ -1,6 +1,10 @@
 #include "importer/importer.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "cli/help.h"
 #include "cli/standard_options.h"
@@ -110,17 +114,112 @@ int ExitStatusOf(ImportResult result) {
 
 namespace {
 
-// The area being posted into, kept open from one text file to the next
-// while the area identifier stays the same, so that a run of n files
-// opens (and lists) the area once instead of n times.
-struct KeptArea {
-  msgbase::Area area;
-  std::string id;
+// The area being posted into, kept open and locked from one text file to
+// the next while the area identifier stays the same: a run of n files
+// opens (and lists) the area once instead of n times, and under the lock
+// the area may gather the messages and write them many at once (forcing
+// its files to disk once, when the lock is released). What became of a
+// file ("Message Saved", and its erasing) is told once its message is in
+// the area's files, in the order of the files.
+class KeptArea {
+ public:
+  explicit KeptArea(const cli::Console& console) : console_(console) {}
+  ~KeptArea() { Close(); }
 
-  void Close() {
-    if (area) msgbase::CloseArea(area);
-    id.clear();
+  // Makes area `id` the kept one, opening it unless it is already kept;
+  // false, with the failure lines, when it cannot be opened.
+  bool Open(const std::string& id, const AreaOpener& open_area) {
+    if (area_ && id_ == id) return true;
+    // The first file, or a %A directive of an earlier file named another
+    // area.
+    Close();
+    msgbase::OpenFailure why;
+    if (!open_area(area_, id, &why) || !area_) {
+      area_.reset();
+      console_.Fail("Unable to open msg base: " + id);
+      const std::string reason = cli::OpenFailureLine(id, why);
+      if (!reason.empty()) console_.Fail(reason);
+      return false;
+    }
+    id_ = id;
+    area_->LockBase();
+    return true;
   }
+  msgbase::MsgBase& base() { return *area_; }
+
+  // Stores the composed message of file `name` (erased once its message is
+  // in the files when `erase`); false when it was not accepted.
+  bool Write(const std::string& name, bool erase) {
+    if (area_->WriteMessage() != 0) {
+      // The messages still gathered came before this one; the ones the
+      // area dropped with it are lost.
+      Flush();
+      return false;
+    }
+    waiting_.push_back({name, erase, area_->CurrentNumber()});
+    // The area may have written some of them already.
+    const size_t still = static_cast<size_t>(std::max<int32_t>(area_->GatheredCount(), 0));
+    Tell(waiting_.size() - std::min(still, waiting_.size()), true);
+    return true;
+  }
+
+  // Writes what is gathered and tells what became of each waiting file.
+  void Flush() {
+    if (!area_ || waiting_.empty()) return;
+    // A batch is written whole or dropped whole: the newest message tells
+    // for all of them.
+    const int32_t newest = waiting_.back().number;
+    bool stored = area_->Flush() == 0;
+    if (stored && area_->GatheredCount() == 0) {
+      area_->SeekFirst(newest);
+      stored = area_->SeekFound() && area_->CurrentNumber() == newest;
+    }
+    Tell(waiting_.size(), stored);
+  }
+
+  // Writes what is gathered, releases the lock and closes the area.
+  void Close() {
+    if (!area_) return;
+    Flush();
+    area_->UnlockBase();
+    msgbase::CloseArea(area_);
+    area_.reset();
+    id_.clear();
+  }
+
+  // Whether a message the area had accepted was lost.
+  bool lost() const { return lost_; }
+
+ private:
+  struct Waiting {
+    std::string name;
+    bool erase;
+    int32_t number;  // in the area
+  };
+
+  // Tells what became of the `count` oldest waiting files: each stored
+  // one's file is erased when asked (only then).
+  void Tell(size_t count, bool stored) {
+    for (size_t i = 0; i < count; ++i) {
+      const Waiting& w = waiting_[i];
+      if (!stored) {
+        console_.Fail("Error saving message");
+        lost_ = true;
+        continue;
+      }
+      console_.out() << "Message Saved\n";
+      if (w.erase && platform::DeleteFile(w.name) == platform::kOk) {
+        console_.out() << w.name << " erased\n";
+      }
+    }
+    waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<ptrdiff_t>(count));
+  }
+
+  const cli::Console& console_;
+  msgbase::Area area_;
+  std::string id_;
+  std::vector<Waiting> waiting_;  // oldest first
+  bool lost_ = false;
 };
 
 // Posts one text file into the area of the settings, reusing `kept` when
@@ -130,45 +229,32 @@ ImportResult PostFile(const std::string& name, Settings* settings,
                       KeptArea* kept) {
   TextReader reader;
   if (!reader.Open(name)) {
+    // The files before this one are told first.
+    kept->Flush();
     console.Fail("Unable to open msg text file: " + name);
     return ImportResult::kTextUnreadable;
   }
-  if (!kept->area || kept->id != settings->area) {
-    // The first file, or a %A directive of an earlier file named another
-    // area.
-    kept->Close();
-    msgbase::OpenFailure why;
-    if (!open_area(kept->area, settings->area, &why)) {
-      kept->area.reset();
-      console.Fail("Unable to open msg base: " + settings->area);
-      const std::string reason = cli::OpenFailureLine(settings->area, why);
-      if (!reason.empty()) console.Fail(reason);
-      return ImportResult::kNoArea;
-    }
-    kept->id = settings->area;
-  }
-  msgbase::MsgBase& area = *kept->area;
+  if (!kept->Open(settings->area, open_area)) return ImportResult::kNoArea;
+  msgbase::MsgBase& area = kept->base();
   area.StartNewMessage();
   PutFileText(reader, settings, area);
   reader.Close();
   SetHeader(settings, area);
-  bool stored = area.WriteMessage() == 0;
-  if (stored) {
-    console.out() << "Message Saved\n";
-  } else {
+  if (!kept->Write(name, settings->erase)) {
     console.Fail("Error saving message");
+    return ImportResult::kNotSaved;
   }
-  return stored ? ImportResult::kStored : ImportResult::kNotSaved;
+  return ImportResult::kStored;
 }
 
 }  // namespace
 
 ImportResult ImportFile(const std::string& name, Settings* settings,
                         const cli::Console& console, const AreaOpener& open_area) {
-  KeptArea kept;
+  KeptArea kept(console);
   ImportResult result = PostFile(name, settings, console, open_area, &kept);
   kept.Close();
-  return result;
+  return kept.lost() ? ImportResult::kNotSaved : result;
 }
 
 int RunPostello(const std::vector<std::string>& args, const cli::Console& console,
@@ -195,7 +281,7 @@ int RunPostello(const std::vector<std::string>& args, const cli::Console& consol
   ShowBanner(console.out());
 
   int status = kExitOk;
-  KeptArea kept;
+  KeptArea kept(console);
   FileList files;
   files.First(settings.pattern);
   if (!files.Found()) {
@@ -204,15 +290,11 @@ int RunPostello(const std::vector<std::string>& args, const cli::Console& consol
   }
   for (; files.Found(); files.Next()) {
     std::string name = files.FullName();
-    ImportResult result = PostFile(name, &settings, console, open_area, &kept);
-    status = std::max(status, ExitStatusOf(result));
-    // Only a file whose text reached a message is erased.
-    if (settings.erase && result == ImportResult::kStored &&
-        platform::DeleteFile(name) == platform::kOk) {
-      console.out() << name << " erased\n";
-    }
+    status = std::max(status, ExitStatusOf(PostFile(name, &settings, console, open_area, &kept)));
   }
   kept.Close();
+  // A message lost after its file was read counts as one not saved.
+  if (kept.lost()) status = std::max(status, kExitNotStored);
   return status;
 }
 

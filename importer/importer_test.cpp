@@ -326,5 +326,77 @@ TEST_F(PostelloTest, EmptyFileGivesEmptyMessage) {
   EXPECT_TRUE(Stored()[0].put_calls.empty());
 }
 
+// Into an area that gathers its messages under the lock, the lock is taken
+// once per area for the run, and what was gathered is written before the
+// lock is released and the area closed.
+TEST_F(PostelloTest, LockIsTakenOncePerAreaAndFlushedBeforeRelease) {
+  area_->gather = 10;
+  File("a.txt", "one\r\n");
+  File("b.txt", "two\r\n%AFother\r\n");
+  File("c.txt", "three\r\n");
+  EXPECT_EQ(Run({dir_ / "?.txt", "/AFfirst"}), kExitOk);
+  EXPECT_EQ(opened_ids_, (std::vector<std::string>{"Ffirst", "Fother"}));
+  EXPECT_EQ(area_->log,
+            (std::vector<std::string>{"LockBase", "WriteMessage", "WriteMessage", "Flush",
+                                      "UnlockBase", "CloseBase", "LockBase", "WriteMessage",
+                                      "Flush", "UnlockBase", "CloseBase"}));
+  EXPECT_EQ(area_->batches_written, 2);
+  EXPECT_EQ(console_.str(),
+            std::string(kBanner) + "Message Saved\nMessage Saved\nMessage Saved\n");
+  ASSERT_EQ(Stored().size(), 3u);
+  EXPECT_EQ(Stored()[2].text, "three\r");
+}
+
+// A file is told saved, and erased, only once its message is in the area's
+// files; the messages of a batch the area could not write are told lost
+// (status 3) and their files kept. The lines keep the order of the files.
+TEST_F(PostelloTest, FilesAreToldAndErasedOnlyOnceTheirMessagesAreStored) {
+  struct Case {
+    const char* what;
+    int room;           // messages the area holds (-1: no limit)
+    int fail_write_at;  // the WriteMessage that fails alone (0: none)
+    const char* want;   // per file: S stored and erased, L not saved
+  } cases[] = {
+      {"all fit", -1, 0, "SSSSS"},
+      {"the batch written at the end does not fit", 4, 0, "SSSLL"},
+      {"a batch written while posting does not fit", 2, 0, "LLLSS"},
+      {"one message fails alone", -1, 2, "SLSSS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir dir;
+    const std::vector<std::string> files = {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"};
+    std::vector<std::string> names;
+    for (const std::string& file : files) {
+      testsupport::WriteWholeFile(dir / file, file + "\r\n");
+      names.push_back(dir / file);
+    }
+    area_ = std::make_shared<MemoryArea>();
+    area_->gather = 3;
+    area_->room = c.room;
+    area_->fail_write_at = c.fail_write_at;
+    area_->fail_write_status = 5;
+    console_.str("");
+    const bool all_stored = std::string(c.want) == "SSSSS";
+    EXPECT_EQ(Run({"/E", dir / "*.txt", "/AFa"}), all_stored ? kExitOk : kExitNotStored);
+
+    std::string want_lines = kBanner;
+    std::vector<std::string> want_texts;
+    for (size_t i = 0; i < names.size(); ++i) {
+      const bool stored = c.want[i] == 'S';
+      want_lines += stored ? "Message Saved\n" + names[i] + " erased\n"
+                           : std::string("Error saving message\n");
+      if (stored) want_texts.push_back(files[i] + "\r");
+      EXPECT_EQ(msgbase::FileExists(names[i]), !stored) << names[i];
+    }
+    EXPECT_EQ(console_.str(), want_lines);
+    std::vector<std::string> texts;
+    for (const MemoryMessage& m : Stored()) texts.push_back(m.text);
+    EXPECT_EQ(texts, want_texts);
+    EXPECT_EQ(area_->Calls("LockBase"), 1);
+    EXPECT_FALSE(area_->locked);
+  }
+}
+
 }  // namespace
 }  // namespace importer

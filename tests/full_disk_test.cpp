@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "converter/panel.h"
 #include "testsupport/temp_dir.h"
 #include "tests/reliability_area.h"
 #include "tests/run_program.h"
+#include "tests/terminal_view.h"
 
 namespace reliability {
 namespace {
@@ -83,15 +85,37 @@ class FullDiskTest : public ::testing::TestWithParam<AreaFormat> {
   std::string root_;
 };
 
+// The progress the panel shows last, as its count row reads ("3 of 5"):
+// the row below the frame's title, which moves up when a failure line
+// scrolls the screen.
+std::string ShownProgress(const std::string& terminal_bytes) {
+  const e2e::TerminalView view = e2e::Emulate(terminal_bytes, 80, 24);
+  int row = 0;
+  for (int r = 1; r < 24 && row == 0; ++r) {
+    if (view.Row(r).find("[ Progress ]") != std::string::npos) row = r + 1;
+  }
+  if (row == 0) return "";
+  std::string text;
+  for (int column = converter::kProgressColumn;
+       column < converter::kProgressColumn + converter::kProgressWidth; ++column) {
+    text += view.cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
+  }
+  return text;
+}
+
 TEST_P(FullDiskTest, ConversionStopsWithSixAndKeepsWhatWasStored) {
   const std::string input = NewArea("in", {"1", "2", "3", "big", "5"});
   const std::string output = NewArea("out", {"old1", "old2"});
   const AreaContents before = ReadArea(output);
-  ProgramResult r = RunProgram(FERRIT_BIN, {input, output}, root_,
-                               LargestFile(root_ + "/out") + kRoom);
+  // On a terminal, where the panel counts the messages copied.
+  ProgramResult r = RunOnTerminal(FERRIT_BIN, {input, output}, root_, 80, 24,
+                                  {"TERM=xterm", "NO_COLOR=1"},
+                                  LargestFile(root_ + "/out") + kRoom);
   EXPECT_EQ(r.exit_code, 6) << r.output;
   EXPECT_NE(r.output.find("Error: Unable to save message"), std::string::npos) << r.output;
   ExpectStoredThenWhole(output, before, {"1", "2", "3"});
+  // The messages shown copied are exactly the ones stored.
+  EXPECT_EQ(ShownProgress(r.output), converter::PanelCount(3, 5)) << r.output;
 }
 
 TEST_P(FullDiskTest, PostThatDoesNotFitIsNotStoredNorErased) {

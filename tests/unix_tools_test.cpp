@@ -18,6 +18,7 @@
 #include "msgbase/area.h"
 #include "testsupport/temp_dir.h"
 #include "tests/run_program.h"
+#include "tests/terminal_view.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ using e2e::RunOnTerminal;
 using e2e::RunProgram;
 using e2e::RunProgramSplit;
 using e2e::SplitResult;
+using e2e::Emulate;
+using e2e::TerminalView;
 using testsupport::WriteWholeFile;
 
 struct Program {
@@ -232,70 +235,6 @@ TEST_F(UnixToolsTest, FerritFailureLinesGoToStandardError) {
 }
 
 // ---- ferrit on a terminal ----
-
-// What a terminal of `columns` x `rows` shows after `bytes`: the screen as
-// UTF-8 text rows, for the sequences the programs send (cursor position,
-// clear; colours and cursor visibility are ignored). `scrolled` counts the
-// lines that went off the top.
-struct TerminalView {
-  std::vector<std::vector<std::string>> cells;
-  int scrolled = 0;
-  std::string Row(int row) const {
-    std::string text;
-    for (const std::string& cell : cells[static_cast<size_t>(row - 1)]) text += cell;
-    return text;
-  }
-};
-
-TerminalView Emulate(const std::string& bytes, int columns, int rows) {
-  TerminalView view;
-  const std::vector<std::string> blank_row(static_cast<size_t>(columns), " ");
-  view.cells.assign(static_cast<size_t>(rows), blank_row);
-  int row = 1, column = 1;
-  auto line_feed = [&] {
-    if (row < rows) {
-      ++row;
-    } else {
-      view.cells.erase(view.cells.begin());
-      view.cells.push_back(blank_row);
-      ++view.scrolled;
-    }
-  };
-  for (size_t i = 0; i < bytes.size();) {
-    const unsigned char b = static_cast<unsigned char>(bytes[i]);
-    if (b == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-      size_t end = i + 2;
-      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
-      const std::string params = bytes.substr(i + 2, end - i - 2);
-      const char final_byte = end < bytes.size() ? bytes[end] : 0;
-      if (final_byte == 'H') {
-        size_t semi = params.find(';');
-        row = params.empty() ? 1 : std::stoi(params.substr(0, semi));
-        column = semi == std::string::npos ? 1 : std::stoi(params.substr(semi + 1));
-      } else if (final_byte == 'J' && params == "2") {
-        view.cells.assign(static_cast<size_t>(rows), blank_row);
-      }
-      i = end + 1;
-    } else if (b == '\r') {
-      column = 1;
-      ++i;
-    } else if (b == '\n') {
-      line_feed();
-      ++i;
-    } else {
-      size_t length = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-      if (column > columns) {  // the pending wrap of the last column
-        column = 1;
-        line_feed();
-      }
-      view.cells[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)] =
-          bytes.substr(i, length);
-      ++column;
-      i += length;
-    }
-  }
-  return view;
-}
 
 // The panel as ferrit draws it on a screen of `rows` rows, with both
 // identifiers and the progress after the last message written in.

@@ -24,10 +24,17 @@
 //     kept in a text like any byte; KeepsNulInText reports the area's
 //     knob, so that a test can have the output claim either.
 //   - Area-level calls (OpenBase, CloseBase, CreateBase, LockBase,
-//     UnlockBase, WriteMessage, SetMailKind) are logged in order in
+//     UnlockBase, WriteMessage, Flush, SetMailKind) are logged in order in
 //     MemoryArea::log.
 //   - Knobs on the area make OpenBase, CloseBase, CreateBase or the n-th
 //     WriteMessage fail with a chosen status.
+//   - With `gather` set, WriteMessage under the caller's lock keeps the
+//     messages in the view and stores them `gather` at a time, at Flush,
+//     at UnlockBase, at CloseBase and before a seek or a question about
+//     the stored messages, as a driver that gathers its writes. `room`
+//     stands for a full disk: a store that would leave more than that
+//     many messages fails, and a batch that fails is dropped whole;
+//     `fail_batch_at` makes the n-th batch fail once, as a passing error.
 #ifndef TESTSUPPORT_MEMORY_MSG_BASE_H_
 #define TESTSUPPORT_MEMORY_MSG_BASE_H_
 
@@ -121,11 +128,17 @@ struct MemoryArea {
   msgbase::Status fail_write_status = 0;
   bool lock_result = true;  // what LockBase reports
   bool keeps_nul = true;    // what KeepsNulInText reports
+  int gather = 0;  // messages per batch under the caller's lock (0: none)
+  int room = -1;   // the most messages the area holds (-1: no limit)
+  msgbase::Status room_status = 11;  // a store past the room fails so
+  int fail_batch_at = 0;  // the n-th batch fails with room_status (0: never)
 
   // What happened.
   std::vector<std::string> log;  // area-level calls, in order
   std::vector<std::string> base_paths;  // every SetBasePath argument
   int write_calls = 0;
+  int batches_written = 0;  // batches of gathered messages stored
+  int batches_dropped = 0;  // batches that failed
   bool locked = false;
   msgbase::MailKind mail_kind = msgbase::LocalMail;
   uint16_t created_max_msgs = 0;
@@ -172,6 +185,7 @@ class MemoryMsgBase : public msgbase::MsgBase {
   }
   Status CloseBase() override {
     area_->log.push_back("CloseBase");
+    StoreGathered();
     return area_->close_status;
   }
   Status CreateBase(uint16_t max_msgs, uint16_t days) override {
@@ -189,6 +203,7 @@ class MemoryMsgBase : public msgbase::MsgBase {
   }
   bool UnlockBase() override {
     area_->log.push_back("UnlockBase");
+    StoreGathered();
     area_->locked = false;
     return true;
   }
@@ -251,12 +266,33 @@ class MemoryMsgBase : public msgbase::MsgBase {
       return area_->fail_write_status;
     }
     MemoryMessage stored = hand_;
-    stored.number = area_->Highest() + 1;
+    stored.number =
+        (gathered_.empty() ? area_->Highest() : gathered_.back().number) + 1;
+    if (area_->gather > 0 && area_->locked) {
+      const int32_t number = stored.number;
+      gathered_.push_back(std::move(stored));
+      gathered_number_ = number;
+      if (static_cast<int>(gathered_.size()) < area_->gather) return 0;
+      const Status status = StoreGathered();
+      if (status == 0) {
+        current_ = number;
+        found_ = true;
+      }
+      return status;
+    }
+    if (!HasRoomFor(1)) return area_->room_status;
     // The stored message becomes the current one, as in the drivers.
     current_ = stored.number;
     found_ = true;
     area_->AddMessage(std::move(stored));
     return 0;
+  }
+  Status Flush() override {
+    area_->log.push_back("Flush");
+    return StoreGathered();
+  }
+  int32_t GatheredCount() override {
+    return static_cast<int32_t>(gathered_.size());
   }
 
   // --- reading the text ---
@@ -280,6 +316,7 @@ class MemoryMsgBase : public msgbase::MsgBase {
   int32_t GetReplyTo() override { return hand_.reply_to; }
   int32_t GetNextReply() override { return hand_.next_reply; }
   int32_t CurrentNumber() override {
+    if (gathered_number_ != 0) return gathered_number_;
     const MemoryMessage* m = Current();
     return m ? m->number : 0;
   }
@@ -303,6 +340,7 @@ class MemoryMsgBase : public msgbase::MsgBase {
   // A position is the message number.
   int32_t GetPosition() override { return CurrentNumber(); }
   void SetPosition(int32_t position) override {
+    StoreGathered();
     found_ = FindIndex(position) >= 0;
     current_ = position;
   }
@@ -320,10 +358,12 @@ class MemoryMsgBase : public msgbase::MsgBase {
     last_wrapped_ = false;
   }
   void StartNewMessage() override {
+    gathered_number_ = 0;
     hand_ = MemoryMessage();
     RewindText();
   }
   void SeekFirst(int32_t number) override {
+    StoreGathered();
     SeekAbove(static_cast<int64_t>(number) - 1);
   }
   void SeekNext() override {
@@ -350,6 +390,7 @@ class MemoryMsgBase : public msgbase::MsgBase {
                    const std::string& name2) override {
     find_names_[0] = msgbase::UpperText(name1.substr(0, 35));
     find_names_[1] = msgbase::UpperText(name2.substr(0, 35));
+    StoreGathered();
     current_ = std::numeric_limits<int64_t>::min();
     found_ = true;
     FindNextTo();
@@ -366,13 +407,17 @@ class MemoryMsgBase : public msgbase::MsgBase {
     }
   }
   bool FoundTo() override { return found_; }
-  int32_t HighestNumber() override { return area_->Highest(); }
+  int32_t HighestNumber() override {
+    StoreGathered();
+    return area_->Highest();
+  }
   void SetMailKind(msgbase::MailKind kind) override {
     area_->log.push_back("SetMailKind");
     area_->mail_kind = kind;
   }
   uint16_t AreaNumber() override { return area_->area_number; }
   void RewriteHeader() override {
+    StoreGathered();
     MemoryMessage* m = Current();
     if (m == nullptr) return;
     MemoryMessage header = hand_;
@@ -384,16 +429,19 @@ class MemoryMsgBase : public msgbase::MsgBase {
   // Marks the message deleted; seeks still find it, as in formats that
   // keep deleted messages until they are packed.
   void DeleteCurrent() override {
+    StoreGathered();
     MemoryMessage* m = Current();
     if (m != nullptr) m->deleted = true;
   }
   void SetEchoPending(bool on) override { hand_.echo_pending = on; }
   int32_t ActiveCount() override {
+    StoreGathered();
     return static_cast<int32_t>(
         std::count_if(area_->messages.begin(), area_->messages.end(),
                       [](const MemoryMessage& m) { return !m.deleted; }));
   }
   int32_t GetLastRead(int32_t user) override {
+    StoreGathered();
     auto it = area_->last_read.find(user);
     return it == area_->last_read.end() ? 0 : it->second;
   }
@@ -410,6 +458,27 @@ class MemoryMsgBase : public msgbase::MsgBase {
   }
 
  private:
+  bool HasRoomFor(size_t more) const {
+    return area_->room < 0 ||
+           area_->messages.size() + more <= static_cast<size_t>(area_->room);
+  }
+  // Stores the gathered messages, all of them or, when they do not fit,
+  // none: then they are dropped and their numbers given again.
+  Status StoreGathered() {
+    gathered_number_ = 0;
+    if (gathered_.empty()) return 0;
+    const int batch = area_->batches_written + area_->batches_dropped + 1;
+    if (!HasRoomFor(gathered_.size()) || batch == area_->fail_batch_at) {
+      gathered_.clear();
+      ++area_->batches_dropped;
+      return area_->room_status;
+    }
+    for (MemoryMessage& m : gathered_) area_->AddMessage(std::move(m));
+    gathered_.clear();
+    ++area_->batches_written;
+    return 0;
+  }
+
   int FindIndex(int64_t number) const {
     const auto& msgs = area_->messages;
     for (size_t i = 0; i < msgs.size(); ++i) {
@@ -442,6 +511,8 @@ class MemoryMsgBase : public msgbase::MsgBase {
   int64_t current_ = 0;  // number of the current message, when found_
   bool found_ = false;
   std::string find_names_[2];
+  std::vector<MemoryMessage> gathered_;
+  int32_t gathered_number_ = 0;  // the number the last message gathered gets
 };
 
 }  // namespace testsupport

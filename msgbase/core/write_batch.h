@@ -34,6 +34,7 @@ class AppendRun {
   // Adds `n` zero bytes at the end, to be filled in place; the offset in
   // data() where they begin.
   size_t Grow(size_t n);
+  void Reserve(size_t n) { bytes_.reserve(n); }  // room for n bytes, none added
   // The bytes were written: the next batch begins where they end. The
   // room is kept for it.
   void Written() { Begin(end()); }

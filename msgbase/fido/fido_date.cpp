@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/text.h"
@@ -15,97 +16,155 @@ constexpr size_t kFieldSize = 20;
 constexpr size_t kDatePartSize = 11;
 constexpr size_t kTimePartOffset = 11;
 
+const char kMonthNames[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
 // Characters first..first+count-1 (1-based) of s; shorter or empty where s
 // ends early.
-std::string Chars(const std::string& s, size_t first, size_t count) {
-  if (first == 0 || first > s.size()) return std::string();
+std::string_view Chars(std::string_view s, size_t first, size_t count) {
+  if (first == 0 || first > s.size()) return std::string_view();
   return s.substr(first - 1, count);
 }
 
-// "01".."12" for the month names JAN..DEC in any case, "00" otherwise.
-std::string MonthNumberText(const std::string& name) {
-  static const char* const kNames[] = {"JAN", "FEB", "MAR", "APR",
-                                       "MAY", "JUN", "JUL", "AUG",
-                                       "SEP", "OCT", "NOV", "DEC"};
-  std::string upper = UpperText(name);
-  for (int i = 0; i < 12; ++i) {
-    if (upper == kNames[i]) {
-      return PadLeft(LongToText(i + 1), '0', 2);
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// "01".."12" for the month names JAN..DEC in any case, "00" otherwise,
+// into out[0..1].
+void PutMonthNumber(const char* name, char* out) {
+  int month = 0;
+  for (int i = 0; i < 12 && month == 0; ++i) {
+    if (AsciiUpper(name[0]) == AsciiUpper(kMonthNames[i][0]) &&
+        AsciiUpper(name[1]) == AsciiUpper(kMonthNames[i][1]) &&
+        AsciiUpper(name[2]) == AsciiUpper(kMonthNames[i][2])) {
+      month = i + 1;
     }
   }
-  return "00";
+  out[0] = static_cast<char>('0' + month / 10);
+  out[1] = static_cast<char>('0' + month % 10);
 }
 
-std::string BlanksToZeros(std::string s, size_t count) {
-  for (size_t i = 0; i < s.size() && i < count; ++i) {
+void BlanksToZeros(char* s, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
     if (s[i] == ' ') s[i] = '0';
   }
-  return s;
+}
+
+// The date part of the field for an "MM-DD-YY" text into out; its length
+// (at most kDatePartSize).
+size_t ComposeDatePart(std::string_view date_text, char* out) {
+  size_t n = 0;
+  auto put = [&out, &n](std::string_view part) {
+    std::memcpy(out + n, part.data(), part.size());
+    n += part.size();
+  };
+  const std::string_view mm = Chars(date_text, 1, 2);
+  const int32_t month = mm.size() == 2 && mm[0] >= '0' && mm[0] <= '1' && mm[1] >= '0' &&
+                                mm[1] <= '9'
+                            ? (mm[0] - '0') * 10 + mm[1] - '0'
+                            : TextToLong(mm);
+  put(Chars(date_text, 4, 2));
+  put(" ");
+  put(month >= 1 && month <= 12 ? std::string_view(kMonthNames[month - 1], 3) : "???");
+  put(" ");
+  put(Chars(date_text, 7, 2));
+  put("  ");
+  return n;
+}
+
+// The time part (without its NUL) into out; its length (at most 8).
+size_t ComposeTimePart(std::string_view time_text, char* out) {
+  const size_t n = std::min<size_t>(time_text.size(), 8);
+  std::memcpy(out, time_text.data(), n);
+  const std::string_view seconds = std::string_view(":00").substr(0, 8 - n);
+  std::memcpy(out + n, seconds.data(), seconds.size());
+  return n + seconds.size();
 }
 
 }  // namespace
 
-std::string DateFieldText(const std::string& date_text) {
-  int32_t month = TextToLong(Chars(date_text, 1, 2));
-  std::string month_name =
-      MonthAbbrev(month >= 1 && month <= 12 ? static_cast<uint16_t>(month) : 0);
-  return Chars(date_text, 4, 2) + " " + month_name + " " +
-         Chars(date_text, 7, 2) + "  ";
+std::string DateFieldText(std::string_view date_text) {
+  char part[kDatePartSize];
+  return std::string(part, ComposeDatePart(date_text, part));
 }
 
-std::string TimeFieldText(const std::string& time_text) {
-  return (time_text + ":00").substr(0, 8);
+std::string TimeFieldText(std::string_view time_text) {
+  char part[8];
+  return std::string(part, ComposeTimePart(time_text, part));
 }
 
-std::string ZeroFilledTime(const std::string& time_text) {
-  return BlanksToZeros(time_text.substr(0, 5), 5);
+std::string ZeroFilledTime(std::string_view time_text) {
+  std::string time(time_text.substr(0, 5));
+  BlanksToZeros(&time[0], time.size());
+  return time;
 }
 
-void WriteDatePart(const std::string& date_text, uint8_t* field) {
-  std::string part = PadRight(DateFieldText(date_text), ' ', kDatePartSize);
-  std::memcpy(field, part.data(), kDatePartSize);
+void WriteDatePart(std::string_view date_text, uint8_t* field) {
+  char part[kDatePartSize];
+  const size_t n = ComposeDatePart(date_text, part);
+  std::memset(part + n, ' ', kDatePartSize - n);
+  std::memcpy(field, part, kDatePartSize);
 }
 
-void WriteTimePart(const std::string& time_text, uint8_t* field) {
-  std::string part = TimeFieldText(time_text);
-  std::memcpy(field + kTimePartOffset, part.data(), part.size());
-  field[kTimePartOffset + part.size()] = 0;
+void WriteTimePart(std::string_view time_text, uint8_t* field) {
+  char part[8];
+  const size_t n = ComposeTimePart(time_text, part);
+  std::memcpy(field + kTimePartOffset, part, n);
+  field[kTimePartOffset + n] = 0;
+}
+
+void WriteDateTimeParts(const char* date_text, const char* time_text, uint8_t* field) {
+  const int month = (date_text[0] - '0') * 10 + date_text[1] - '0';
+  const char* name = month >= 1 && month <= 12 ? kMonthNames[month - 1] : "???";
+  const char part[kFieldSize] = {date_text[3], date_text[4], ' ',          name[0],
+                                 name[1],      name[2],      ' ',          date_text[6],
+                                 date_text[7], ' ',          ' ',          time_text[0],
+                                 time_text[1], time_text[2], time_text[3], time_text[4],
+                                 ':',          '0',          '0',          '\0'};
+  std::memcpy(field, part, kFieldSize);
 }
 
 bool ParseDateTimeField(const uint8_t* field, std::string* date,
                         std::string* time) {
   size_t n = 0;
   while (n < kFieldSize && field[n] != 0) ++n;
-  std::string text(reinterpret_cast<const char*>(field), n);
-  std::string f = PadRight(text, ' ', kFieldSize);
+  // The field padded with blanks; characters are counted from 1.
+  char f[kFieldSize];
+  std::memcpy(f, field, n);
+  std::memset(f + n, ' ', kFieldSize - n);
+  auto c = [&f](size_t i) { return f + i - 1; };
   // The characters that select a form must be in the field itself: the
   // padding would make an empty field look like the first form.
-  auto at = [&text](size_t i) { return i <= text.size() ? text[i - 1] : '\0'; };
+  auto at = [&f, n](size_t i) { return i <= n ? f[i - 1] : '\0'; };
 
-  std::string d, t;
+  char d[8];
+  char t[5];
+  // Month name at `month`, day at `day`, year at `year`, time at `clock`.
+  auto named = [&](size_t month, size_t day, size_t year, size_t clock) {
+    std::memcpy(t, c(clock), 5);
+    PutMonthNumber(c(month), d);
+    d[2] = '-';
+    std::memcpy(d + 3, c(day), 2);
+    d[5] = '-';
+    std::memcpy(d + 6, c(year), 2);
+  };
   if (at(3) == ' ' && at(11) == ' ') {
-    t = Chars(f, 12, 5);
-    d = MonthNumberText(Chars(f, 4, 3)) + "-" + Chars(f, 1, 2) + "-" +
-        Chars(f, 8, 2);
+    named(4, 1, 8, 12);
   } else if (at(3) == ' ') {
-    t = Chars(f, 11, 5);
-    d = MonthNumberText(Chars(f, 4, 3)) + "-" + Chars(f, 1, 2) + "-" +
-        Chars(f, 8, 2);
+    named(4, 1, 8, 11);
   } else if (at(4) == ' ') {
-    t = Chars(f, 15, 5);
-    d = MonthNumberText(Chars(f, 8, 3)) + "-" + Chars(f, 5, 2) + "-" +
-        Chars(f, 12, 2);
+    named(8, 5, 12, 15);
   } else if (at(3) == '-') {
-    t = Chars(f, 12, 5);
-    d = Chars(f, 4, 3) + Chars(f, 1, 3) + Chars(f, 9, 2);
+    std::memcpy(t, c(12), 5);
+    std::memcpy(d, c(4), 3);
+    std::memcpy(d + 3, c(1), 3);
+    std::memcpy(d + 6, c(9), 2);
   } else {
     return false;
   }
-  d = BlanksToZeros(d, 8);
-  t = BlanksToZeros(t, 5);
-  if (d.size() != 8 || t.size() != 5) return false;
-  *date = d;
-  *time = t;
+  BlanksToZeros(d, 8);
+  BlanksToZeros(t, 5);
+  date->assign(d, 8);
+  time->assign(t, 5);
   return true;
 }
 
@@ -143,10 +202,12 @@ bool DateFromStamp(uint32_t stamp, std::string* date, std::string* time) {
   return true;
 }
 
-uint32_t PackedFromTexts(const std::string& date_text,
-                         const std::string& time_text) {
+uint32_t PackedFromTexts(std::string_view date_text, std::string_view time_text) {
   // Two-digit parts are -9..99 at worst; keep them in range of the record.
-  auto part = [](const std::string& s) {
+  auto part = [](std::string_view s) {
+    if (s.size() == 2 && s[0] >= '0' && s[0] <= '9' && s[1] >= '0' && s[1] <= '9') {
+      return static_cast<uint16_t>((s[0] - '0') * 10 + s[1] - '0');
+    }
     int32_t v = TextToLong(s);
     return static_cast<uint16_t>(std::max<int32_t>(v, 0));
   };

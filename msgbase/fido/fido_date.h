@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace msgbase {
 namespace fido {
@@ -36,18 +37,22 @@ constexpr const char* kFallbackTime = "19:76";
 
 // The 11 characters for the date part of the field, from an "MM-DD-YY"
 // text. A shorter date text gives a shorter result, padded with blanks.
-std::string DateFieldText(const std::string& date_text);
+std::string DateFieldText(std::string_view date_text);
 // The time part: the time text and ":00", cut to 8 characters (the NUL
 // after it is the caller's).
-std::string TimeFieldText(const std::string& time_text);
+std::string TimeFieldText(std::string_view time_text);
 // The first 5 characters of a time text, with blanks turned into '0' so
 // that ' 9:05' is kept as '09:05'.
-std::string ZeroFilledTime(const std::string& time_text);
+std::string ZeroFilledTime(std::string_view time_text);
 
 // Writes the date part (field bytes 0-10) or the time part and its NUL
 // (bytes 11 to at most 19) of a 20-byte field.
-void WriteDatePart(const std::string& date_text, uint8_t* field);
-void WriteTimePart(const std::string& time_text, uint8_t* field);
+void WriteDatePart(std::string_view date_text, uint8_t* field);
+void WriteTimePart(std::string_view time_text, uint8_t* field);
+// Both, for a date text "MM-DD-YY" whose MM are digits and a time text
+// of five characters: what WriteDatePart and WriteTimePart write, made
+// without looking at the texts twice.
+void WriteDateTimeParts(const char* date_text, const char* time_text, uint8_t* field);
 
 // Recognises the field; true with *date ("MM-DD-YY") and *time ("HH:MM")
 // set when one of the four forms matches, false (outputs untouched)
@@ -68,8 +73,7 @@ bool DateFromStamp(uint32_t stamp, std::string* date, std::string* time);
 
 // The DOS packed date-time of "MM-DD-YY" and "HH:MM"; two-digit years
 // above 79 are 19xx, the others 20xx; bad digits count as 0.
-uint32_t PackedFromTexts(const std::string& date_text,
-                         const std::string& time_text);
+uint32_t PackedFromTexts(std::string_view date_text, std::string_view time_text);
 
 }  // namespace fido
 }  // namespace msgbase

@@ -1,5 +1,6 @@
 #include "msgbase/fido/fido_date.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -73,6 +74,23 @@ TEST(FidoDateFieldTest, WritesDateAndTimeParts) {
   WriteDatePart("ab", field);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(field), 11), " ???       ");
   EXPECT_EQ(field[11], 0x55);
+}
+
+TEST(FidoDateFieldTest, BothPartsAtOnceAreThePartsOneByOne) {
+  for (int month = 0; month < 100; ++month) {
+    for (const char* time : {"00:00", "23:59", "9:5 x"}) {
+      char date[9];
+      std::snprintf(date, sizeof date, "%02d-31-99", month);
+      SCOPED_TRACE(std::string(date) + " " + time);
+      uint8_t apart[20], together[20];
+      std::memset(apart, 0x55, sizeof apart);
+      std::memset(together, 0x55, sizeof together);
+      WriteDatePart(date, apart);
+      WriteTimePart(time, apart);
+      WriteDateTimeParts(date, time, together);
+      EXPECT_EQ(std::string(apart, apart + 20), std::string(together, together + 20));
+    }
+  }
 }
 
 TEST(FidoDateFieldTest, WrittenFieldReadsBack) {

@@ -23,8 +23,33 @@ bool ParseMessageNumber(const std::string& file_name, int32_t* number) {
   return true;
 }
 
+namespace {
+
+// A name of digits and ".msg" in any case: the usual spelling, which
+// matches the pattern without a look at it. Its number when it is one.
+bool PlainMessageName(const std::string& name, int32_t* number) {
+  const size_t size = name.size();
+  if (size < 5 || size > 9 || name[size - 4] != '.') return false;
+  const char m = name[size - 3], s = name[size - 2], g = name[size - 1];
+  if ((m != 'm' && m != 'M') || (s != 's' && s != 'S') || (g != 'g' && g != 'G')) return false;
+  int32_t n = 0;
+  for (size_t i = 0; i < size - 4; ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+    n = n * 10 + (name[i] - '0');
+  }
+  *number = n;
+  return true;
+}
+
+}  // namespace
+
 bool IsMessageName(const std::string& file_name, int32_t* number) {
   int32_t n = 0;
+  if (PlainMessageName(file_name, &n)) {
+    if (n < kLowestMessageNumber || n > kHighestMessageNumber) return false;
+    if (number != nullptr) *number = n;
+    return true;
+  }
   if (!platform::MatchesPattern("*.msg", file_name)) return false;
   if (!ParseMessageNumber(file_name, &n)) return false;
   if (n < kLowestMessageNumber || n > kHighestMessageNumber) return false;
@@ -64,27 +89,32 @@ void MessageListing::SetEmpty() {
 }
 
 void MessageListing::Fill(std::vector<std::string>* names) {
-  entries_.reserve(names->size());
-  for (std::string& name : *names) {
+  // Sorted as number and place in `names`, so that the names move once.
+  std::vector<uint64_t> keys;
+  keys.reserve(names->size());
+  for (size_t i = 0; i < names->size(); ++i) {
     int32_t n = 0;
-    if (IsMessageName(name, &n)) entries_.push_back({n, std::move(name)});
+    if (IsMessageName((*names)[i], &n)) keys.push_back(static_cast<uint64_t>(n) << 32 | i);
   }
+  std::sort(keys.begin(), keys.end());
+  auto number = [](uint64_t key) { return static_cast<int32_t>(key >> 32); };
+  auto name = [names](uint64_t key) -> const std::string& {
+    return (*names)[static_cast<uint32_t>(key)];
+  };
   // Two spellings of one number ("7.msg" and "7.MSG" side by side on a
   // case-sensitive disk) are one message, the first name in name order.
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    return a.number != b.number ? a.number < b.number : a.name < b.name;
-  });
-  for (size_t i = 1; i < entries_.size(); ++i) {
-    if (entries_[i].number == entries_[i - 1].number &&
-        (several_.empty() || several_.back() != entries_[i].number)) {
-      several_.push_back(entries_[i].number);
+  entries_.reserve(keys.size());
+  for (size_t i = 0; i < keys.size();) {
+    size_t end = i + 1;
+    while (end < keys.size() && number(keys[end]) == number(keys[i])) ++end;
+    if (end - i > 1) {
+      several_.push_back(number(keys[i]));
+      std::sort(keys.begin() + static_cast<ptrdiff_t>(i), keys.begin() + static_cast<ptrdiff_t>(end),
+                [&name](uint64_t a, uint64_t b) { return name(a) < name(b); });
     }
+    entries_.push_back({number(keys[i]), std::move((*names)[static_cast<uint32_t>(keys[i])])});
+    i = end;
   }
-  entries_.erase(std::unique(entries_.begin(), entries_.end(),
-                             [](const Entry& a, const Entry& b) {
-                               return a.number == b.number;
-                             }),
-                 entries_.end());
 }
 
 bool MessageListing::Current(const std::string& dir) const {

@@ -103,6 +103,8 @@ TEST(FidoDirTest, MessageNames) {
       {"2.msg", true},      {"0002.MSG", true}, {"65535.Msg", true},
       {"65536.msg", false}, {"0.msg", false},   {"2.txt", false},
       {"2.msg.tmp", false}, {"lastread", false}, {".2.msg.x1y2z3", false},
+      {"99999.msg", false}, {"000002.msg", true}, {"a2.msg", false},
+      {"2.ms", false},      {".msg", false},      {"2.mSg", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

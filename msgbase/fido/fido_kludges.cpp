@@ -1,5 +1,7 @@
 #include "msgbase/fido/fido_kludges.h"
 
+#include <cstring>
+
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
 
@@ -9,55 +11,98 @@ namespace fido {
 namespace {
 
 // The line without one leading line feed and then one leading 0x01.
-std::string Unmarked(const std::string& line) {
-  size_t start = 0;
-  if (start < line.size() && line[start] == '\n') ++start;
-  if (start < line.size() && static_cast<uint8_t>(line[start]) == kKludgeMark)
-    ++start;
-  return line.substr(start);
+std::string_view Unmarked(std::string_view line) {
+  if (!line.empty() && line[0] == '\n') line.remove_prefix(1);
+  if (!line.empty() && static_cast<uint8_t>(line[0]) == kKludgeMark) line.remove_prefix(1);
+  return line;
 }
 
-AddressLine KindOfKeyword(const std::string& text) {
-  std::string key = UpperText(text.substr(0, 4));
-  if (key == "INTL") return AddressLine::kIntl;
-  if (key == "TOPT") return AddressLine::kTopt;
-  if (key == "FMPT") return AddressLine::kFmpt;
+// The keyword of the first four characters, in any case.
+AddressLine KindOfKeyword(const uint8_t* text, size_t size) {
+  if (size < 4) return AddressLine::kNone;
+  char key[4];
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t c = text[i];
+    key[i] = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  if (std::memcmp(key, "INTL", 4) == 0) return AddressLine::kIntl;
+  if (std::memcmp(key, "TOPT", 4) == 0) return AddressLine::kTopt;
+  if (std::memcmp(key, "FMPT", 4) == 0) return AddressLine::kFmpt;
   return AddressLine::kNone;
 }
 
+AddressLine KindOfKeyword(std::string_view text) {
+  return KindOfKeyword(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == ';'; }
+
+// NthWordView, with the separator test in line.
+std::string_view WordOf(std::string_view s, int n) {
+  size_t i = 0;
+  int count = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsSeparator(s[i])) ++i;
+    if (i == s.size()) break;
+    size_t start = i;
+    while (i < s.size() && !IsSeparator(s[i])) ++i;
+    if (++count == n) {
+      // The ';' that precedes the word is the byte before it.
+      if (start > 0 && s[start - 1] == ';') --start;
+      return s.substr(start, i - start);
+    }
+  }
+  return {};
+}
+
 // The zone of an INTL address word: the number before its ':'.
-uint16_t ZoneOfWord(const std::string& word) {
-  std::string w = StripBoth(word, ' ');
-  size_t colon = w.find(':');
-  if (colon == std::string::npos) return 0;
+uint16_t ZoneOfWord(std::string_view word) {
+  const std::string_view w = TrimView(word, ' ');
+  const size_t colon = w.find(':');
+  if (colon == std::string_view::npos) return 0;
+  if (colon >= 1 && colon <= 5) {
+    // Digits alone, the usual zone, read as they stand.
+    uint32_t zone = 0;
+    size_t i = 0;
+    for (; i < colon && w[i] >= '0' && w[i] <= '9'; ++i) zone = zone * 10 + static_cast<uint32_t>(w[i] - '0');
+    if (i == colon) return static_cast<uint16_t>(zone);
+  }
   return static_cast<uint16_t>(TextToLong(w.substr(0, colon)));
 }
 
 }  // namespace
 
-AddressLine KindOfLine(const std::string& line) {
-  return KindOfKeyword(Unmarked(line));
+AddressLine KindOfLine(std::string_view line) { return KindOfKeyword(Unmarked(line)); }
+
+AddressLine KindOfLineStart(const uint8_t* line, size_t size) {
+  // A line feed ends a line, so none leads one.
+  if (size > 0 && line[0] == kKludgeMark) {
+    ++line;
+    --size;
+  }
+  return KindOfKeyword(line, size);
 }
 
-AddressLine KindOfControlLine(const std::string& line) {
+AddressLine KindOfControlLine(std::string_view line) {
   if (line.empty() || static_cast<uint8_t>(line[0]) != kKludgeMark) {
     return AddressLine::kNone;
   }
   return KindOfKeyword(line.substr(1));
 }
 
-void ApplyAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig) {
-  std::string text = Unmarked(line);
-  switch (KindOfKeyword(text)) {
+void ApplyAddressLine(std::string_view line, NetAddr* dest, NetAddr* orig) {
+  const std::string_view text = Unmarked(line);
+  const AddressLine kind = KindOfKeyword(text);
+  switch (kind) {
     case AddressLine::kIntl:
-      dest->Zone = ZoneOfWord(NthWord(text, 2));
-      orig->Zone = ZoneOfWord(NthWord(text, 3));
+      dest->Zone = ZoneOfWord(WordOf(text, 2));
+      orig->Zone = ZoneOfWord(WordOf(text, 3));
       break;
     case AddressLine::kTopt:
     case AddressLine::kFmpt: {
       int32_t point = 0;
-      if (ParseLong(StripBoth(NthWord(text, 2), ' '), &point)) {
-        NetAddr* addr = KindOfKeyword(text) == AddressLine::kTopt ? dest : orig;
+      if (ParseLong(TrimView(WordOf(text, 2), ' '), &point)) {
+        NetAddr* addr = kind == AddressLine::kTopt ? dest : orig;
         addr->Point = static_cast<uint16_t>(point);
       }
       break;

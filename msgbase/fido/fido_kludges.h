@@ -11,8 +11,10 @@
 #ifndef MSGBASE_FIDO_FIDO_KLUDGES_H_
 #define MSGBASE_FIDO_FIDO_KLUDGES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgbase/core/address_lines.h"
 #include "msgbase/core/net_addr.h"
@@ -26,9 +28,12 @@ namespace fido {
 // The kind of a line whose first four characters after one leading line
 // feed and one leading 0x01 (both optional) are INTL, TOPT or FMPT in any
 // case.
-AddressLine KindOfLine(const std::string& line);
+AddressLine KindOfLine(std::string_view line);
+// The same for the line that begins at `line` in a text of which `size`
+// bytes are left: KindOfLine of that line as the line reader gives it.
+AddressLine KindOfLineStart(const uint8_t* line, size_t size);
 // The same for control lines only: the line must begin with 0x01.
-AddressLine KindOfControlLine(const std::string& line);
+AddressLine KindOfControlLine(std::string_view line);
 
 // Applies one line of a loaded text to the addresses:
 // - INTL: the part before ':' of the second and third words becomes the
@@ -36,7 +41,7 @@ AddressLine KindOfControlLine(const std::string& line);
 // - TOPT / FMPT: the second word becomes the destination / origin point,
 //   unless it is not a number.
 // Any other line changes nothing.
-void ApplyAddressLine(const std::string& line, NetAddr* dest, NetAddr* orig);
+void ApplyAddressLine(std::string_view line, NetAddr* dest, NetAddr* orig);
 
 }  // namespace fido
 }  // namespace msgbase

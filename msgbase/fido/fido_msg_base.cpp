@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/line_reader.h"
 #include "msgbase/core/text.h"
 #include "msgbase/core/time_conv.h"
+#include "msgbase/core/write_batch.h"
 #include "msgbase/fido/fido_date.h"
 #include "msgbase/fido/fido_kludges.h"
 #include "msgbase/fido/fido_lastread.h"
@@ -39,7 +41,30 @@ const char kLastReadName[] = "lastread";
 
 // --- the area ---
 
+namespace {
+
+// "<number>.msg": the name the driver gives a message file.
+std::string MessageFileName(int32_t number) {
+  char name[16];
+  size_t n = sizeof name;
+  name[--n] = 'g';
+  name[--n] = 's';
+  name[--n] = 'm';
+  name[--n] = '.';
+  uint32_t v = static_cast<uint32_t>(number);
+  do {
+    name[--n] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  return std::string(name + n, sizeof name - n);
+}
+
+}  // namespace
+
+FidoMsgBase::~FidoMsgBase() { EndBatch(); }
+
 void FidoMsgBase::SetBasePath(const std::string& path) {
+  EndBatch();
   base_path_ = path;
   if (!base_path_.empty() && base_path_.back() != '\\' && base_path_.back() != '/') {
     base_path_ += '\\';
@@ -121,7 +146,52 @@ const std::string* FidoMsgBase::FileNameOf(int32_t number) {
   return name;
 }
 
-Status FidoMsgBase::CloseBase() { return 0; }
+Status FidoMsgBase::CloseBase() {
+  EndBatch();
+  return 0;
+}
+
+bool FidoMsgBase::LockBase() {
+  ++lock_depth_;
+  return false;
+}
+
+bool FidoMsgBase::UnlockBase() {
+  if (lock_depth_ > 0 && --lock_depth_ == 0) EndBatch();
+  return false;
+}
+
+Status FidoMsgBase::Flush() {
+  EndBatch();
+  return 0;
+}
+
+int32_t FidoMsgBase::GatheredCount() { return static_cast<int32_t>(batch_.size()); }
+
+void FidoMsgBase::EndBatch() {
+  if (batch_.empty()) return;
+  // Every file of the batch went in whole under its number when it was
+  // written: its texts, headers and names are all in place.
+  ReachedBatchStep(BatchStep::kTextsWritten);
+  ReachedBatchStep(BatchStep::kHeadersWritten);
+  ReachedBatchStep(BatchStep::kIndexWritten);
+  batch_.clear();
+  batch_bytes_ = 0;
+}
+
+void FidoMsgBase::DropBatch() {
+  // The newest first, so that what a kill leaves is still the area's
+  // messages up to some number.
+  for (auto it = batch_.rbegin(); it != batch_.rend(); ++it) {
+    const std::string name = MessageFileName(*it);
+    Status s = dir_.Remove(name);
+    if (s == 0 && dir_.watching()) own_changes_.push_back({false, name});
+    listing_.Remove(*it);
+  }
+  if (!dir_.watching()) listing_.Restamp(dir_);
+  batch_.clear();
+  batch_bytes_ = 0;
+}
 
 Status FidoMsgBase::CreateBase(uint16_t, uint16_t) { return 0; }
 
@@ -129,11 +199,11 @@ namespace {
 
 // The zone of the address of a MSGID control line; 0 for other lines and
 // an address without a zone.
-uint16_t MsgidZone(const std::string& line) {
+uint16_t MsgidZone(std::string_view line) {
   if (line.compare(0, 8, "\x01MSGID: ") != 0) return 0;
   NetAddr a;
-  const std::string word = NthWord(line.substr(1), 2);
-  if (word.find(':') == std::string::npos || !ParseNetAddr(word, NetAddr(), &a)) return 0;
+  const std::string_view word = NthWordView(line.substr(1), 2);
+  if (word.find(':') == std::string_view::npos || !ParseNetAddr(word, NetAddr(), &a)) return 0;
   return a.Zone;
 }
 
@@ -191,12 +261,17 @@ void FidoMsgBase::SetNextReply(int32_t number) {
   header_.next_reply = static_cast<uint16_t>(number);
 }
 
-void FidoMsgBase::SetDateText(const std::string& date) {
-  date_text_ = date.substr(0, 8);
+void FidoMsgBase::SetDateText(const std::string& date) { PutDateText(date); }
+
+void FidoMsgBase::SetTimeText(const std::string& time) { PutTimeText(time); }
+
+void FidoMsgBase::PutDateText(std::string_view date) {
+  date = date.substr(0, 8);
+  date_text_.assign(date.data(), date.size());
   fido::WriteDatePart(date_text_, header_.date_time.data());
 }
 
-void FidoMsgBase::SetTimeText(const std::string& time) {
+void FidoMsgBase::PutTimeText(std::string_view time) {
   time_text_ = fido::ZeroFilledTime(time);
   fido::WriteTimePart(time_text_, header_.date_time.data());
 }
@@ -234,6 +309,7 @@ void FidoMsgBase::PutBytes(const uint8_t* p, size_t n) {
   // Characters past what a text position can express are dropped.
   size_t room = kMaxText - std::min(kMaxText, text_.position());
   text_.Put(p, std::min(n, room));
+  text_scanned_ = false;
 }
 
 void FidoMsgBase::PutLine(const std::string& text) {
@@ -253,7 +329,13 @@ void FidoMsgBase::PutLine(const std::string& text) {
       written = &wrote_fmpt_;
       break;
     case AddressLine::kNone:
-      if (composed_msgid_zone_ == 0) composed_msgid_zone_ = MsgidZone(text);
+      if (composed_msgid_zone_ == 0 && text.compare(0, 8, "\x01MSGID: ") == 0) {
+        // Its zone is read when it is asked for (ComposedZone), or when a
+        // later MSGID line might be the one that counts.
+        if (msgid_pending_) composed_msgid_zone_ = MsgidZone(pending_msgid_);
+        msgid_pending_ = composed_msgid_zone_ == 0;
+        if (msgid_pending_) pending_msgid_.assign(text);
+      }
       break;
   }
   if (written != nullptr) {
@@ -278,28 +360,31 @@ Status FidoMsgBase::WriteMessage() {
   header_.date_written = fido::PackedFromTexts(date_text_, time_text_);
 
   // Header, text and the closing zero byte, written in one piece.
-  std::vector<uint8_t> bytes;
+  const size_t size = fido::kHeaderSize + text_.position() + 1;
   try {
-    bytes.resize(fido::kHeaderSize + text_.position() + 1);
+    if (write_buf_.size() < size) write_buf_.resize(size);
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   }
-  fido::EncodeHeader(header_, bytes.data());
+  uint8_t* bytes = write_buf_.data();
+  fido::EncodeHeader(header_, bytes);
   if (text_.position() > 0) {
-    std::memcpy(bytes.data() + fido::kHeaderSize, text_.data(), text_.position());
+    std::memcpy(bytes + fido::kHeaderSize, text_.data(), text_.position());
   }
-  bytes.back() = 0;
+  bytes[size - 1] = 0;
 
   // The listing stands for the directory as long as nobody else changed
   // it; otherwise it is taken afresh, so that the new number lies above
   // every message present, in whatever case its name is spelled. Checked
   // last thing before publishing, so that the window in which a twin made
-  // by another program goes unseen is as short as it can be.
-  if (!ListingCurrent()) RefreshListing();
+  // by another program goes unseen is as short as it can be; in a batch,
+  // once at its first message.
+  const bool gathering = lock_depth_ > 0;
+  if ((!gathering || batch_.empty()) && !ListingCurrent()) RefreshListing();
   int64_t number = static_cast<int64_t>(listing_.Highest16()) + 1;
   for (;;) {
     if (number > kHighestNumber) return kStatusNumbersExhausted;
-    s = PublishMessage(static_cast<int32_t>(number), bytes);
+    s = PublishMessage(static_cast<int32_t>(number), bytes, size);
     if (s == kFileExists) {
       // Another program took the number just now: look again and go on
       // above everything present.
@@ -307,17 +392,26 @@ Status FidoMsgBase::WriteMessage() {
       number = std::max<int64_t>(number + 1, listing_.Highest16() + 1);
       continue;
     }
-    if (s != 0) return s;
+    if (s != 0) {
+      // A batch is stored whole or not at all.
+      if (gathering) DropBatch();
+      return s;
+    }
     current_ = static_cast<int32_t>(number);
+    if (gathering) {
+      batch_.push_back(current_);
+      batch_bytes_ += size;
+      if (batch_bytes_ >= kBatchBytes) EndBatch();
+    }
     return 0;
   }
 }
 
-Status FidoMsgBase::PublishMessage(int32_t number, const std::vector<uint8_t>& bytes) {
-  const std::string name = LongToText(number) + ".msg";
+Status FidoMsgBase::PublishMessage(int32_t number, const uint8_t* bytes, size_t size) {
+  const std::string name = MessageFileName(number);
   // Exclusive: a file of this very name is never replaced. Other
   // spellings of the number are known from the listing.
-  Status s = dir_.Publish(name, bytes.data(), bytes.size());
+  Status s = dir_.Publish(name, bytes, size);
   if (s != 0) return s;
   if (dir_.watching()) own_changes_.push_back({true, name});
   listing_.Add(number, name);
@@ -351,7 +445,8 @@ std::string SpellingOf(const std::string& name, int mask) {
 
 bool FidoMsgBase::TwinAppeared(const std::string& name) {
   // With a watch, the listing was proved current just before the file was
-  // published: every twin made before then was seen there.
+  // published (in a batch, before its first file): every twin made before
+  // then was seen there.
   if (dir_.watching()) return false;
   // No watch: a stamp cannot tell two changes within one tick of the file
   // system's clock apart. The number part is digits, so the eight
@@ -414,11 +509,46 @@ bool HasSeconds(const uint8_t* field) {
 }  // namespace
 
 MailKind FidoMsgBase::GetMailKind() {
-  return MailKindOfText(text_.data(), text_.readable_size(), orig_, dest_);
+  if (!text_scanned_) return MailKindOfText(text_.data(), text_.readable_size(), orig_, dest_);
+  // What MailKindOfText would find, from the lines LoadHeader looked at.
+  if (text_echo_) return EchoMail;
+  return text_net_ || orig_.Point != 0 || dest_.Point != 0 ? NetMail : LocalMail;
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+uint16_t TwoDigitValue(const char* p) { return static_cast<uint16_t>((p[0] - '0') * 10 + p[1] - '0'); }
+void PutTwoDigits(uint16_t v, char* p) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+// DateTimeOfTexts of an "MM-DD-YY" and an "HH:MM" text of digits, which
+// is what a field of the usual form reads as; false for other texts.
+bool DateTimeOfDigits(const std::string& date, const std::string& time, DateTimeRec* dt) {
+  if (date.size() != 8 || time.size() != 5) return false;
+  for (size_t i : {0, 1, 3, 4, 6, 7}) {
+    if (!IsDigit(date[i])) return false;
+  }
+  for (size_t i : {0, 1, 3, 4}) {
+    if (!IsDigit(time[i])) return false;
+  }
+  const uint16_t yy = TwoDigitValue(&date[6]);
+  dt->year = static_cast<uint16_t>(yy + (yy < 80 ? 2000 : 1900));
+  dt->month = TwoDigitValue(&date[0]);
+  dt->day = TwoDigitValue(&date[3]);
+  dt->hour = TwoDigitValue(&time[0]);
+  dt->minute = TwoDigitValue(&time[3]);
+  dt->second = 0;
+  return true;
+}
+
+}  // namespace
+
 DateTimeRec FidoMsgBase::GetDateTime() {
-  DateTimeRec dt = DateTimeOfTexts(date_text_, time_text_);
+  DateTimeRec dt;
+  if (!DateTimeOfDigits(date_text_, time_text_, &dt)) dt = DateTimeOfTexts(date_text_, time_text_);
   const uint8_t* field = header_.date_time.data();
   if (HasSeconds(field)) {
     dt.second = static_cast<uint16_t>((field[kSecondsAt] - '0') * 10 + field[kSecondsAt + 1] - '0');
@@ -427,7 +557,21 @@ DateTimeRec FidoMsgBase::GetDateTime() {
 }
 
 void FidoMsgBase::SetDateTime(const DateTimeRec& when) {
-  MsgBase::SetDateTime(when);
+  if (when.month < 100 && when.day < 100 && when.hour < 100 && when.minute < 100) {
+    // The texts DateTextOf and TimeTextOf give, made in place.
+    char date[8] = {0, 0, '-', 0, 0, '-', 0, 0};
+    PutTwoDigits(when.month, date);
+    PutTwoDigits(when.day, date + 3);
+    PutTwoDigits(static_cast<uint16_t>(when.year % 100), date + 6);
+    char time[5] = {0, 0, ':', 0, 0};
+    PutTwoDigits(when.hour, time);
+    PutTwoDigits(when.minute, time + 3);
+    date_text_.assign(date, sizeof date);
+    time_text_.assign(time, sizeof time);
+    fido::WriteDateTimeParts(date, time, header_.date_time.data());
+  } else {
+    MsgBase::SetDateTime(when);
+  }
   uint8_t* field = header_.date_time.data();
   if (HasSeconds(field) && when.second < 60) {
     field[kSecondsAt] = static_cast<uint8_t>('0' + when.second / 10);
@@ -439,8 +583,12 @@ int32_t FidoMsgBase::GetNextReply() { return header_.next_reply; }
 int32_t FidoMsgBase::CurrentNumber() { return current_; }
 // A message being composed shows the zones it will be read back with:
 // without an INTL line, those of its MSGID line or the default zone.
-uint16_t FidoMsgBase::ComposedZone(uint16_t zone) const {
+uint16_t FidoMsgBase::ComposedZone(uint16_t zone) {
   if (loaded_number_ != 0 || wrote_intl_) return zone;
+  if (msgid_pending_) {
+    composed_msgid_zone_ = MsgidZone(pending_msgid_);
+    msgid_pending_ = false;
+  }
   return composed_msgid_zone_ != 0 ? composed_msgid_zone_ : default_zone_;
 }
 
@@ -467,6 +615,7 @@ bool FidoMsgBase::IsReceived() { return Attribute(fido::kAttrReceived); }
 bool FidoMsgBase::IsPrivate() { return Attribute(fido::kAttrPrivate); }
 
 bool FidoMsgBase::IsDeleted() {
+  EndBatch();
   if (current_ != 0 && current_ == loaded_number_) {
     return load_status_ == kStatusMessageMissing;
   }
@@ -532,6 +681,7 @@ Status FidoMsgBase::ReadMessageFile(size_t* used) {
 }
 
 void FidoMsgBase::LoadHeader() {
+  EndBatch();
   last_wrapped_ = false;
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;
   size_t used = 0;
@@ -540,6 +690,7 @@ void FidoMsgBase::LoadHeader() {
 
   header_ = fido::FidoHeader();
   text_.Clear();
+  text_scanned_ = false;
   if (load_status_ == 0) {
     header_ = fido::DecodeHeader(read_buf_.data(), used);
   }
@@ -561,30 +712,109 @@ void FidoMsgBase::LoadHeader() {
     text_.Load(read_buf_.data() + fido::kHeaderSize, used - fido::kHeaderSize,
                TextBuffer::End::kAtNul);
   }
-  ScanAddressLines();
+  ScanLoadedText();
   text_.Rewind();
   last_wrapped_ = false;
 }
 
-void FidoMsgBase::ScanAddressLines() {
-  text_.Rewind();
-  last_wrapped_ = false;
-  std::string line;
+namespace {
+
+// Whether the n bytes at p begin with `prefix`.
+bool StartsWith(const uint8_t* p, size_t n, std::string_view prefix) {
+  return n >= prefix.size() && std::memcmp(p, prefix.data(), prefix.size()) == 0;
+}
+
+}  // namespace
+
+void FidoMsgBase::ScanLoadedText() {
+  // From line start to line start: a plain line is passed over in one
+  // run; only a line that begins as an address or MSGID line is read as
+  // the programs read it (cut at kScanLineLimit) and examined. A line end
+  // is a carriage return, a line feed, or both. The MSGID lines matter
+  // only when no INTL line is found: they are read at the end.
+  const uint8_t* const p = text_.data();
+  const size_t n = text_.readable_size();
+  // Most texts end their lines with carriage returns alone: then the
+  // next one ends the line.
+  const bool line_feeds = std::memchr(p, kLf, n) != nullptr;
+  auto line_length = [p, n, line_feeds](size_t pos) {
+    if (line_feeds) return PlainRunLength(p + pos, n - pos);
+    const void* cr = std::memchr(p + pos, kCr, n - pos);
+    return cr == nullptr ? n - pos : static_cast<size_t>(static_cast<const uint8_t*>(cr) - (p + pos));
+  };
   bool intl = false;
-  uint16_t msgid_zone = 0;
-  while (!text_.AtEnd()) {
-    NextLineInto(kScanLineLimit, line);
-    if (fido::KindOfControlLine(line) == AddressLine::kIntl) intl = true;
-    if (msgid_zone == 0) msgid_zone = MsgidZone(line);
-    fido::ApplyAddressLine(line, &dest_, &orig_);
-    if (last_wrapped_ && !text_.AtEnd()) {
-      // Only the start of a line can hold an address; skip the rest.
-      for (uint8_t c = text_.Next(); c != kCr && c != kLf && !text_.AtEnd(); c = text_.Next()) {
-      }
-      last_wrapped_ = false;
+  size_t first_msgid = n;  // where the first MSGID line starts
+  text_echo_ = false;
+  text_net_ = false;
+  for (size_t pos = 0; pos < n;) {
+    const uint8_t* const start = p + pos;
+    const size_t left = n - pos;
+    AddressLine kind = AddressLine::kNone;
+    switch (start[0]) {
+      case 'S':
+        if (StartsWith(start, left, "SEEN-BY: ")) text_echo_ = true;
+        break;
+      case ' ':
+        if (StartsWith(start, left, " * Origin: ")) text_echo_ = true;
+        break;
+      case kKludgeMark:
+        kind = fido::KindOfLineStart(start, left);
+        if (kind != AddressLine::kNone && left > 5 && start[5] == ' ' &&
+            std::memcmp(start + 1, kind == AddressLine::kIntl   ? "INTL"
+                                   : kind == AddressLine::kTopt ? "TOPT"
+                                                                : "FMPT",
+                        4) == 0) {
+          text_net_ = true;
+        }
+        if (first_msgid == n && StartsWith(start, left, "\x01MSGID: ")) first_msgid = pos;
+        break;
+      case 'I': case 'i': case 'T': case 't': case 'F': case 'f':
+        kind = fido::KindOfLineStart(start, left);
+        break;
+      default:
+        break;
     }
+    const size_t length = line_length(pos);
+    if (kind != AddressLine::kNone) {
+      const std::string_view line = ScannedLine(pos, length);
+      if (fido::KindOfControlLine(line) == AddressLine::kIntl) intl = true;
+      fido::ApplyAddressLine(line, &dest_, &orig_);
+    }
+    pos += length;
+    if (pos < n) pos += p[pos] == kCr && pos + 1 < n && p[pos + 1] == kLf ? 2 : 1;
   }
-  if (!intl && msgid_zone != 0) dest_.Zone = orig_.Zone = msgid_zone;
+  if (!intl) {
+    const uint16_t zone = MsgidZoneFrom(first_msgid);
+    if (zone != 0) dest_.Zone = orig_.Zone = zone;
+  }
+  text_scanned_ = true;
+}
+
+std::string_view FidoMsgBase::ScannedLine(size_t pos, size_t length) {
+  // Shorter than the limit, the line is its bytes as they stand.
+  if (length < kScanLineLimit) {
+    return std::string_view(reinterpret_cast<const char*>(text_.data()) + pos, length);
+  }
+  text_.Rewind();
+  text_.SetPosition(pos);
+  last_wrapped_ = false;
+  NextLineInto(kScanLineLimit, scan_line_);
+  return scan_line_;
+}
+
+uint16_t FidoMsgBase::MsgidZoneFrom(size_t pos) {
+  const uint8_t* const p = text_.data();
+  const size_t n = text_.readable_size();
+  while (pos < n) {
+    const size_t length = PlainRunLength(p + pos, n - pos);
+    if (StartsWith(p + pos, n - pos, "\x01MSGID: ")) {
+      const uint16_t zone = MsgidZone(ScannedLine(pos, length));
+      if (zone != 0) return zone;
+    }
+    pos += length;
+    if (pos < n) pos += p[pos] == kCr && pos + 1 < n && p[pos + 1] == kLf ? 2 : 1;
+  }
+  return 0;
 }
 
 void FidoMsgBase::RewindText() {
@@ -596,23 +826,28 @@ void FidoMsgBase::StartNewMessage() {
   loaded_number_ = 0;
   header_ = fido::FidoHeader();
   text_.Clear();
+  text_scanned_ = false;
   dest_ = NetAddr();
   orig_ = NetAddr();
   wrote_intl_ = wrote_topt_ = wrote_fmpt_ = false;
   composed_msgid_zone_ = 0;
+  msgid_pending_ = false;
 }
 
 void FidoMsgBase::SeekFirst(int32_t number) {
+  EndBatch();
   FreshListing();
   current_ = listing_.FirstAtOrAbove(number);
 }
 
 void FidoMsgBase::SeekNext() {
+  EndBatch();
   EnsureListing();
   current_ = listing_.FirstAtOrAbove(static_cast<int64_t>(current_) + 1);
 }
 
 void FidoMsgBase::SeekPrior() {
+  EndBatch();
   EnsureListing();
   current_ = listing_.LastAtOrBelow(static_cast<int64_t>(current_) - 1);
 }
@@ -620,6 +855,7 @@ void FidoMsgBase::SeekPrior() {
 bool FidoMsgBase::SeekFound() { return current_ != 0; }
 
 void FidoMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
+  EndBatch();
   wanted1_ = UpperText(name1).substr(0, fido::kNameLimit);
   wanted2_ = UpperText(name2).substr(0, fido::kNameLimit);
   current_ = 0;
@@ -642,6 +878,7 @@ void FidoMsgBase::FindNextTo() {
 bool FidoMsgBase::FoundTo() { return SeekFound(); }
 
 int32_t FidoMsgBase::HighestNumber() {
+  EndBatch();
   FreshListing();
   return listing_.Highest16();
 }
@@ -651,6 +888,7 @@ void FidoMsgBase::SetMailKind(MailKind kind) { mail_kind_ = kind; }
 uint16_t FidoMsgBase::AreaNumber() { return 0; }
 
 void FidoMsgBase::RewriteHeader() {
+  EndBatch();
   // Only an existing file is rewritten: a deleted message stays deleted.
   const std::string* name = FileNameOf(current_);
   if (name == nullptr) return;
@@ -662,6 +900,7 @@ void FidoMsgBase::RewriteHeader() {
 }
 
 void FidoMsgBase::DeleteCurrent() {
+  EndBatch();
   const std::string* listed = FileNameOf(current_);
   if (listed == nullptr) return;  // no file: nothing to do
   const std::string name = *listed;
@@ -676,6 +915,7 @@ void FidoMsgBase::DeleteCurrent() {
 }
 
 int32_t FidoMsgBase::ActiveCount() {
+  EndBatch();
   FreshListing();
   return listing_.Count();
 }

@@ -21,6 +21,20 @@
 // well. A reader never sees a message file half written. Numbers end at
 // 65535.
 //
+// Writes gathered under the caller's lock (MsgBase::Flush): the format has
+// no update lock, so LockBase and UnlockBase take and release none (they
+// report false); between them the messages written make batches. Each
+// message is published under its number at WriteMessage, whole, as
+// without the lock, and counts as gathered until its batch ends (at about
+// kBatchBytes of files, Flush, the outermost UnlockBase, CloseBase, or an
+// operation that reads, rewrites or deletes messages). A publication that
+// fails deletes every file the batch made, in reverse number order, and
+// gives their numbers to the next messages; files that were there before
+// are never touched. While a batch is gathered the listing is proved
+// current once, at its first message, not before each one: a file that
+// another program makes meanwhile under a number of the batch in another
+// letter case goes unseen until the next listing.
+//
 // Statuses (msgbase/core/status.h):
 //   LoadStatus: 200 the file of the current message does not exist; 202
 //     it is shorter than the 190-byte header; 8 not enough memory to hold
@@ -34,6 +48,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgbase/core/msg_base.h"
@@ -49,7 +64,8 @@ class FidoMsgBase : public MsgBase {
   static constexpr int32_t kHighestNumber = 65535;
 
   FidoMsgBase() = default;
-  ~FidoMsgBase() override = default;
+  // Ends the batch in progress: its messages stay stored.
+  ~FidoMsgBase() override;
 
   // --- the area ---
   // The directory; a separator is appended when missing. Never cut.
@@ -60,6 +76,13 @@ class FidoMsgBase : public MsgBase {
   // Does nothing: a *.MSG area is just its directory, which the driver
   // never creates.
   Status CreateBase(uint16_t max_msgs, uint16_t days) override;
+  // Nestable; only the outermost UnlockBase ends the batch. Both report
+  // false: no lock is taken.
+  bool LockBase() override;
+  bool UnlockBase() override;
+  // Ends the batch in progress; always 0, since its files are written.
+  Status Flush() override;
+  int32_t GatheredCount() override;
 
   // --- setters of the header in hand ---
   // The address setters write TOPT/FMPT control lines into the text at the
@@ -203,16 +226,31 @@ class FidoMsgBase : public MsgBase {
   Status ReadMessageFile(size_t* used);
   // Publishes `bytes` under `number`; kFileExists when the number turned
   // out to be taken, in any spelling.
-  Status PublishMessage(int32_t number, const std::vector<uint8_t>& bytes);
+  Status PublishMessage(int32_t number, const uint8_t* bytes, size_t size);
+  // The messages of the batch in progress count as stored from now on.
+  void EndBatch();
+  // Deletes the files of the batch in progress, the newest first, and
+  // forgets them.
+  void DropBatch();
   // True when the file just published as `name` has a twin spelled in
   // another letter case (7.MSG beside our 7.msg) that the listing could
   // not have shown.
   bool TwinAppeared(const std::string& name);
   // Scans the loaded text for INTL, TOPT and FMPT lines; without an INTL
-  // line both zones are the MSGID address's, else the default zone.
-  void ScanAddressLines();
-  uint16_t ComposedZone(uint16_t zone) const;
+  // line both zones are the MSGID address's, else the default zone. Notes
+  // on the way what GetMailKind needs of the text.
+  void ScanLoadedText();
+  // The line of `length` bytes at `pos` of the loaded text as the scan
+  // reads it: valid until the next call.
+  std::string_view ScannedLine(size_t pos, size_t length);
+  // The zone of the first MSGID line with one, from the line that starts
+  // at `pos` of the loaded text on; 0 when there is none.
+  uint16_t MsgidZoneFrom(size_t pos);
+  uint16_t ComposedZone(uint16_t zone);
   void PutBytes(const uint8_t* p, size_t n);
+  // SetDateText and SetTimeText.
+  void PutDateText(std::string_view date);
+  void PutTimeText(std::string_view time);
   void SetAttribute(uint16_t bit, bool on);
   bool Attribute(uint16_t bit) const { return (header_.attributes & bit) != 0; }
   // Puts a control line of an address setter, on a line of its own.
@@ -225,6 +263,9 @@ class FidoMsgBase : public MsgBase {
   NetAddr orig_;
   uint16_t default_zone_ = 1;
   uint16_t composed_msgid_zone_ = 0;  // zone of a MSGID line put
+  // A MSGID line put whose zone is not read yet.
+  bool msgid_pending_ = false;
+  std::string pending_msgid_;
   // A *.MSG area is the netmail store unless the caller says otherwise.
   MailKind mail_kind_ = NetMail;
   std::string date_text_;         // "MM-DD-YY" of the header in hand
@@ -243,6 +284,18 @@ class FidoMsgBase : public MsgBase {
   bool wrote_intl_ = false;
   bool wrote_topt_ = false;
   bool wrote_fmpt_ = false;
+  // What ScanLoadedText found of the mail kind, while text_scanned_: an
+  // echomail line, an address control line.
+  bool text_scanned_ = false;
+  bool text_echo_ = false;
+  bool text_net_ = false;
+  std::string scan_line_;           // the line ScanLoadedText examines
+  std::vector<uint8_t> write_buf_;  // the file WriteMessage composes
+  int32_t lock_depth_ = 0;          // the caller's LockBase calls not undone
+  // The numbers of the files published in the batch in progress, in
+  // order, and their bytes.
+  std::vector<int32_t> batch_;
+  size_t batch_bytes_ = 0;
 };
 
 }  // namespace msgbase

@@ -20,6 +20,7 @@
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/time_conv.h"
+#include "msgbase/core/write_batch.h"
 #include "platform/directory.h"
 #include "platform/dos_path.h"
 #include "testsupport/temp_dir.h"
@@ -594,6 +595,109 @@ TEST_F(FidoMsgBaseTest, LoadScansEveryLineForAddresses) {
   EXPECT_EQ(lines[1], "\x01topt 6");
 }
 
+TEST_F(FidoMsgBaseTest, LoadedTextGivesZonesPointsAndKind) {
+  // Zones and points from the address lines (any case, with or without the
+  // mark, at the start of a line however the line before ended), else the
+  // zone of the first MSGID line that has one; the kind as MailKindOfText
+  // finds it. The default zone is 1.
+  struct Case {
+    const char* what;
+    std::string text;
+    NetAddr dest, orig;
+    MailKind kind;
+  };
+  const std::string long_text(120, 'x');
+  const Case cases[] = {
+      {"all three lines", "\x01INTL 3:1/2 4:5/6\r\x01TOPT 7\r\x01" "FMPT 8\rtext\r",
+       {3, 0, 0, 7}, {4, 0, 0, 8}, NetMail},
+      {"lower case: zones, but no netmail line", "\x01intl 3:1/2 4:5/6\rtext",
+       {3, 0, 0, 0}, {4, 0, 0, 0}, LocalMail},
+      {"line feeds and both", "text\n\x01TOPT 5\r\nSEEN-BY: 1/2\r\n",
+       {1, 0, 0, 5}, {1, 0, 0, 0}, EchoMail},
+      {"origin line first", " * Origin: here (7:2/3)\r", {1, 0, 0, 0}, {1, 0, 0, 0}, EchoMail},
+      {"MSGID zone", "\x01MSGID: 7:2/3 abcd\rtext\r", {7, 0, 0, 0}, {7, 0, 0, 0}, LocalMail},
+      {"first MSGID with a zone", "\x01MSGID: 2/3 ab\r\x01MSGID: 9:2/3 cd\r\x01MSGID: 5:1/1 x\r",
+       {9, 0, 0, 0}, {9, 0, 0, 0}, LocalMail},
+      {"INTL before MSGID", "\x01MSGID: 9:2/3 cd\r\x01INTL 3:1/2 4:5/6\r",
+       {3, 0, 0, 0}, {4, 0, 0, 0}, NetMail},
+      {"a text line that reads as TOPT", "TOPT 5\r", {1, 0, 0, 5}, {1, 0, 0, 0}, NetMail},
+      {"no keyword inside a line", "text \x01TOPT 5 SEEN-BY: 1/1\r", {1, 0, 0, 0}, {1, 0, 0, 0},
+       LocalMail},
+      {"continuation of a long line", long_text + " TOPT 6 " + std::string(100, 'y') + "\r",
+       {1, 0, 0, 0}, {1, 0, 0, 0}, LocalMail},
+      {"long INTL line", "\x01INTL 3:1/2 4:5/6 " + std::string(150, 'z') + "\r\x01" "FMPT 2",
+       {3, 0, 0, 0}, {4, 0, 0, 2}, NetMail},
+      {"keyword alone", "\x01INTL\r", {0, 0, 0, 0}, {0, 0, 0, 0}, LocalMail},
+      {"text ends in a keyword", "text\r\x01TOP", {1, 0, 0, 0}, {1, 0, 0, 0}, LocalMail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteWholeFile(dir_ / "2.msg", RawMessage().With(c.text));
+    Reopen();
+    base_->SeekFirst(1);
+    base_->LoadHeader();
+    ASSERT_EQ(base_->LoadStatus(), 0);
+    NetAddr dest, orig;
+    base_->GetDestAddr(dest);
+    base_->GetOrigAddr(orig);
+    EXPECT_EQ(dest, c.dest);
+    EXPECT_EQ(orig, c.orig);
+    EXPECT_EQ(base_->GetMailKind(), c.kind);
+    EXPECT_EQ(MailKindOfText(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size(), orig,
+                             dest),
+              c.kind);
+  }
+  // Once the text in hand changes, the kind is that of the new text.
+  base_->SetTextPosition(190);
+  base_->PutText("SEEN-BY: 1/1\r");
+  EXPECT_EQ(base_->GetMailKind(), EchoMail);
+}
+
+TEST_F(FidoMsgBaseTest, DateTimeGoesThroughTheDateField) {
+  struct Case {
+    DateTimeRec when;
+    const char* field;  // as stored
+    const char* date;   // as read back
+    const char* time;
+    DateTimeRec back;
+  };
+  const Case cases[] = {
+      {{1993, 3, 5, 14, 20, 7}, "05 Mar 93  14:20:07", "03-05-93", "14:20", {1993, 3, 5, 14, 20, 7}},
+      {{2005, 12, 31, 23, 59, 58}, "31 Dec 05  23:59:58", "12-31-05", "23:59",
+       {2005, 12, 31, 23, 59, 58}},
+      // The year keeps two digits.
+      {{2093, 1, 2, 3, 4, 5}, "02 Jan 93  03:04:05", "01-02-93", "03:04", {1993, 1, 2, 3, 4, 5}},
+      // A part that two digits cannot hold goes as DateTextOf makes it.
+      {{1999, 100, 7, 1, 2, 3}, "07 Oct 99  01:02:03", "10-07-99", "01:02", {1999, 10, 7, 1, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    base_->StartNewMessage();
+    base_->SetDateTime(c.when);
+    ASSERT_EQ(base_->WriteMessage(), 0);
+    const std::string file = ReadWholeFile(dir_ / (std::to_string(base_->CurrentNumber()) + ".msg"));
+    EXPECT_EQ(file.substr(144, 20), std::string(c.field) + '\0');
+    base_->SeekFirst(base_->CurrentNumber());
+    base_->LoadHeader();
+    EXPECT_EQ(base_->GetDateText(), c.date);
+    EXPECT_EQ(base_->GetTimeText(), c.time);
+    const DateTimeRec back = base_->GetDateTime();
+    EXPECT_EQ(std::vector<int>({back.year, back.month, back.day, back.hour, back.minute, back.second}),
+              std::vector<int>({c.back.year, c.back.month, c.back.day, c.back.hour, c.back.minute,
+                                c.back.second}));
+  }
+  // A field no form matches reads as the fallback texts, whose value is
+  // what DateTimeOfTexts makes of them.
+  WriteWholeFile(dir_ / "100.msg", RawMessage().Text(144, "garbage").With("x"));
+  base_->SeekFirst(100);
+  base_->LoadHeader();
+  EXPECT_EQ(base_->GetDateText(), "09-06-89");
+  EXPECT_EQ(base_->GetTimeText(), "19:76");
+  const DateTimeRec fallback = base_->GetDateTime();
+  EXPECT_EQ(fallback.minute, 76);
+  EXPECT_EQ(fallback.year, 1989);
+}
+
 TEST_F(FidoMsgBaseTest, NextLineCutsAfterTheLastBlank) {
   Write("x", "one two three four\rabcdefghijkl\r");
   base_->SeekFirst(1);
@@ -1097,6 +1201,280 @@ TEST_F(FidoMsgBaseTest, ACopyCostsOneListingPerAreaAndNoPathPerMessage) {
   if (WatchesWork(dir_.path())) {
     EXPECT_LE(many.listings, 2u);
   }
+}
+
+// --- writes gathered under the caller's lock ---
+
+// Composes and writes test message `i`: addresses with points, a MSGID
+// line, and a text of `size` bytes that ends in a line naming it.
+Status WriteNumbered(FidoMsgBase& base, int i, size_t size = 300) {
+  base.StartNewMessage();
+  base.SetDestAddr({2, 250, static_cast<uint16_t>(i), 4});
+  base.SetOrigAddr({2, 250, 1, 0});
+  base.SetFromName("Gathering Sender");
+  base.SetToName("Recipient " + std::to_string(i));
+  base.SetSubject("Message " + std::to_string(i));
+  base.SetDateText("03-05-93");
+  base.SetTimeText("14:20");
+  base.PutKludgeLine("\x01MSGID: 2:250/1 " + std::to_string(1000 + i));
+  std::string text(size, 'x');
+  text += "\rend of " + std::to_string(i) + "\r";
+  base.PutText(text);
+  return base.WriteMessage();
+}
+
+// Every entry of a directory with its bytes, in name order.
+std::vector<std::pair<std::string, std::string>> Snapshot(const std::string& dir) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    entries.emplace_back(e.path().filename().string(), ReadWholeFile(e.path().string()));
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+// The file without its arrival stamp, which the clock writes.
+std::string WithoutArrival(std::string file) {
+  if (file.size() >= 184) file.replace(180, 4, 4, '\0');
+  return file;
+}
+
+std::vector<BatchStep> reached_steps;
+void NoteStep(BatchStep step) { reached_steps.push_back(step); }
+
+TEST_F(FidoMsgBaseTest, GatheredMessagesAreStoredAsWithoutTheLock) {
+  TempDir plain_dir;
+  FidoMsgBase plain;
+  plain.SetBasePath(plain_dir.path());
+  ASSERT_EQ(plain.OpenBase(), 0);
+  Write("already there", "text\r");
+
+  reached_steps.clear();
+  SetBatchStepHook(NoteStep);
+  base_->LockBase();
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(WriteNumbered(plain, i), 0);
+    ASSERT_EQ(WriteNumbered(*base_, i), 0);
+    EXPECT_EQ(base_->CurrentNumber(), 3 + i);
+    EXPECT_EQ(base_->GatheredCount(), i + 1);
+  }
+  // The header in hand reads back as composed.
+  EXPECT_EQ(base_->GetSubject(), "Message 5");
+  EXPECT_TRUE(reached_steps.empty());
+  EXPECT_EQ(base_->Flush(), 0);
+  EXPECT_EQ(base_->GatheredCount(), 0);
+  EXPECT_EQ(reached_steps, (std::vector<BatchStep>{BatchStep::kTextsWritten,
+                                                   BatchStep::kHeadersWritten,
+                                                   BatchStep::kIndexWritten}));
+  // Nothing gathered, nothing to flush: no step.
+  EXPECT_EQ(base_->Flush(), 0);
+  EXPECT_EQ(reached_steps.size(), 3u);
+  ASSERT_EQ(WriteNumbered(*base_, 6), 0);
+  ASSERT_EQ(WriteNumbered(plain, 6), 0);
+  EXPECT_EQ(base_->GatheredCount(), 1);
+  base_->UnlockBase();
+  SetBatchStepHook(nullptr);
+  EXPECT_EQ(base_->GatheredCount(), 0);
+  EXPECT_EQ(reached_steps.size(), 6u);
+
+  // Byte for byte what the writes without the lock made, numbered after
+  // the message that was there.
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(WithoutArrival(ReadWholeFile(dir_ / (std::to_string(3 + i) + ".msg"))),
+              WithoutArrival(ReadWholeFile(plain_dir / (std::to_string(2 + i) + ".msg"))));
+  }
+  FidoMsgBase reader;
+  reader.SetBasePath(dir_.path());
+  ASSERT_EQ(reader.OpenBase(), 0);
+  EXPECT_EQ(Walk(reader), (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9}));
+  reader.SeekFirst(9);
+  reader.LoadHeader();
+  EXPECT_EQ(reader.GetSubject(), "Message 6");
+  NetAddr dest;
+  reader.GetDestAddr(dest);
+  EXPECT_EQ(dest, (NetAddr{2, 250, 6, 4}));
+}
+
+TEST_F(FidoMsgBaseTest, ABatchEndsAtItsSizeAndBeforeAnyRead) {
+  base_->LockBase();
+  // Files of about 100 KB: the batch ends with the file that brings it to
+  // 1 MB.
+  size_t bytes = 0;
+  size_t last = 0;
+  int written = 0;
+  while (base_->GatheredCount() == written) {
+    ASSERT_EQ(WriteNumbered(*base_, written, 100 * 1024), 0);
+    last = fs::file_size(dir_ / (std::to_string(base_->CurrentNumber()) + ".msg"));
+    bytes += last;
+    ++written;
+    ASSERT_LT(written, 20);
+  }
+  EXPECT_EQ(base_->GatheredCount(), 0);
+  EXPECT_GE(bytes, kBatchBytes);
+  EXPECT_LT(bytes - last, kBatchBytes);
+
+  // An operation that reads messages ends the batch first.
+  ASSERT_EQ(WriteNumbered(*base_, written), 0);
+  EXPECT_EQ(base_->GatheredCount(), 1);
+  EXPECT_EQ(base_->ActiveCount(), written + 1);
+  EXPECT_EQ(base_->GatheredCount(), 0);
+  ASSERT_EQ(WriteNumbered(*base_, written + 1), 0);
+  base_->SeekFirst(1);
+  EXPECT_EQ(base_->GatheredCount(), 0);
+  base_->UnlockBase();
+}
+
+TEST_F(FidoMsgBaseTest, AFailedBatchLeavesTheAreaAsItWas) {
+  // With the directory watched, and without (as where the system's limit
+  // on watches is reached).
+  struct WatchesBack {
+    ~WatchesBack() { platform::SetWatchesAvailable(true); }
+  } watches_back;
+  for (bool watches : {true, false}) {
+    SCOPED_TRACE(watches ? "watched" : "not watched");
+    platform::SetWatchesAvailable(watches);
+    for (const auto& e : fs::directory_iterator(dir_.path())) fs::remove(e.path());
+    // Another program's files, and messages of a batch already ended:
+    // none of them may be touched.
+    WriteWholeFile(dir_ / "5.MSG", RawMessage().Text(36, "Other").With("foreign\r"));
+    WriteWholeFile(dir_ / "notes.txt", "not a message");
+    Reopen();
+    base_->LockBase();
+    ASSERT_EQ(WriteNumbered(*base_, 0), 0);
+    ASSERT_EQ(WriteNumbered(*base_, 1), 0);
+    EXPECT_EQ(base_->Flush(), 0);
+    const auto before = Snapshot(dir_.path());
+
+    for (int i = 2; i < 5; ++i) ASSERT_EQ(WriteNumbered(*base_, i), 0);
+    EXPECT_EQ(base_->CurrentNumber(), 10);
+    EXPECT_EQ(base_->GatheredCount(), 3);
+    // Files may not grow past 2000 bytes: the next, longer message fails.
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    sighandler_t old_handler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old_limit;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const Status s = WriteNumbered(*base_, 5, 5000);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, old_handler);
+
+    EXPECT_NE(s, 0);
+    EXPECT_EQ(base_->GatheredCount(), 0);
+    EXPECT_EQ(Snapshot(dir_.path()), before);
+    // The dropped numbers are given again.
+    ASSERT_EQ(WriteNumbered(*base_, 6), 0);
+    EXPECT_EQ(base_->CurrentNumber(), 8);
+    base_->UnlockBase();
+    EXPECT_EQ(Walk(*base_), (std::vector<int32_t>{5, 6, 7, 8}));
+  }
+}
+
+TEST_F(FidoMsgBaseTest, AFailureThatWritesNothingKeepsTheBatch) {
+  // Two numbers left: the third message finds none and the first two stay.
+  WriteWholeFile(dir_ / "65533.msg", RawMessage().With("last but two\r"));
+  Reopen();
+  base_->LockBase();
+  ASSERT_EQ(WriteNumbered(*base_, 0), 0);
+  ASSERT_EQ(WriteNumbered(*base_, 1), 0);
+  EXPECT_EQ(WriteNumbered(*base_, 2), kStatusNumbersExhausted);
+  EXPECT_EQ(base_->GatheredCount(), 2);
+  EXPECT_EQ(base_->Flush(), 0);
+  base_->UnlockBase();
+  EXPECT_EQ(Walk(*base_), (std::vector<int32_t>{65533, 65534, 65535}));
+}
+
+// The numbers of the *.msg files of `dir`, each checked to be whole as
+// WriteNumbered makes it.
+::testing::AssertionResult WholeNumberedMessages(const std::string& dir,
+                                                 std::vector<int32_t>* numbers) {
+  numbers->clear();
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    int32_t n = 0;
+    if (!fido::IsMessageName(name, &n)) continue;
+    const std::string bytes = ReadWholeFile(e.path().string());
+    const std::string end = "\rend of " + std::to_string(n - 2) + "\r";
+    if (bytes.size() < 190 + end.size() + 1 ||
+        bytes.compare(bytes.size() - end.size() - 1, end.size() + 1, end + '\0') != 0) {
+      return ::testing::AssertionFailure() << name << " is not whole";
+    }
+    numbers->push_back(n);
+  }
+  std::sort(numbers->begin(), numbers->end());
+  return ::testing::AssertionSuccess();
+}
+
+void KillAtSecondBatch(BatchStep step) {
+  static int batches = 0;
+  if (step == BatchStep::kTextsWritten && ++batches == 2) raise(SIGKILL);
+}
+
+TEST_F(FidoMsgBaseTest, AKillInABatchLeavesTheMessagesUpToSomeNumber) {
+  const size_t size = 50 * 1024;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SetBatchStepHook(KillAtSecondBatch);
+    FidoMsgBase writer;
+    writer.SetBasePath(dir_.path());
+    writer.OpenBase();
+    writer.LockBase();
+    for (int i = 0; i < 1000; ++i) WriteNumbered(writer, i, size);
+    _exit(3);  // no second batch came
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "no second batch was reached";
+  std::vector<int32_t> numbers;
+  ASSERT_TRUE(WholeNumberedMessages(dir_.path(), &numbers));
+  // The files of a batch are in place when it reaches its steps: two
+  // whole batches, numbered from 2 without a gap.
+  const size_t file = 190 + size + 10 + 1;
+  const size_t per_batch = (kBatchBytes + file - 1) / file;
+  ASSERT_EQ(numbers.size(), 2 * per_batch);
+  EXPECT_EQ(numbers.front(), 2);
+  EXPECT_EQ(numbers.back(), static_cast<int32_t>(2 * per_batch + 1));
+}
+
+TEST_F(FidoMsgBaseTest, AReaderNeverSeesAPartOfAGatheredMessage) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FidoMsgBase writer;
+    writer.SetBasePath(dir_.path());
+    writer.OpenBase();
+    writer.LockBase();
+    for (int i = 0; i < 300; ++i) {
+      if (WriteNumbered(writer, i, 64 * 1024) != 0) _exit(1);
+    }
+    writer.UnlockBase();
+    _exit(0);
+  }
+  // Reads while the writer writes, until it is done.
+  int status = 0;
+  int loaded = 0;
+  for (bool done = false; !done;) {
+    done = waitpid(child, &status, WNOHANG) == child;
+    FidoMsgBase reader;
+    reader.SetBasePath(dir_.path());
+    ASSERT_EQ(reader.OpenBase(), 0);
+    for (reader.SeekFirst(1); reader.SeekFound(); reader.SeekNext()) {
+      reader.LoadHeader();
+      ASSERT_EQ(reader.LoadStatus(), 0);
+      const int i = reader.CurrentNumber() - 2;
+      ASSERT_EQ(reader.GetSubject(), "Message " + std::to_string(i));
+      std::string text;
+      reader.ReadWholeText(text);
+      const std::string end = "\rend of " + std::to_string(i) + "\r";
+      ASSERT_GE(text.size(), end.size());
+      ASSERT_EQ(text.substr(text.size() - end.size()), end);
+      ++loaded;
+    }
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_GT(loaded, 0);
 }
 
 TEST(FidoMsgBaseFailureTest, MissingDirectoryIsAFailure) {

@@ -18,6 +18,7 @@ std::string HudsonMsgBase::LastReadPath() const {
 
 int32_t HudsonMsgBase::GetLastRead(int32_t user) {
   if (user < 0 || !BoardValid()) return 0;
+  FlushGathered();
   const std::string name = LastReadPath();
   const int64_t offset = static_cast<int64_t>(user) * static_cast<int64_t>(hudson::kLastReadSize);
   if (FileSizeOf(name) < offset + static_cast<int64_t>(hudson::kLastReadSize)) return 0;
@@ -28,6 +29,7 @@ int32_t HudsonMsgBase::GetLastRead(int32_t user) {
 
 void HudsonMsgBase::SetLastRead(int32_t user, int32_t number) {
   if (user < 0 || !BoardValid()) return;
+  FlushGathered();
   const std::string name = LastReadPath();
   const int64_t offset = static_cast<int64_t>(user) * static_cast<int64_t>(hudson::kLastReadSize);
   const int64_t end = offset + static_cast<int64_t>(hudson::kLastReadSize);

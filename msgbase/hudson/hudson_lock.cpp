@@ -28,12 +28,15 @@ bool HudsonMsgBase::LockBase() {
 
 bool HudsonMsgBase::UnlockBase() {
   if (!locked_) return true;
-  WriteInfo(info_);
+  // A batch that cannot be written is cut back, its counters with it.
+  Status s = WriteBatch();
+  if (s == 0) WriteInfo(info_);
+  else last_status_ = s;
   if (commit_pending_) CommitAll();
   commit_pending_ = false;
   locked_ = false;
   sizes_exact_ = false;
-  return UnlockRange(files_[kInfo], hudson::kLockOffset, 1) == 0;
+  return UnlockRange(files_[kInfo], hudson::kLockOffset, 1) == 0 && s == 0;
 }
 
 void HudsonMsgBase::CommitAll() {

@@ -23,7 +23,11 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 HudsonMsgBase::HudsonMsgBase()
     : HeaderMsgBase(Profile()), to_window_(100 * hudson::kToEntrySize) {}
 
-HudsonMsgBase::~HudsonMsgBase() { CloseFiles(); }
+HudsonMsgBase::~HudsonMsgBase() {
+  // Gathered messages are written before the lock goes with the files.
+  if (open_ && !closed_) WriteBatch();
+  CloseFiles();
+}
 
 HeaderProfile HudsonMsgBase::Profile() {
   HeaderProfile p;
@@ -105,8 +109,10 @@ void HudsonMsgBase::CloseFiles() {
 
 Status HudsonMsgBase::CloseBase() {
   if (!open_ || closed_) return 0;
+  // Messages gathered under the lock are written first; when they cannot
+  // be, closing says so.
+  Status status = WriteBatch();
   if (locked_) UnlockBase();
-  Status status = 0;
   for (FileId id : {kIdx, kToIdx, kTxt, kHdr, kInfo}) {
     Status s = CloseFileRec(files_[id]);
     if (status == 0) status = s;
@@ -134,6 +140,7 @@ Status HudsonMsgBase::WriteInfo(const HudsonInfo& info) {
 
 int32_t HudsonMsgBase::ActiveCount() {
   if (!open_ || closed_) return 0;
+  FlushGathered();
   HudsonInfo info;
   Status s = ReadInfo(&info);
   if (s != 0) {
@@ -146,6 +153,7 @@ int32_t HudsonMsgBase::ActiveCount() {
 void HudsonMsgBase::ScanBoardHighs(uint16_t highs[hudson::kBoardCount]) {
   for (int b = 0; b < hudson::kBoardCount; ++b) highs[b] = 0;
   if (!open_ || closed_) return;
+  FlushGathered();
   hudson::IndexWindow window;
   hudson::HudsonIndexEntry e;
   Status s = 0;

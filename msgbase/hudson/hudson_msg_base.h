@@ -12,6 +12,12 @@
 // "msginfo.bbs". A failed store cuts every file back to its size before
 // the message, so the other boards never see half a message.
 //
+// Under a lock the caller holds, WriteMessage gathers the messages instead
+// (hudson_batch.cpp) and writes them many at once in the same order: the
+// text blocks of all of them, then their headers, their to-entries, their
+// index entries, their export entries, then the counters; a batch is
+// written whole or cut back whole.
+//
 // A new text goes after the end of the text file and after every text a
 // header points at. When that leaves a gap (the text file was cut short),
 // the last block of every old text that ends in the gap is written as a
@@ -52,6 +58,7 @@
 
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
+#include "msgbase/core/write_batch.h"
 #include "msgbase/hudson/hudson_index.h"
 #include "msgbase/hudson/hudson_io.h"
 #include "msgbase/hudson/hudson_records.h"
@@ -78,7 +85,9 @@ class HudsonMsgBase : public HeaderMsgBase {
   // (RefusesWrites).
   Status OpenBase() override;
   bool RefusesWrites() override { return damaged_; }
-  // Releases a lock still held (writing the counters), then closes.
+  // Writes the gathered messages and releases a lock still held (writing
+  // the counters), then closes; the status of the gathered messages' write
+  // when it failed.
   Status CloseBase() override;
   // Under the base lock: makes "msginfo.bbs" first and writes its fresh
   // counters (also over a short one left by a cut-short creation, while
@@ -96,9 +105,15 @@ class HudsonMsgBase : public HeaderMsgBase {
   // Takes byte 406 of "msginfo.bbs", re-reads the counters under it and
   // settles what a killed writer left (hudson_recovery.h).
   bool LockBase() override;
-  // Writes the counters, commits the messages stored under the lock, and
-  // releases it.
+  // Writes the gathered messages and the counters, commits the messages
+  // stored under the lock, and releases it; false when the gathered
+  // messages could not be written (they are dropped) or the lock not
+  // released.
   bool UnlockBase() override;
+
+  // --- writes gathered under the caller's lock (hudson_batch.cpp) ---
+  Status Flush() override;
+  int32_t GatheredCount() override { return batch_.count; }
 
   // --- composing and storing (hudson_write.cpp) ---
   // Zone, net and node go into the header, a zone above 255 as 0 (its
@@ -111,6 +126,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   // "MM-DD-YY" and "HH:MM", zero-filled on the left, separators fixed.
   void SetDateText(const std::string& date) override;
   void SetTimeText(const std::string& time) override;
+  // As the texts above hold them: "MM-DD-YY" and "HH:MM" (hudson_read.cpp
+  // and hudson_write.cpp), written and read in place.
+  DateTimeRec GetDateTime() override;
+  void SetDateTime(const DateTimeRec& when) override;
   // TOPT, FMPT and INTL lines are stored once a message: the first of its
   // kind stays, whether an address setter made it or it was put here, and
   // a later one of that kind, from either, is not stored. An INTL line put
@@ -137,7 +156,10 @@ class HudsonMsgBase : public HeaderMsgBase {
   void FindNextTo() override;
   bool FoundTo() override { return found_to_; }
   // Of the whole base, as read at opening or under the lock.
-  int32_t HighestNumber() override { return info_.high_number; }
+  int32_t HighestNumber() override {
+    FlushGathered();
+    return info_.high_number;
+  }
   // Of the whole base, read from "msginfo.bbs".
   int32_t ActiveCount() override;
   int32_t CurrentNumber() override { return number_; }
@@ -208,19 +230,63 @@ class HudsonMsgBase : public HeaderMsgBase {
   // Reads the header record at index position `pos`: 200 when there is
   // none, 202 when it is cut short.
   Status ReadHeaderAt(int64_t pos, hudson::HudsonHeader* rec);
+  // The same, the record's bytes where they were read.
+  Status ViewHeaderAt(int64_t pos, const uint8_t** bytes);
   Status ReadTextOf(const hudson::HudsonHeader& rec);
+  // The header in hand from the fields of a record read but its texts,
+  // which LoadHeader decodes into it straight from the file's bytes.
   void HeaderFromRecord(const hudson::HudsonHeader& rec);
-  // The stored header updated with the header in hand.
-  void RecordFromHeader(hudson::HudsonHeader* rec) const;
-  // Stores the composed message; the caller holds the lock.
-  Status StoreLocked(hudson::HudsonHeader* rec, const std::vector<uint8_t>& blocks,
-                     bool commit_now, int64_t* position);
+  // The stored header updated with the header in hand; its texts too
+  // unless `texts` is false.
+  void RecordFromHeader(hudson::HudsonHeader* rec, bool texts = true) const;
+  // Stores the composed message, or gathers it (`gather`); the lock is
+  // held.
+  Status StoreLocked(hudson::HudsonHeader* rec, bool commit_now, bool gather,
+                     int64_t* position);
+  // Gives `rec` the next number and its text's place.
+  void NumberRecord(hudson::HudsonHeader* rec, int64_t first_block, int64_t blocks) const;
+  // Counts the message of `rec` in the counters in hand.
+  void CountIn(const hudson::HudsonHeader& rec);
+  // Whether the message in hand goes into an export list, and which.
+  bool Exported() const;
+  const char* ExportListName() const;
   Status AppendExportEntry(const std::string& name, uint16_t position,
                            bool commit, std::string* path, int64_t* old_size);
   // Writes the three per-message records at index position `pos`.
   Status WriteRecords(int64_t pos, const hudson::HudsonHeader& rec,
                       const std::string& to_entry, uint16_t index_number);
   void CommitAll();
+  // Appends n bytes of entries to an export list; *path and *old_size
+  // receive the file and its size before, for a cut back.
+  Status AppendExportEntries(const std::string& name, const uint8_t* entries, size_t n,
+                             bool commit, std::string* path, int64_t* old_size);
+  void CutExportList(const std::string& path, int64_t size);
+
+  // --- the batch (hudson_batch.cpp) ---
+  // Begins a batch at index position `pos` over files of `sizes`, its
+  // first text at block `first_block` past a text file of `file_blocks`
+  // blocks.
+  Status BeginBatch(const int64_t sizes[], int64_t pos, int64_t file_blocks,
+                    int64_t first_block);
+  // Adds the message in hand, whose record is `rec` (its texts those of
+  // the header in hand), to the batch at index position `pos`. The batch's
+  // sizes and what is to be restored are set by the caller when it is
+  // empty.
+  Status Gather(const hudson::HudsonHeader& rec, int64_t pos);
+  // Writes the batch (texts, headers, to-entries, index entries, export
+  // entries, counters); cuts it back whole when a write fails.
+  Status WriteBatch();
+  // Cuts the files back to their sizes before the batch, restores what
+  // this object knew then, and forgets the gathered messages.
+  void DropBatch();
+  // Writes what is gathered before an operation that reads or changes
+  // stored messages; a failure is kept in last_status_.
+  void FlushGathered() {
+    if (batch_.count > 0) {
+      Status s = WriteBatch();
+      if (s != 0) last_status_ = s;
+    }
+  }
   void PutAddressLine(const std::string& line);
   // The INTL line of a netmail whose zones the header cannot hold.
   void PutIntlLineIfNeeded();
@@ -265,6 +331,24 @@ class HudsonMsgBase : public HeaderMsgBase {
   // Forgets what was read ahead, after this object changed the files.
   void ForgetReadAhead();
 
+  // The messages gathered under the caller's lock and not yet written.
+  struct Batch {
+    int32_t count = 0;
+    int64_t first_pos = 0;  // index position of the first of them
+    // What the files and this object held when the batch began.
+    int64_t sizes[kFileCount] = {};
+    hudson::HudsonInfo info;
+    int64_t text_end = 0;
+    int64_t scanned_headers = 0;
+    // Their records, each run to be appended to its file.
+    AppendRun txt, hdr, to, idx;
+    // Their entries of "echomail.bbs" and "netmail.bbs".
+    std::vector<uint8_t> echo_entries, net_entries;
+    bool reserved = false;  // the runs have their room
+    size_t bytes() const { return txt.size() + hdr.size() + to.size() + idx.size(); }
+  };
+  Batch batch_;
+
   // The walk through the board.
   hudson::IndexWindow window_;
   hudson::ReadAhead header_cache_{64 * 1024};
@@ -273,7 +357,7 @@ class HudsonMsgBase : public HeaderMsgBase {
   // kept so that their texts keep their room from message to message.
   hudson::HudsonHeader loaded_rec_;
   hudson::HudsonHeader stored_rec_;
-  // The text blocks of the message being stored.
+  // The text blocks of a message stored at once.
   std::vector<uint8_t> blocks_;
   int64_t current_ = 0;     // current index position
   int64_t walk_ = -1;       // index position the walk stands on

@@ -1,8 +1,11 @@
 #include "msgbase/hudson/hudson_msg_base.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <map>
 #include <memory>
@@ -12,8 +15,10 @@
 
 #include "gtest/gtest.h"
 #include "msgbase/core/coding.h"
+#include "msgbase/core/date_text.h"
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/net_addr.h"
+#include "msgbase/core/write_batch.h"
 #include "msgbase/hudson/hudson_records.h"
 #include "msgbase/hudson/hudson_settings.h"
 #include "platform/dos_path.h"
@@ -472,6 +477,59 @@ TEST_F(HudsonMsgBaseTest, AddressLinesPutBeforeTheSettersAreStoredOnce) {
   }
 }
 
+bool operator==(const DateTimeRec& a, const DateTimeRec& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second;
+}
+
+// The date and time read and written in place are what the texts give
+// and take the general way, for the texts the driver writes and for any
+// others a header on file may hold.
+TEST_F(HudsonMsgBaseTest, DateAndTimeAsTheTextsGiveAndTakeThem) {
+  const DateTimeRec written[] = {
+      {1993, 12, 31, 9, 5, 0},  {2079, 1, 2, 23, 59, 59}, {1980, 6, 7, 0, 0, 0},
+      {2000, 0, 0, 0, 0, 0},    {1999, 13, 32, 24, 60, 0}, {2024, 100, 5, 3, 4, 0},
+      {12345, 65535, 7, 999, 1, 0},
+  };
+  HudsonMsgBase base, general;
+  for (const DateTimeRec& when : written) {
+    base.StartNewMessage();
+    base.SetDateTime(when);
+    general.StartNewMessage();
+    general.SetDateText(DateTextOf(when));
+    general.SetTimeText(TimeTextOf(when));
+    EXPECT_EQ(general.GetDateText(), base.GetDateText()) << when.month;
+    EXPECT_EQ(general.GetTimeText(), base.GetTimeText()) << when.hour;
+    EXPECT_TRUE(DateTimeOfTexts(base.GetDateText(), base.GetTimeText()) == base.GetDateTime());
+  }
+  // Texts as they may lie in a header record, put there over a stored one.
+  const std::pair<std::string, std::string> on_file[] = {
+      {"12-31-93", "09:05"}, {"01-02-79", "23:59"}, {"01-02-80", "00:00"},
+      {"1-2-93", "9:05"},    {"12 31 93", "09 05"}, {"ab-cd-ef", "gh:ij"},
+      {" 1- 2-93", " 9: 5"}, {"12-31-93x", "09:05:30"}, {"", ""},
+      {"12-31-9", "09:0"},   {"-1-01-93", "+9:05"},
+  };
+  auto area = Open(3);
+  ASSERT_EQ(0, Post(*area, "All", "x\r"));
+  ASSERT_EQ(0, area->CloseBase());
+  const std::string good = Read("msghdr.bbs");
+  for (const auto& texts : on_file) {
+    SCOPED_TRACE(texts.first + " " + texts.second);
+    std::string hdr = good;
+    EncodeLengthText(reinterpret_cast<uint8_t*>(&hdr[hudson::kHdrDateOffset]),
+                     hudson::kDateLimit, texts.first);
+    EncodeLengthText(reinterpret_cast<uint8_t*>(&hdr[hudson::kHdrTimeOffset]),
+                     hudson::kTimeLimit, texts.second);
+    WriteWholeFile(File("msghdr.bbs"), hdr);
+    auto reader = Open(3);
+    reader->SeekFirst(1);
+    reader->LoadHeader();
+    ASSERT_EQ(0, reader->LoadStatus());
+    EXPECT_TRUE(DateTimeOfTexts(reader->GetDateText(), reader->GetTimeText()) ==
+                reader->GetDateTime());
+  }
+}
+
 TEST_F(HudsonMsgBaseTest, BoardsOutsideOneTo200DoNotOpen) {
   for (const char* path : {"000", "201", "999", "42", "4a2", ""}) {
     HudsonMsgBase base;
@@ -537,17 +595,253 @@ TEST_F(HudsonMsgBaseTest, AFailedStoreIsRolledBack) {
   EXPECT_EQ(2, Info().high_number);
 }
 
-TEST_F(HudsonMsgBaseTest, UnderTheCallersLockTheCountersAreWrittenWithEveryMessage) {
+TEST_F(HudsonMsgBaseTest, UnderTheCallersLockTheCountersAreWrittenWithEveryBatch) {
   g_hudson_commit_writes = true;
   auto base = Open(1);
   ASSERT_TRUE(base->LockBase());
   for (int i = 1; i <= 3; ++i) {
     ASSERT_EQ(0, Post(*base, "All", "x\r"));
-    EXPECT_EQ(i, Info().high_number);
-    EXPECT_EQ(i, Info().active);
+    EXPECT_EQ(i, base->CurrentNumber());
+    EXPECT_EQ(i, base->GatheredCount());
+    EXPECT_EQ(0, Info().high_number);
   }
+  ASSERT_EQ(0, base->Flush());
+  EXPECT_EQ(0, base->GatheredCount());
+  EXPECT_EQ(3, Info().high_number);
+  EXPECT_EQ(3, Info().active);
+  ASSERT_EQ(0, Post(*base, "All", "x\r"));
+  EXPECT_EQ(3, Info().high_number);
   EXPECT_TRUE(base->UnlockBase());
-  EXPECT_EQ(3, Info().board_active[0]);
+  EXPECT_EQ(0, base->GatheredCount());
+  EXPECT_EQ(4, Info().high_number);
+  EXPECT_EQ(4, Info().board_active[0]);
+}
+
+// --- writes gathered under the caller's lock ---
+
+// The message `i` of a varied run: every mail kind, points and a zone the
+// header cannot hold, the received flag, texts from empty to several
+// blocks.
+Status PostVaried(MsgBase& base, int i) {
+  base.StartNewMessage();
+  const MailKind kinds[] = {EchoMail, NetMail, LocalMail, NetMail, LocalMail};
+  const MailKind kind = kinds[i % 5];
+  base.SetMailKind(kind);
+  base.SetEchoPending(i % 3 != 0);
+  base.SetFromName("From " + std::to_string(i));
+  base.SetToName(i % 7 == 0 ? "Sysop" : "To " + std::to_string(i));
+  base.SetSubject("Subject " + std::to_string(i));
+  base.SetDateText("01-02-94");
+  base.SetTimeText("10:11");
+  if (kind == NetMail) {
+    base.SetOrigAddr({2, 250, static_cast<uint16_t>(i), static_cast<uint16_t>(i % 4)});
+    base.SetDestAddr({i % 2 ? uint16_t{300} : uint16_t{1}, 100, 7, 0});
+  }
+  base.SetReceivedFlag(i % 11 == 0);
+  base.PutText(std::string(static_cast<size_t>(i * 37 % 1700), static_cast<char>('a' + i % 26)));
+  if (i % 4 != 0) base.PutText("\rend " + std::to_string(i) + "\r");
+  return base.WriteMessage();
+}
+
+// The same messages, one run stored one by one and one gathered under the
+// caller's lock across several batches, with a rewrite and a deletion
+// among them: the files are the same byte for byte, and the gathered
+// messages read back.
+TEST_F(HudsonMsgBaseTest, GatheredMessagesMakeTheFilesOfMessagesStoredOneByOne) {
+  g_hudson_commit_writes = false;
+  testsupport::TempDir single_dir;
+  const int kMessages = 2600;  // about 3 MB: three batches
+  auto run = [&](const std::string& dir, bool gathered) {
+    auto base = std::make_unique<HudsonMsgBase>();
+    base->SetBasePath("007" + dir);
+    ASSERT_EQ(0, base->CreateBase(0, 0));
+    ASSERT_EQ(0, base->OpenBase());
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(0, PostVaried(*base, i));
+    if (gathered) {
+      ASSERT_TRUE(base->LockBase());
+    }
+    for (int i = 3; i < kMessages; ++i) {
+      ASSERT_EQ(0, PostVaried(*base, i)) << i;
+      ASSERT_EQ(i + 1, base->CurrentNumber());
+      if (i == 1000) {
+        // On the message just gathered: written first, then rewritten.
+        base->SetReceivedFlag(true);
+        base->SetSubject("rewritten");
+        base->RewriteHeader();
+      }
+      if (i == 1700) {
+        base->SetPosition(1500);
+        base->DeleteCurrent();
+      }
+    }
+    if (gathered) {
+      EXPECT_GT(base->GatheredCount(), 0);
+      EXPECT_LT(Read("msghdr.bbs").size(), static_cast<size_t>(kMessages) * 187);
+      ASSERT_EQ(0, base->Flush());
+      EXPECT_EQ(0, base->GatheredCount());
+      // Read back while the lock is still held.
+      int count = 0;
+      for (base->SeekFirst(1); base->SeekFound(); base->SeekNext(), ++count) {
+        base->LoadHeader();
+        ASSERT_EQ(0, base->LoadStatus()) << count;
+      }
+      EXPECT_EQ(kMessages - 1, count);
+      base->SeekFirst(kMessages);
+      base->LoadHeader();
+      EXPECT_EQ(kMessages, base->CurrentNumber());
+      EXPECT_EQ("Subject " + std::to_string(kMessages - 1), base->GetSubject());
+      const std::string text = TextOf(*base);
+      const std::string end = "\rend " + std::to_string(kMessages - 1) + "\r";
+      ASSERT_GT(text.size(), end.size());
+      EXPECT_EQ(end, text.substr(text.size() - end.size()));
+      EXPECT_TRUE(base->UnlockBase());
+    }
+    EXPECT_EQ(0, base->CloseBase());
+  };
+  run(single_dir.path(), false);
+  run(dir_.path(), true);
+  for (const char* name : {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs",
+                           "msgtxt.bbs", "echomail.bbs", "netmail.bbs"}) {
+    const std::string single = ReadWholeFile(single_dir / name);
+    EXPECT_FALSE(single.empty()) << name;
+    EXPECT_TRUE(single == Read(name)) << name << " differs";
+  }
+  EXPECT_EQ("rewritten", Header(1000).subject);
+  EXPECT_EQ(hudson::kDeletedNumber, DecodeU16(Bytes(Read("msgidx.bbs")) + 1500 * 3));
+}
+
+// A batch that cannot be written is cut back whole: every file is as it
+// was before the batch, and the next message takes the first dropped
+// number.
+TEST_F(HudsonMsgBaseTest, ABatchThatFailsLeavesTheFilesAsBefore) {
+  g_hudson_commit_writes = false;
+  struct Case {
+    const char* name;
+    bool size_limit;  // else netmail.bbs is a directory: the last list fails
+    bool at_close;    // written by CloseBase rather than Flush
+  } const cases[] = {
+      {"the text file cannot grow", true, false},
+      {"an export list cannot open", false, false},
+      {"the text file cannot grow when the area is closed", true, true},
+  };
+  const char* const kNames[] = {"msginfo.bbs", "msgidx.bbs", "msgtoidx.bbs", "msghdr.bbs",
+                                "msgtxt.bbs", "echomail.bbs"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : kNames) unlink(File(name).c_str());
+    rmdir(File("netmail.bbs").c_str());
+    auto base = Open(6);
+    ASSERT_EQ(0, Post(*base, "All", "one\r", EchoMail, true));
+    ASSERT_EQ(0, Post(*base, "All", "two\r"));
+    std::vector<std::string> before;
+    for (const char* name : kNames) before.push_back(Read(name));
+
+    ASSERT_TRUE(base->LockBase());
+    ASSERT_EQ(0, Post(*base, "All", "three\r", EchoMail, true));
+    ASSERT_EQ(0, Post(*base, "Sysop", std::string(600, 'n'), NetMail, true));
+    ASSERT_EQ(0, Post(*base, "All", "five\r"));
+    EXPECT_EQ(3, base->GatheredCount());
+    EXPECT_EQ(5, base->CurrentNumber());
+    Status s = 0;
+    if (c.size_limit) {
+      // Room for one more block of text only.
+      struct rlimit old;
+      ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+      void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+      struct rlimit small = old;
+      small.rlim_cur = before[4].size() + 256;
+      ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+      s = c.at_close ? base->CloseBase() : base->Flush();
+      setrlimit(RLIMIT_FSIZE, &old);
+      signal(SIGXFSZ, old_handler);
+    } else {
+      ASSERT_EQ(0, mkdir(File("netmail.bbs").c_str(), 0777));
+      s = base->Flush();
+      ASSERT_EQ(0, rmdir(File("netmail.bbs").c_str()));
+    }
+    EXPECT_NE(0, s);
+    EXPECT_EQ(0, base->GatheredCount());
+    for (size_t f = 0; f < before.size(); ++f) {
+      EXPECT_TRUE(before[f] == Read(kNames[f])) << kNames[f] << " differs";
+    }
+    if (c.at_close) {
+      base = Open(6);
+      ASSERT_TRUE(base->LockBase());
+    }
+    EXPECT_EQ(2, base->HighestNumber());
+    ASSERT_EQ(0, Post(*base, "All", "again\r"));
+    EXPECT_EQ(3, base->CurrentNumber());
+    EXPECT_TRUE(base->UnlockBase());
+    std::vector<std::string> texts;
+    for (base->SeekFirst(1); base->SeekFound(); base->SeekNext()) {
+      base->LoadHeader();
+      ASSERT_EQ(0, base->LoadStatus());
+      base->RewindText();
+      texts.push_back(base->NextLine(78));
+    }
+    EXPECT_EQ((std::vector<std::string>{"one", "two", "again"}), texts);
+    EXPECT_EQ(3, Info().high_number);
+    EXPECT_EQ(3, Info().active);
+    EXPECT_EQ(before[5], Read("echomail.bbs"));
+  }
+}
+
+// What a reader in another object finds while a batch is written, at each
+// step of the writing.
+std::map<BatchStep, std::vector<int32_t>>* g_seen_at_step = nullptr;
+std::string g_reader_path;
+
+std::vector<int32_t> ReadNumbers(const std::string& path) {
+  // A reader opened now: the files must form a base at every step.
+  HudsonMsgBase reader;
+  reader.SetBasePath(path);
+  std::vector<int32_t> numbers;
+  if (reader.OpenBase() != 0) return {-1};
+  for (reader.SeekFirst(1); reader.SeekFound(); reader.SeekNext()) {
+    reader.LoadHeader();
+    numbers.push_back(reader.LoadStatus() == 0 ? reader.CurrentNumber() : -2);
+  }
+  return numbers;
+}
+
+void NoteReaderAtStep(BatchStep step) {
+  (*g_seen_at_step)[step] = ReadNumbers(g_reader_path);
+}
+
+TEST_F(HudsonMsgBaseTest, AReaderNeverSeesPartOfABatch) {
+  g_hudson_commit_writes = false;
+  auto writer = Open(5);
+  ASSERT_EQ(0, Post(*writer, "All", "one\r"));
+  ASSERT_EQ(0, Post(*writer, "All", "two\r"));
+  auto reader = Open(5);
+  const std::vector<int32_t> old_ones = {1, 2};
+  const std::vector<int32_t> all = {1, 2, 3, 4, 5, 6};
+
+  ASSERT_TRUE(writer->LockBase());
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(0, Post(*writer, "All", std::string(400, 'z')));
+  g_reader_path = "005" + dir_.path();
+  EXPECT_EQ(old_ones, ReadNumbers(g_reader_path));
+  std::map<BatchStep, std::vector<int32_t>> seen;
+  g_seen_at_step = &seen;
+  SetBatchStepHook(NoteReaderAtStep);
+  Status s = writer->Flush();
+  SetBatchStepHook(nullptr);
+  ASSERT_EQ(0, s);
+  const std::map<BatchStep, std::vector<int32_t>> want = {
+      {BatchStep::kTextsWritten, old_ones},
+      {BatchStep::kHeadersWritten, old_ones},
+      {BatchStep::kIndexWritten, all},
+  };
+  EXPECT_EQ(want, seen);
+  // The reader opened before the batch walks the whole of it now.
+  std::vector<int32_t> numbers;
+  for (reader->SeekFirst(1); reader->SeekFound(); reader->SeekNext()) {
+    reader->LoadHeader();
+    ASSERT_EQ(0, reader->LoadStatus());
+    numbers.push_back(reader->CurrentNumber());
+  }
+  EXPECT_EQ(all, numbers);
+  EXPECT_TRUE(writer->UnlockBase());
 }
 
 TEST_F(HudsonMsgBaseTest, CreatingNeverEmptiesAFile) {
@@ -740,14 +1034,19 @@ TEST_F(HudsonMsgBaseTest, ANewTextNeverLandsWhereAnOldHeaderPoints) {
     }
     return out;
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  // Stored one by one, and gathered under the caller's lock.
+  for (const Case& c : cases) for (bool gathered : {false, true}) {
+    SCOPED_TRACE(std::string(c.name) + (gathered ? ", gathered" : ""));
     for (const auto& f : good) WriteWholeFile(File(f.first), f.second);
     WriteWholeFile(File("msgtxt.bbs"), text.substr(0, c.cut));
     EXPECT_EQ(c.before, read_all());
 
     auto base = Open(1);
+    if (gathered) {
+      ASSERT_TRUE(base->LockBase());
+    }
     ASSERT_EQ(0, Post(*base, "Five", "new text\r"));
+    ASSERT_EQ(0, base->Flush());
     EXPECT_EQ(6, Header(4).first_block);
     // What was left is still there, and the old messages read as before:
     // the lost ones stay unreadable.
@@ -756,6 +1055,7 @@ TEST_F(HudsonMsgBaseTest, ANewTextNeverLandsWhereAnOldHeaderPoints) {
     after.insert(after.find('/'), "|new te");
     EXPECT_EQ(after, read_all());
     ASSERT_EQ(0, Post(*base, "Six", "newer\r"));
+    ASSERT_EQ(0, base->Flush());
     EXPECT_EQ(7, Header(5).first_block);
   }
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 
+#include "msgbase/core/coding.h"
 #include "msgbase/core/text.h"
 #include "msgbase/hudson/hudson_io.h"
 #include "msgbase/hudson/hudson_msg_base.h"
@@ -16,6 +17,7 @@ using hudson::HudsonIndexEntry;
 
 bool HudsonMsgBase::StepTo(int64_t pos, bool backward, HudsonIndexEntry* e) {
   if (!open_ || closed_) return false;
+  FlushGathered();
   Status s = 0;
   bool ok = window_.At(files_[kIdx], pos, backward, e, &s);
   if (s != 0) last_status_ = s;
@@ -23,6 +25,7 @@ bool HudsonMsgBase::StepTo(int64_t pos, bool backward, HudsonIndexEntry* e) {
 }
 
 void HudsonMsgBase::SeekFirst(int32_t number) {
+  FlushGathered();
   ForgetReadAhead();  // a new walk sees the files as they are now
   last_found_ = static_cast<int64_t>(number) - 1;
   walk_ = -1;
@@ -80,7 +83,15 @@ Status HudsonMsgBase::KnownSize(FileId id, int64_t need, int64_t* size) {
 }
 
 Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
+  const uint8_t* bytes = nullptr;
+  Status s = ViewHeaderAt(pos, &bytes);
+  if (s == 0) hudson::DecodeHeaderInto(bytes, rec);
+  return s;
+}
+
+Status HudsonMsgBase::ViewHeaderAt(int64_t pos, const uint8_t** bytes) {
   if (!open_ || closed_) return kInvalidHandle;
+  FlushGathered();
   if (pos < 0) return kStatusMessageMissing;
   const int64_t offset = pos * static_cast<int64_t>(hudson::kHeaderSize);
   int64_t size = 0;
@@ -95,10 +106,9 @@ Status HudsonMsgBase::ReadHeaderAt(int64_t pos, HudsonHeader* rec) {
     return index_end <= index_size ? kStatusMessageDamaged : kStatusMessageMissing;
   }
   size_t got = 0;
-  const uint8_t* bytes = header_cache_.View(files_[kHdr], offset, hudson::kHeaderSize, &got, &s);
+  *bytes = header_cache_.View(files_[kHdr], offset, hudson::kHeaderSize, &got, &s);
   if (s != 0) return s;
   if (got != hudson::kHeaderSize) return kStatusMessageDamaged;
-  hudson::DecodeHeaderInto(bytes, rec);
   return 0;
 }
 
@@ -150,11 +160,23 @@ void HudsonMsgBase::LoadHeader() {
   wrote_topt_ = wrote_fmpt_ = false;
   HudsonHeader& rec = loaded_rec_;
   text_.Clear();
-  load_status_ = ReadHeaderAt(current_, &rec);
-  if (load_status_ == 0) load_status_ = ReadTextOf(rec);
+  const bool echo_pending = header_.echo_pending;
+  const uint8_t* bytes = nullptr;
+  load_status_ = ViewHeaderAt(current_, &bytes);
+  if (load_status_ == 0) {
+    hudson::DecodeHeaderNumbers(bytes, &rec);
+    HeaderFromRecord(rec);
+    // The texts go straight into the header in hand.
+    DecodeLengthTextInto(bytes + hudson::kHdrFromOffset, hudson::kNameLimit, &header_.from);
+    DecodeLengthTextInto(bytes + hudson::kHdrToOffset, hudson::kNameLimit, &header_.to);
+    DecodeLengthTextInto(bytes + hudson::kHdrSubjectOffset, hudson::kSubjectLimit,
+                         &header_.subject);
+    DecodeLengthTextInto(bytes + hudson::kHdrDateOffset, hudson::kDateLimit, &header_.date_text);
+    DecodeLengthTextInto(bytes + hudson::kHdrTimeOffset, hudson::kTimeLimit, &header_.time_text);
+    load_status_ = ReadTextOf(rec);
+  }
   if (load_status_ != 0) {
     // Nothing of the message stays in hand.
-    bool echo_pending = header_.echo_pending;
     header_ = MsgHeader();
     header_.echo_pending = echo_pending;
     text_.Clear();
@@ -164,9 +186,42 @@ void HudsonMsgBase::LoadHeader() {
     last_status_ = load_status_;
     return;
   }
-  HeaderFromRecord(rec);
   hudson::ScanAddressLines(text_.data(), text_.readable_size(), &header_.orig, &header_.dest);
   text_.Rewind();
+}
+
+namespace {
+
+bool IsDigitAt(const std::string& s, size_t pos) { return s[pos] >= '0' && s[pos] <= '9'; }
+
+uint16_t TwoDigitsAt(const std::string& s, size_t pos) {
+  return static_cast<uint16_t>((s[pos] - '0') * 10 + (s[pos + 1] - '0'));
+}
+
+}  // namespace
+
+DateTimeRec HudsonMsgBase::GetDateTime() {
+  const std::string& date = header_.date_text;
+  const std::string& time = header_.time_text;
+  // Texts as this driver writes them are read in place; any others the
+  // general way.
+  if (header_.written_full || date.size() != 8 || time.size() != 5) {
+    return HeaderMsgBase::GetDateTime();
+  }
+  for (size_t pos : {0, 1, 3, 4, 6, 7}) {
+    if (!IsDigitAt(date, pos)) return HeaderMsgBase::GetDateTime();
+  }
+  for (size_t pos : {0, 1, 3, 4}) {
+    if (!IsDigitAt(time, pos)) return HeaderMsgBase::GetDateTime();
+  }
+  DateTimeRec dt;
+  const uint16_t yy = TwoDigitsAt(date, 6);
+  dt.year = static_cast<uint16_t>(yy + (yy < 80 ? 2000 : 1900));
+  dt.month = TwoDigitsAt(date, 0);
+  dt.day = TwoDigitsAt(date, 3);
+  dt.hour = TwoDigitsAt(time, 0);
+  dt.minute = TwoDigitsAt(time, 3);
+  return dt;
 }
 
 MailKind HudsonMsgBase::GetMailKind() {
@@ -191,6 +246,7 @@ void HudsonMsgBase::FindFirstTo(const std::string& name1, const std::string& nam
 void HudsonMsgBase::FindNextTo() {
   found_to_ = false;
   if (!open_ || closed_) return;
+  FlushGathered();
   const int64_t kWindow = static_cast<int64_t>(to_window_.size() / hudson::kToEntrySize);
   for (;; ++to_next_) {
     if (to_next_ < to_base_ || to_next_ >= to_base_ + to_count_) {

@@ -47,7 +47,22 @@ void EncodeToEntry(const std::string& name, uint8_t* p) {
 
 std::string DecodeToEntry(const uint8_t* p) { return DecodeLengthText(p, kNameLimit); }
 
+namespace {
+
+// A text of `capacity` characters: its length byte, then its characters.
+void EncodeText(uint8_t* field, size_t capacity, std::string_view s) {
+  const size_t n = std::min({s.size(), capacity, size_t{255}});
+  field[0] = static_cast<uint8_t>(n);
+  if (n > 0) std::memcpy(field + 1, s.data(), n);
+}
+
+}  // namespace
+
 void EncodeHeader(const HudsonHeader& h, uint8_t* p) {
+  EncodeHeader(h, HeaderTexts{h.time, h.date, h.to, h.from, h.subject}, p);
+}
+
+void EncodeHeader(const HudsonHeader& h, const HeaderTexts& texts, uint8_t* p) {
   std::memset(p, 0, kHeaderSize);
   EncodeU16(p + kHdrNumberOffset, h.number);
   EncodeU16(p + kHdrReplyToOffset, h.reply_to);
@@ -65,11 +80,11 @@ void EncodeHeader(const HudsonHeader& h, uint8_t* p) {
   p[kHdrMsgAttrOffset] = h.msg_attr;
   p[kHdrNetAttrOffset] = h.net_attr;
   p[kHdrBoardOffset] = h.board;
-  EncodeLengthText(p + kHdrTimeOffset, kTimeLimit, h.time);
-  EncodeLengthText(p + kHdrDateOffset, kDateLimit, h.date);
-  EncodeLengthText(p + kHdrToOffset, kNameLimit, h.to);
-  EncodeLengthText(p + kHdrFromOffset, kNameLimit, h.from);
-  EncodeLengthText(p + kHdrSubjectOffset, kSubjectLimit, h.subject);
+  EncodeText(p + kHdrTimeOffset, kTimeLimit, texts.time);
+  EncodeText(p + kHdrDateOffset, kDateLimit, texts.date);
+  EncodeText(p + kHdrToOffset, kNameLimit, texts.to);
+  EncodeText(p + kHdrFromOffset, kNameLimit, texts.from);
+  EncodeText(p + kHdrSubjectOffset, kSubjectLimit, texts.subject);
 }
 
 HudsonHeader DecodeHeader(const uint8_t* p) {
@@ -79,6 +94,15 @@ HudsonHeader DecodeHeader(const uint8_t* p) {
 }
 
 void DecodeHeaderInto(const uint8_t* p, HudsonHeader* h) {
+  DecodeHeaderNumbers(p, h);
+  DecodeLengthTextInto(p + kHdrTimeOffset, kTimeLimit, &h->time);
+  DecodeLengthTextInto(p + kHdrDateOffset, kDateLimit, &h->date);
+  DecodeLengthTextInto(p + kHdrToOffset, kNameLimit, &h->to);
+  DecodeLengthTextInto(p + kHdrFromOffset, kNameLimit, &h->from);
+  DecodeLengthTextInto(p + kHdrSubjectOffset, kSubjectLimit, &h->subject);
+}
+
+void DecodeHeaderNumbers(const uint8_t* p, HudsonHeader* h) {
   h->number = DecodeU16(p + kHdrNumberOffset);
   h->reply_to = DecodeU16(p + kHdrReplyToOffset);
   h->next_reply = DecodeU16(p + kHdrNextReplyOffset);
@@ -95,11 +119,6 @@ void DecodeHeaderInto(const uint8_t* p, HudsonHeader* h) {
   h->msg_attr = p[kHdrMsgAttrOffset];
   h->net_attr = p[kHdrNetAttrOffset];
   h->board = p[kHdrBoardOffset];
-  DecodeLengthTextInto(p + kHdrTimeOffset, kTimeLimit, &h->time);
-  DecodeLengthTextInto(p + kHdrDateOffset, kDateLimit, &h->date);
-  DecodeLengthTextInto(p + kHdrToOffset, kNameLimit, &h->to);
-  DecodeLengthTextInto(p + kHdrFromOffset, kNameLimit, &h->from);
-  DecodeLengthTextInto(p + kHdrSubjectOffset, kSubjectLimit, &h->subject);
 }
 
 }  // namespace hudson

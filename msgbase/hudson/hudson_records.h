@@ -57,6 +57,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace msgbase {
 namespace hudson {
@@ -186,11 +187,20 @@ struct HudsonHeader {
   std::string subject;  // up to 72
 };
 
+// The texts of a header, wherever they are kept.
+struct HeaderTexts {
+  std::string_view time, date, to, from, subject;
+};
+
 // Writes all 187 bytes; the bytes after each text are zero.
 void EncodeHeader(const HudsonHeader& h, uint8_t* p);
+// The same with the texts of `texts` instead of those of `h`.
+void EncodeHeader(const HudsonHeader& h, const HeaderTexts& texts, uint8_t* p);
 HudsonHeader DecodeHeader(const uint8_t* p);
 // The same into a record in hand, whose texts keep the room they have.
 void DecodeHeaderInto(const uint8_t* p, HudsonHeader* h);
+// Every field but the texts.
+void DecodeHeaderNumbers(const uint8_t* p, HudsonHeader* h);
 
 // --- text block ---
 constexpr size_t kBlockSize = 256;

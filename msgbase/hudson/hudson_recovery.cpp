@@ -18,8 +18,7 @@ namespace msgbase {
 namespace hudson {
 
 bool CountsInStep(int64_t index, int64_t to_entries, int64_t headers) {
-  return (headers == index || headers == index + 1) && to_entries >= index &&
-         to_entries <= headers;
+  return index <= to_entries && to_entries <= headers && headers - index <= kMaxBatchMessages;
 }
 
 }  // namespace hudson

@@ -25,8 +25,12 @@ TEST(HudsonCountsInStepTest, OnlyWhatAStoreLeavesIsInStep) {
     bool in_step;
   } cases[] = {
       {0, 0, 0, true},  {5, 5, 5, true},  {5, 5, 6, true},  {5, 6, 6, true},
-      {5, 5, 7, false}, {6, 5, 5, false}, {5, 6, 5, false}, {5, 4, 5, false},
+      {6, 5, 5, false}, {5, 6, 5, false}, {5, 4, 5, false},
       {5, 7, 6, false}, {0, 0, 1, true},  {1, 0, 0, false},
+      // A batch stopped between its headers, to-entries and index entries.
+      {5, 5, 7, true},  {5, 6, 7, true},  {5, 7, 7, true},  {5, 8, 7, false},
+      {5, 5, 5 + hudson::kMaxBatchMessages, true},
+      {5, 5, 6 + hudson::kMaxBatchMessages, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.in_step, hudson::CountsInStep(c.index, c.to_entries, c.headers))
@@ -174,6 +178,73 @@ TEST_F(HudsonRecoveryTest, AStoreStoppedAnywhereLeavesABaseThatTakesMore) {
       EXPECT_EQ(want.size(), info.board_active[2]);
       EXPECT_EQ(1, info.board_active[3]);
       EXPECT_EQ(0, info.board_active[4]);
+      const size_t messages = want.size() + 1;
+      EXPECT_EQ(messages * hudson::kHeaderSize, ReadWholeFile(File("msghdr.bbs")).size());
+      EXPECT_EQ(messages * hudson::kToEntrySize, ReadWholeFile(File("msgtoidx.bbs")).size());
+      EXPECT_EQ(messages * hudson::kIndexEntrySize, ReadWholeFile(File("msgidx.bbs")).size());
+    }
+  }
+}
+
+// A batch gathered under the caller's lock, stopped after any number of
+// bytes of any of its writes: the base opens with the messages before it
+// and those of the batch whose index entries are whole, each whole, and
+// the next writer takes the next numbers.
+TEST_F(HudsonRecoveryTest, ABatchStoppedAnywhereLeavesAWholePrefix) {
+  {
+    auto base = Open(3);
+    auto other = Open(4);
+    ASSERT_EQ(0, Post(*base, "one"));
+    ASSERT_EQ(0, Post(*other, "elsewhere"));
+  }
+  std::vector<std::string> before, after;
+  for (const char* name : kStoreOrder) before.push_back(ReadWholeFile(File(name)));
+  const std::vector<std::string> batch = {"two", "three", "four"};
+  {
+    auto base = Open(3);
+    ASSERT_TRUE(base->LockBase());
+    for (const std::string& tag : batch) ASSERT_EQ(0, Post(*base, tag));
+    ASSERT_EQ(3, base->GatheredCount());
+    ASSERT_TRUE(base->UnlockBase());
+  }
+  for (const char* name : kStoreOrder) after.push_back(ReadWholeFile(File(name)));
+
+  const size_t kFiles = sizeof kStoreOrder / sizeof kStoreOrder[0];
+  for (size_t stage = 0; stage < kFiles; ++stage) {
+    const size_t added = after[stage].size() - before[stage].size();
+    std::vector<size_t> cuts = {0, 1, added / 2, added - 1, added};
+    if (stage == kFiles - 1) cuts = {added};  // the counters: one write
+    for (size_t cut : cuts) {
+      SCOPED_TRACE(std::string("stopped in ") + kStoreOrder[stage] + " after " +
+                   std::to_string(cut) + " of " + std::to_string(added) + " bytes");
+      for (size_t f = 0; f < kFiles; ++f) {
+        std::string bytes = f < stage ? after[f] : before[f];
+        if (f == stage) bytes = after[f].substr(0, before[f].size() + cut);
+        WriteWholeFile(File(kStoreOrder[f]), bytes);
+      }
+      // The messages of the batch whose index entries are whole.
+      size_t in = 0;
+      if (std::string(kStoreOrder[stage]) == "msgidx.bbs") in = cut / hudson::kIndexEntrySize;
+      if (stage == kFiles - 1) in = batch.size();
+      std::vector<std::string> want = {"Message one"};
+      for (size_t i = 0; i < in; ++i) want.push_back("Message " + batch[i]);
+      const int32_t high = 2 + static_cast<int32_t>(in);
+      {
+        auto reader = Open(3);
+        EXPECT_EQ(want, Walk(*reader));
+        EXPECT_EQ(high, reader->HighestNumber());
+      }
+      auto writer = Open(3);
+      ASSERT_TRUE(writer->LockBase());
+      ASSERT_EQ(0, Post(*writer, "five"));
+      EXPECT_EQ(high + 1, writer->CurrentNumber());
+      ASSERT_TRUE(writer->UnlockBase());
+      want.push_back("Message five");
+      EXPECT_EQ(want, Walk(*writer));
+      hudson::HudsonInfo info = Info();
+      EXPECT_EQ(high + 1, info.high_number);
+      EXPECT_EQ(want.size() + 1, info.active);
+      EXPECT_EQ(want.size(), info.board_active[2]);
       const size_t messages = want.size() + 1;
       EXPECT_EQ(messages * hudson::kHeaderSize, ReadWholeFile(File("msghdr.bbs")).size());
       EXPECT_EQ(messages * hudson::kToEntrySize, ReadWholeFile(File("msgtoidx.bbs")).size());

@@ -43,25 +43,55 @@ PointLine KindOf(const uint8_t* p, size_t n) {
   return PointLine::kNone;
 }
 
+bool EndsWord(uint8_t c) { return c == ' ' || c == kLf || c == kSoftCr; }
+
+// A word of plain digits at line[*i], "zone:net/node" or
+// "zone:net/node.point" with 1 to 9 digits a part, read at once as the
+// general address reader reads it (each part kept as its low 16 bits);
+// *i is then the end of the word. False for any other word, which goes to
+// the general reader; *i is then within the word.
+bool ReadPlainAddress(const uint8_t* line, size_t n, size_t* i, NetAddr* addr) {
+  static constexpr uint8_t kSeparators[] = {':', '/', '.'};
+  uint16_t parts[4] = {0, 0, 0, 0};
+  size_t at = *i;
+  for (int p = 0; p < 4; ++p) {
+    const size_t start = at;
+    uint32_t value = 0;
+    while (at < n && at - start < 9 && line[at] >= '0' && line[at] <= '9') {
+      value = value * 10 + static_cast<uint32_t>(line[at] - '0');
+      ++at;
+    }
+    *i = at;
+    if (at == start) return false;
+    parts[p] = static_cast<uint16_t>(value);
+    if (at == n || EndsWord(line[at])) {
+      if (p < 2) return false;
+      *addr = NetAddr{parts[0], parts[1], parts[2], parts[3]};
+      return true;
+    }
+    if (p == 3 || line[at] != kSeparators[p]) return false;
+    ++at;
+  }
+  return false;
+}
+
 // The two words after the tag, each read by the general address reader.
 bool ParseIntlWords(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig) {
-  std::string_view words[2];
+  NetAddr parsed[2];
   size_t i = kTagSize;
-  for (std::string_view& word : words) {
+  for (NetAddr& addr : parsed) {
     while (i < n && line[i] == ' ') ++i;
-    size_t start = i;
-    while (i < n && line[i] != ' ' && line[i] != kLf && line[i] != kSoftCr) ++i;
-    word = std::string_view(reinterpret_cast<const char*>(line + start), i - start);
-    if (word.find(':') == std::string_view::npos || word.find('/') == std::string_view::npos) {
+    const size_t start = i;
+    if (ReadPlainAddress(line, n, &i, &addr)) continue;
+    while (i < n && !EndsWord(line[i])) ++i;
+    const std::string_view word(reinterpret_cast<const char*>(line + start), i - start);
+    if (word.find(':') == std::string_view::npos || word.find('/') == std::string_view::npos ||
+        !ParseNetAddr(word, NetAddr(), &addr)) {
       return false;
     }
   }
-  NetAddr d, o;
-  if (!ParseNetAddr(words[0], NetAddr(), &d) || !ParseNetAddr(words[1], NetAddr(), &o)) {
-    return false;
-  }
-  *dest = d;
-  *orig = o;
+  *dest = parsed[0];
+  *orig = parsed[1];
   return true;
 }
 
@@ -70,10 +100,14 @@ bool ParseIntlWords(const uint8_t* line, size_t n, NetAddr* dest, NetAddr* orig)
 size_t BlocksFor(size_t n) { return n == 0 ? 1 : (n + kBlockChars - 1) / kBlockChars; }
 
 void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out) {
+  out->resize(BlocksFor(n) * kBlockSize);
+  TextToBlocksAt(text, n, out->data());
+}
+
+void TextToBlocksAt(const uint8_t* text, size_t n, uint8_t* out) {
   const size_t count = BlocksFor(n);
-  out->resize(count * kBlockSize);
   for (size_t b = 0; b < count; ++b) {
-    uint8_t* block = out->data() + b * kBlockSize;
+    uint8_t* block = out + b * kBlockSize;
     const size_t done = b * kBlockChars;
     const size_t take = std::min(kBlockChars, n - done);
     block[0] = static_cast<uint8_t>(take);

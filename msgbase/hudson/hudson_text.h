@@ -24,6 +24,8 @@ size_t BlocksFor(size_t n);
 // zero. `out` is resized to BlocksFor(n) * 256 bytes (its room is kept for
 // the next text).
 void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out);
+// The same into the BlocksFor(n) * 256 bytes at `out`.
+void TextToBlocksAt(const uint8_t* text, size_t n, uint8_t* out);
 
 // Gathers the characters of `count` blocks (count * 256 bytes at
 // `blocks`), each block contributing its used count of characters, into

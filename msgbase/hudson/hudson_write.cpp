@@ -35,17 +35,6 @@ const FlagBit kNetAttrBits[] = {
     {kFlagIsReceipt, hudson::kNetIsReceipt}, {kFlagFileReq, hudson::kNetFileReq},
 };
 
-// Makes `rec` a blank record whose texts keep the room they have.
-void BlankRecord(HudsonHeader* rec) {
-  HudsonHeader blank;
-  for (std::string HudsonHeader::*text :
-       {&HudsonHeader::time, &HudsonHeader::date, &HudsonHeader::to, &HudsonHeader::from,
-        &HudsonHeader::subject}) {
-    blank.*text = std::move(rec->*text);
-  }
-  *rec = std::move(blank);
-}
-
 // The size of an open file in bytes, or the failing status.
 Status SizeOf(const FileRec& f, int64_t* size) {
   *size = FileSizeRecords(f);
@@ -175,9 +164,38 @@ void HudsonMsgBase::SetTimeText(const std::string& time) {
   t[2] = ':';
 }
 
+namespace {
+
+// Two digits of v (below 100) at p.
+void PutTwoDigits(uint16_t v, char* p) {
+  p[0] = static_cast<char>('0' + v / 10);
+  p[1] = static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+void HudsonMsgBase::SetDateTime(const DateTimeRec& when) {
+  // Parts of more than two digits, or a format that keeps more than the
+  // texts, go the general way.
+  if (when.month > 99 || when.day > 99 || when.hour > 99 || when.minute > 99 ||
+      profile().second_step != 0) {
+    HeaderMsgBase::SetDateTime(when);
+    return;
+  }
+  std::string& date = header_.date_text;
+  date.assign("00-00-00");
+  PutTwoDigits(when.month, &date[0]);
+  PutTwoDigits(when.day, &date[3]);
+  PutTwoDigits(static_cast<uint16_t>(when.year % 100), &date[6]);
+  std::string& time = header_.time_text;
+  time.assign("00:00");
+  PutTwoDigits(when.hour, &time[0]);
+  PutTwoDigits(when.minute, &time[3]);
+}
+
 // --- the header record ---
 
-void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
+void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec, bool texts) const {
   rec->reply_to = static_cast<uint16_t>(header_.reply_to);
   rec->next_reply = static_cast<uint16_t>(header_.next_reply);
   rec->dest_net = header_.dest.Net;
@@ -189,6 +207,7 @@ void HudsonMsgBase::RecordFromHeader(HudsonHeader* rec) const {
   rec->cost = header_.cost;
   rec->msg_attr = static_cast<uint8_t>(BitsFromFlags(header_.flags, kMsgAttrBits, rec->msg_attr));
   rec->net_attr = static_cast<uint8_t>(BitsFromFlags(header_.flags, kNetAttrBits, 0));
+  if (!texts) return;
   rec->time = header_.time_text;
   rec->date = header_.date_text;
   rec->to = header_.to;
@@ -202,11 +221,6 @@ void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
   // attribute marks.
   header_.echo_pending = (rec.msg_attr & (hudson::kMsgEchoPending | hudson::kMsgNetPending)) != 0;
   loaded_attr_ = rec.msg_attr;
-  header_.from = rec.from;
-  header_.to = rec.to;
-  header_.subject = rec.subject;
-  header_.date_text = rec.date;
-  header_.time_text = rec.time;
   header_.cost = rec.cost;
   header_.reply_to = rec.reply_to;
   header_.next_reply = rec.next_reply;
@@ -223,15 +237,11 @@ void HudsonMsgBase::HeaderFromRecord(const HudsonHeader& rec) {
 
 Status HudsonMsgBase::WriteMessage() {
   if (!open_ || closed_) return kInvalidHandle;
-  try {
-    // The text is stored as it was put, its last line ended or not.
-    hudson::TextToBlocks(text_.data(), text_.position(), &blocks_);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
   HudsonHeader& rec = stored_rec_;
-  BlankRecord(&rec);
-  RecordFromHeader(&rec);
+  rec.msg_attr = 0;  // the bits without a setter start clear
+  // A message gathered under the caller's lock takes its texts straight
+  // from the header in hand.
+  RecordFromHeader(&rec, !locked_);
   rec.msg_attr &= static_cast<uint8_t>(~(hudson::kMsgDeleted | hudson::kMsgNetPending |
                                          hudson::kMsgNetMail | hudson::kMsgEchoPending));
   if (mail_kind_ == EchoMail && header_.echo_pending) rec.msg_attr |= hudson::kMsgEchoPending;
@@ -248,9 +258,12 @@ Status HudsonMsgBase::WriteMessage() {
     took_lock = true;
   }
   int64_t position = 0;
+  // Under the caller's lock the message is gathered; the batch commits
+  // when the caller unlocks.
+  const bool gather = !took_lock;
   bool commit_now = g_hudson_commit_writes && took_lock;
-  Status status = StoreLocked(&rec, blocks_, commit_now, &position);
-  if (status == 0 && g_hudson_commit_writes && !took_lock) commit_pending_ = true;
+  Status status = StoreLocked(&rec, commit_now, gather, &position);
+  if (status == 0 && gather && batch_.bytes() >= kBatchBytes) status = WriteBatch();
   if (took_lock) {
     // The counters were written with the message; release the byte.
     locked_ = false;
@@ -268,8 +281,22 @@ Status HudsonMsgBase::WriteMessage() {
   return 0;
 }
 
-Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>& blocks,
-                                  bool commit_now, int64_t* position) {
+Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, bool commit_now, bool gather,
+                                  int64_t* position) {
+  // The text is stored as it was put, its last line ended or not.
+  const int64_t count = static_cast<int64_t>(hudson::BlocksFor(text_.position()));
+  if (gather && batch_.count > 0) {
+    if (info_.high_number >= hudson::kHighestMessageNumber) return kStatusNumbersExhausted;
+    // The next message of a batch goes right after the last one gathered.
+    const int64_t h = batch_.first_pos + batch_.count;
+    const int64_t first_block = batch_.txt.end() / static_cast<int64_t>(hudson::kBlockSize);
+    if (first_block + count > static_cast<int64_t>(hudson::kMaxTextBlocks)) {
+      return kStatusTextFileFull;
+    }
+    NumberRecord(rec, first_block, count);
+    *position = h;
+    return Gather(*rec, h);
+  }
   // Under a lock that the caller holds, the sizes stay as this object's
   // own stores left them.
   int64_t sizes[kFileCount] = {};
@@ -298,19 +325,26 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   const int64_t file_blocks = (sizes[kTxt] + static_cast<int64_t>(hudson::kBlockSize) - 1) /
                               static_cast<int64_t>(hudson::kBlockSize);
   const int64_t first_block = std::max(text_end_, file_blocks);
-  const int64_t count = static_cast<int64_t>(blocks.size() / hudson::kBlockSize);
   if (first_block + count > static_cast<int64_t>(hudson::kMaxTextBlocks)) {
     return kStatusTextFileFull;
   }
+  if (gather) {
+    s = BeginBatch(sizes, h, file_blocks, first_block);
+    if (s != 0) return s;
+    NumberRecord(rec, first_block, count);
+    *position = h;
+    return Gather(*rec, h);
+  }
 
-  rec->number = static_cast<uint16_t>(info_.high_number + 1);
-  rec->first_block = static_cast<uint16_t>(first_block);
-  rec->block_count = static_cast<uint16_t>(count);
-  rec->times_read = 0;
+  try {
+    hudson::TextToBlocks(text_.data(), text_.position(), &blocks_);
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
+  const std::vector<uint8_t>& blocks = blocks_;
+  NumberRecord(rec, first_block, count);
   const hudson::HudsonInfo old_info = info_;
-  info_.high_number = rec->number;
-  ++info_.active;
-  ++info_.board_active[rec->board - 1];
+  CountIn(*rec);
 
   std::string export_path;
   int64_t export_size = -1;
@@ -328,9 +362,9 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
     const bool received = (rec->msg_attr & hudson::kMsgReceived) != 0;
     s = WriteRecords(h, *rec, received ? hudson::kReceivedMark : rec->to, rec->number);
   }
-  if (s == 0 && header_.echo_pending && (mail_kind_ == EchoMail || mail_kind_ == NetMail)) {
-    s = AppendExportEntry(mail_kind_ == EchoMail ? "echomail.bbs" : "netmail.bbs",
-                          static_cast<uint16_t>(h), commit_now, &export_path, &export_size);
+  if (s == 0 && Exported()) {
+    s = AppendExportEntry(ExportListName(), static_cast<uint16_t>(h), commit_now, &export_path,
+                          &export_size);
   }
   if (s == 0) s = WriteInfo(info_);
   if (s != 0) {
@@ -339,15 +373,7 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
     // Back to the files as they were before this message.
     for (FileId id : {kIdx, kToIdx, kHdr, kTxt}) CutTo(files_[id], sizes[id]);
     ForgetReadAhead();
-    if (export_size >= 0) {
-      FileRec f;
-      BindFile(f, export_path);
-      f.mode = platform::kReadWriteDenyNone;
-      if (OpenRetry(f, 1)) {
-        CutTo(f, export_size);
-        CloseFileRec(f);
-      }
-    }
+    if (export_size >= 0) CutExportList(export_path, export_size);
     info_ = old_info;
     WriteInfo(info_);
     return s;
@@ -361,6 +387,27 @@ Status HudsonMsgBase::StoreLocked(HudsonHeader* rec, const std::vector<uint8_t>&
   if (scanned_headers_ == h) scanned_headers_ = h + 1;
   *position = h;
   return 0;
+}
+
+void HudsonMsgBase::NumberRecord(HudsonHeader* rec, int64_t first_block, int64_t blocks) const {
+  rec->number = static_cast<uint16_t>(info_.high_number + 1);
+  rec->first_block = static_cast<uint16_t>(first_block);
+  rec->block_count = static_cast<uint16_t>(blocks);
+  rec->times_read = 0;
+}
+
+void HudsonMsgBase::CountIn(const HudsonHeader& rec) {
+  info_.high_number = rec.number;
+  ++info_.active;
+  ++info_.board_active[rec.board - 1];
+}
+
+bool HudsonMsgBase::Exported() const {
+  return header_.echo_pending && (mail_kind_ == EchoMail || mail_kind_ == NetMail);
+}
+
+const char* HudsonMsgBase::ExportListName() const {
+  return mail_kind_ == EchoMail ? "echomail.bbs" : "netmail.bbs";
 }
 
 Status HudsonMsgBase::WriteRecords(int64_t pos, const HudsonHeader& rec,
@@ -387,6 +434,14 @@ Status HudsonMsgBase::WriteRecords(int64_t pos, const HudsonHeader& rec,
 Status HudsonMsgBase::AppendExportEntry(const std::string& name, uint16_t position,
                                         bool commit, std::string* path,
                                         int64_t* old_size) {
+  uint8_t entry[2];
+  EncodeU16(entry, position);
+  return AppendExportEntries(name, entry, sizeof entry, commit, path, old_size);
+}
+
+Status HudsonMsgBase::AppendExportEntries(const std::string& name, const uint8_t* entries,
+                                          size_t n, bool commit, std::string* path,
+                                          int64_t* old_size) {
   std::string dir = dir_;
   if (!g_hudson_export_dir.empty()) {
     dir = g_hudson_export_dir;
@@ -403,15 +458,23 @@ Status HudsonMsgBase::AppendExportEntry(const std::string& name, uint16_t positi
   if (!OpenRetry(f, 1)) return f.status;
   int64_t size = 0;
   Status s = SizeOf(f, &size);
-  uint8_t entry[2];
-  EncodeU16(entry, position);
-  if (s == 0) s = hudson::WriteAt(f, size, entry, sizeof entry);
+  if (s == 0) s = hudson::WriteAt(f, size, entries, n);
   if (s == 0 && commit) CommitFile(f);
   Status c = CloseFileRec(f);
   if (s == 0) s = c;
   *path = f.handle.path().empty() ? f.name : f.handle.path();
   *old_size = size;
   return s;
+}
+
+void HudsonMsgBase::CutExportList(const std::string& path, int64_t size) {
+  FileRec f;
+  BindFile(f, path);
+  f.mode = platform::kReadWriteDenyNone;
+  if (OpenRetry(f, 1)) {
+    CutTo(f, size);
+    CloseFileRec(f);
+  }
 }
 
 void HudsonMsgBase::ForgetReadAhead() {
@@ -424,6 +487,7 @@ void HudsonMsgBase::ForgetReadAhead() {
 
 void HudsonMsgBase::RewriteHeader() {
   if (!open_ || closed_) return;
+  FlushGathered();
   HudsonHeader rec;
   Status s = ReadHeaderAt(current_, &rec);
   if (s != 0) {
@@ -444,6 +508,7 @@ void HudsonMsgBase::RewriteHeader() {
 
 void HudsonMsgBase::DeleteCurrent() {
   if (!open_ || closed_) return;
+  FlushGathered();
   bool took_lock = false;
   if (!locked_) {
     if (!LockBase()) {

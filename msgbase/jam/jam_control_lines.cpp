@@ -35,7 +35,7 @@ const char* PrefixOf(uint16_t id) {
   }
 }
 
-void AppendLine(const Subfield& sf, std::string* out) {
+void AppendLine(const SubfieldView& sf, std::string* out) {
   const char* prefix = PrefixOf(sf.id);
   const size_t prefix_len = std::strlen(prefix);
   size_t n = 0;
@@ -48,16 +48,12 @@ void AppendLine(const Subfield& sf, std::string* out) {
   p[prefix_len + n] = static_cast<char>(kCr);
 }
 
-bool IsOtherControl(const Subfield& sf) {
+bool IsOtherControl(const SubfieldView& sf) {
   if (sf.id == kSfFlags || sf.id == kSfTzUtc) return true;
   std::string unused;
   return sf.id == kSfKludge && AddressLineOf(sf.data, &unused) == AddressLine::kNone;
 }
 
-void AppendMarked(const std::string& line, std::string* out) {
-  *out += line;
-  *out += static_cast<char>(kCr);
-}
 
 constexpr char kSeenBy[] = "SEEN-BY";
 constexpr size_t kSeenByLen = sizeof kSeenBy - 1;
@@ -90,29 +86,54 @@ ControlLines ControlLinesOf(const std::vector<Subfield>& subfields) {
 }
 
 void ControlLinesOf(const std::vector<Subfield>& subfields, ControlLines* out) {
-  for (uint16_t link : {kSfMsgId, kSfReplyId, kSfPid}) {
-    for (const Subfield& sf : subfields) {
-      if (sf.id == link) AppendLine(sf, &out->before);
-    }
-  }
-  for (const Subfield& sf : subfields) {
-    if (IsOtherControl(sf)) AppendLine(sf, &out->before);
-  }
-  for (uint16_t trailing : {kSfSeenBy, kSfPath}) {
-    for (const Subfield& sf : subfields) {
-      if (sf.id == trailing) AppendLine(sf, &out->after);
-    }
-  }
+  std::vector<SubfieldView> views;
+  for (const Subfield& sf : subfields) views.push_back({sf.id, sf.data});
+  ControlLinesOf(views, out);
 }
 
+void ControlLinesOf(const std::vector<SubfieldView>& subfields, ControlLines* out) {
+  // Most headers hold one or two of these kinds: a walk for a kind only
+  // when the first walk saw it.
+  bool msgid = false, reply = false, pid = false, others = false, seen_by = false, path = false;
+  for (const SubfieldView& sf : subfields) {
+    msgid |= sf.id == kSfMsgId;
+    reply |= sf.id == kSfReplyId;
+    pid |= sf.id == kSfPid;
+    others |= sf.id == kSfFlags || sf.id == kSfTzUtc || sf.id == kSfKludge;
+    seen_by |= sf.id == kSfSeenBy;
+    path |= sf.id == kSfPath;
+  }
+  auto append_all = [&subfields](uint16_t id, std::string* to) {
+    for (const SubfieldView& sf : subfields) {
+      if (sf.id == id) AppendLine(sf, to);
+    }
+  };
+  if (msgid) append_all(kSfMsgId, &out->before);
+  if (reply) append_all(kSfReplyId, &out->before);
+  if (pid) append_all(kSfPid, &out->before);
+  if (others) {
+    for (const SubfieldView& sf : subfields) {
+      if (IsOtherControl(sf)) AppendLine(sf, &out->before);
+    }
+  }
+  if (seen_by) append_all(kSfSeenBy, &out->after);
+  if (path) append_all(kSfPath, &out->after);
+}
+
+// The INTL line is written in place, as IntlLine makes it; the point
+// lines are rare.
 void AddressLinesOf(const NetAddr& orig, const NetAddr& dest, bool intl, std::string* out) {
   if (intl && orig.Zone != 0 && dest.Zone != 0) {
     // An INTL line names two nodes; the points go in FMPT and TOPT.
-    AppendMarked(IntlLine({dest.Zone, dest.Net, dest.Node, 0}, {orig.Zone, orig.Net, orig.Node, 0}),
-                 out);
+    *out += static_cast<char>(kKludgeMark);
+    *out += "INTL ";
+    AppendNetAddr({dest.Zone, dest.Net, dest.Node, 0}, *out);
+    *out += ' ';
+    AppendNetAddr({orig.Zone, orig.Net, orig.Node, 0}, *out);
+    *out += static_cast<char>(kCr);
   }
-  if (orig.Point != 0) AppendMarked(FmptLine(orig.Point), out);
-  if (dest.Point != 0) AppendMarked(ToptLine(dest.Point), out);
+  if (orig.Point != 0) *out += FmptLine(orig.Point) + static_cast<char>(kCr);
+  if (dest.Point != 0) *out += ToptLine(dest.Point) + static_cast<char>(kCr);
 }
 
 // The lines are walked from the end of the text back, and only as far as

@@ -32,6 +32,7 @@ struct ControlLines {
 ControlLines ControlLinesOf(const std::vector<Subfield>& subfields);
 // The same appended to out->before and out->after.
 void ControlLinesOf(const std::vector<Subfield>& subfields, ControlLines* out);
+void ControlLinesOf(const std::vector<SubfieldView>& subfields, ControlLines* out);
 
 // The address lines the two addresses imply, each ended by a carriage
 // return, appended to *out: INTL "<dest> <orig>" without points when

@@ -10,7 +10,7 @@ namespace jam {
 void JamFile::Forget() {
   size_ = -1;
   pos_ = -1;
-  window_.clear();
+  window_len_ = 0;
   window_start_ = 0;
 }
 
@@ -31,7 +31,7 @@ Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead)
   *got = 0;
   if (n == 0) return 0;
   uint8_t* dst = static_cast<uint8_t*>(out);
-  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_len_);
   // Wholly inside the window, or ending at the end of the file within it.
   if (at >= window_start_ && at + static_cast<int64_t>(n) <= window_end) {
     std::memcpy(dst, window_.data() + (at - window_start_), n);
@@ -49,7 +49,7 @@ Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead)
   }
   Status s = Fill(at);
   if (s != 0) return s;
-  *got = std::min<size_t>(n, window_.size());
+  *got = std::min<size_t>(n, window_len_);
   std::memcpy(dst, window_.data(), *got);
   return 0;
 }
@@ -57,7 +57,7 @@ Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead)
 Status JamFile::View(int64_t at, size_t n, const uint8_t** p, size_t* got) {
   *got = 0;
   n = std::min(n, window_size_);
-  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_len_);
   if (at < window_start_ || at + static_cast<int64_t>(n) > window_end) {
     Status s = Fill(at);
     if (s != 0) return s;
@@ -65,12 +65,14 @@ Status JamFile::View(int64_t at, size_t n, const uint8_t** p, size_t* got) {
   // After a fill the window starts at `at`; it may hold less than n.
   const size_t offset = static_cast<size_t>(at - window_start_);
   *p = window_.data() + offset;
-  *got = std::min(n, window_.size() - offset);
+  *got = std::min(n, window_len_ - offset);
   return 0;
 }
 
 Status JamFile::Fill(int64_t at) {
-  window_.resize(window_size_);
+  // The room is taken once and kept: a fill reads over it.
+  if (window_.size() < window_size_) window_.resize(window_size_);
+  window_len_ = 0;
   window_start_ = at;
   Status s = SeekTo(at);
   uint32_t count = 0;
@@ -78,7 +80,7 @@ Status JamFile::Fill(int64_t at) {
     s = rec_.status;
   }
   pos_ = s == 0 ? at + count : -1;
-  window_.resize(s == 0 ? count : 0);
+  window_len_ = s == 0 ? count : 0;
   if (s != 0) return s;
   if (size_ >= 0 && at + count > size_) size_ = at + count;
   return 0;
@@ -87,8 +89,8 @@ Status JamFile::Fill(int64_t at) {
 Status JamFile::WriteAt(int64_t at, const void* p, size_t n) {
   if (n == 0) return 0;
   // Bytes written over the window are no longer what it holds.
-  const int64_t window_end = window_start_ + static_cast<int64_t>(window_.size());
-  if (at < window_end && at + static_cast<int64_t>(n) > window_start_) window_.clear();
+  const int64_t window_end = window_start_ + static_cast<int64_t>(window_len_);
+  if (at < window_end && at + static_cast<int64_t>(n) > window_start_) window_len_ = 0;
   Status s = SeekTo(at);
   if (s == 0 && !WriteBlockRetry(rec_, p, static_cast<uint32_t>(n))) s = rec_.status;
   if (s != 0) {
@@ -102,7 +104,7 @@ Status JamFile::WriteAt(int64_t at, const void* p, size_t n) {
 }
 
 Status JamFile::CutTo(int64_t size) {
-  window_.clear();
+  window_len_ = 0;
   Status s = SeekTo(size);
   if (s == 0) s = TruncateHere(rec_);
   size_ = s == 0 ? size : -1;

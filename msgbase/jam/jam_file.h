@@ -55,7 +55,10 @@ class JamFile {
   size_t window_size_;
   int64_t size_ = -1;  // known size, -1 unknown
   int64_t pos_ = -1;   // file position, -1 unknown
+  // The window: window_len_ bytes of window_ hold the file's bytes from
+  // window_start_ on.
   std::vector<uint8_t> window_;
+  size_t window_len_ = 0;
   int64_t window_start_ = 0;
 };
 

@@ -7,9 +7,41 @@
 namespace msgbase {
 namespace jam {
 
-bool AddressParser::Parse(const std::string& text, NetAddr* out) {
+namespace {
+
+// An address of plain digits, "Z:N/F" or "Z:N/F.P" with one to nine
+// digits a part, read as ParseNetAddr reads it (each part's low 16 bits);
+// false for anything else.
+bool ParsePlainAddress(std::string_view t, NetAddr* out) {
+  constexpr char kSeparators[3] = {':', '/', '.'};
+  uint32_t parts[4] = {0, 0, 0, 0};
+  size_t i = 0;
+  for (int k = 0; k < 4; ++k) {
+    const size_t start = i;
+    uint32_t v = 0;
+    while (i < t.size() && i - start < 9 && t[i] >= '0' && t[i] <= '9') {
+      v = v * 10 + static_cast<uint32_t>(t[i] - '0');
+      ++i;
+    }
+    if (i == start) return false;
+    parts[k] = v;
+    if (i == t.size()) {
+      if (k < 2) return false;
+      *out = NetAddr{static_cast<uint16_t>(parts[0]), static_cast<uint16_t>(parts[1]),
+                     static_cast<uint16_t>(parts[2]), static_cast<uint16_t>(parts[3])};
+      return true;
+    }
+    if (k == 3 || t[i] != kSeparators[k]) return false;
+    ++i;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool AddressParser::Parse(std::string_view text, NetAddr* out) {
   if (!valid_ || text != text_) {
-    ok_ = ParseNetAddr(text, NetAddr(), &addr_);
+    ok_ = ParsePlainAddress(text, &addr_) || ParseNetAddr(text, NetAddr(), &addr_);
     text_ = text;
     valid_ = true;
   }
@@ -19,26 +51,39 @@ bool AddressParser::Parse(const std::string& text, NetAddr* out) {
 
 const std::string& AddressFormatter::Format(const NetAddr& addr) {
   if (!valid_ || addr != addr_) {
-    text_ = FormatNetAddr(addr);
+    text_.clear();
+    AppendNetAddr(addr, text_);
     addr_ = addr;
     valid_ = true;
   }
   return text_;
 }
 
-void WrittenTexts::Format(uint32_t seconds, std::string* date, std::string* time) {
+void WrittenTexts::Format(uint32_t seconds, std::string* date, std::string* time,
+                          DateTimeRec* dt) {
   static const std::string kDateMask = "MM-DD-YY";
-  static const std::string kTimeMask = "HH:II";
-  const DateTimeRec dt = UnixToDateTime(static_cast<int64_t>(seconds));
-  if (!valid_ || dt.year != year_ || dt.month != month_ || dt.day != day_) {
-    date_ = FormatDateMask(dt, kDateMask);
-    year_ = dt.year;
-    month_ = dt.month;
-    day_ = dt.day;
+  constexpr uint32_t kSecondsPerDay = 86400;
+  const uint32_t day_number = seconds / kSecondsPerDay;
+  if (!valid_ || day_number != day_number_) {
+    day_ = UnixToDateTime(static_cast<int64_t>(day_number) * kSecondsPerDay);
+    date_ = FormatDateMask(day_, kDateMask);
+    day_number_ = day_number;
     valid_ = true;
   }
   *date = date_;
-  *time = FormatDateMask(dt, kTimeMask);
+  const uint32_t in_day = seconds % kSecondsPerDay;
+  const uint32_t hour = in_day / 3600, minute = in_day % 3600 / 60;
+  // The hour padded with a blank, the minute with a zero.
+  const char text[5] = {hour < 10 ? ' ' : static_cast<char>('0' + hour / 10),
+                        static_cast<char>('0' + hour % 10), ':',
+                        static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
+  time->assign(text, sizeof text);
+  if (dt != nullptr) {
+    *dt = day_;
+    dt->hour = static_cast<uint16_t>(hour);
+    dt->minute = static_cast<uint16_t>(minute);
+    dt->second = static_cast<uint16_t>(in_day % 60);
+  }
 }
 
 namespace {

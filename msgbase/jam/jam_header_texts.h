@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
+#include "msgbase/core/date_text.h"
 #include "msgbase/core/net_addr.h"
 
 namespace msgbase {
@@ -16,7 +18,7 @@ namespace jam {
 // ParseNetAddr(text, NetAddr(), out) and its result.
 class AddressParser {
  public:
-  bool Parse(const std::string& text, NetAddr* out);
+  bool Parse(std::string_view text, NetAddr* out);
 
  private:
   bool valid_ = false;
@@ -37,14 +39,17 @@ class AddressFormatter {
 };
 
 // The header's date ("MM-DD-YY") and time ("HH:II", the hour padded with
-// a blank) of `seconds` since 1970; the date is remembered for its day.
+// a blank) of `seconds` since 1970, and with `dt` the value they show;
+// the day is remembered with its date.
 class WrittenTexts {
  public:
-  void Format(uint32_t seconds, std::string* date, std::string* time);
+  void Format(uint32_t seconds, std::string* date, std::string* time,
+              DateTimeRec* dt = nullptr);
 
  private:
   bool valid_ = false;
-  uint16_t year_ = 0, month_ = 0, day_ = 0;
+  uint32_t day_number_ = 0;  // days since 1970
+  DateTimeRec day_;
   std::string date_;
 };
 

@@ -16,8 +16,11 @@ namespace {
 // never outlives the value it belongs to.
 
 TEST(JamHeaderTextsTest, AddressParserAnswersAsParseNetAddr) {
-  const char* const texts[] = {"2:250/1",  "2:250/1", "2:250/2", "2:250/2.7", "nonsense",
-                               "nonsense", "",        "2:250/1@fidonet", "2:250/1", "250/1"};
+  const char* const texts[] = {
+      "2:250/1",     "2:250/1",        "2:250/2",     "2:250/2.7",   "nonsense",   "nonsense",
+      "",            "2:250/1@fidonet", "2:250/1",    "250/1",       "2:250/1.0",  "2:250/1.",
+      "2:250/",      "2:/1",           " 2:250/1",    "2:250/1 ",    "65536:1/70000", "2:250/1.x",
+      "123456789:1/1", "1234567890:1/1", "2:250/1.2.3", "2:250:1/1", "2:250/1.5@x", "-1:1/1"};
   AddressParser parser;
   for (const char* text : texts) {
     NetAddr want, got;
@@ -43,9 +46,13 @@ TEST(JamHeaderTextsTest, WrittenTextsAnswerAsTheDateMasks) {
   for (uint32_t t : times) {
     DateTimeRec dt = UnixToDateTime(t);
     std::string date, time;
-    texts.Format(t, &date, &time);
+    DateTimeRec shown;
+    texts.Format(t, &date, &time, &shown);
     EXPECT_EQ(FormatDateMask(dt, "MM-DD-YY"), date) << t;
     EXPECT_EQ(FormatDateMask(dt, "HH:II"), time) << t;
+    for (const char* mask : {"YYYY-MM-DD", "HH:II:SS"}) {
+      EXPECT_EQ(FormatDateMask(dt, mask), FormatDateMask(shown, mask)) << t;
+    }
   }
 }
 

@@ -22,6 +22,7 @@ int64_t FindUser(const std::vector<uint8_t>& bytes, uint32_t user) {
 }  // namespace
 
 int32_t JamMsgBase::GetLastRead(int32_t user) {
+  FlushFirst();
   std::vector<uint8_t> bytes;
   status_ = LoadWholeFile(FileName(kLastReadExt), &bytes);
   if (status_ != 0) return 0;

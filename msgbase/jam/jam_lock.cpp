@@ -98,10 +98,14 @@ void JamMsgBase::ReleaseLock() {
   status_ = s != 0 ? s : u;
 }
 
+// Every UnlockBase of the caller writes what was gathered; the base header
+// goes back when the outermost one releases the lock.
 bool JamMsgBase::UnlockBase() {
+  const Status flushed = WriteBatch();
   if (lock_depth_ > 0) --lock_depth_;
-  if (lock_depth_ > 0 || !lock_held_) return true;
+  if (lock_depth_ > 0 || !lock_held_) return flushed == 0;
   ReleaseLock();
+  if (flushed != 0) status_ = flushed;
   return status_ == 0;
 }
 

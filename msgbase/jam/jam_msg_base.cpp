@@ -33,7 +33,10 @@ LineReaderRules JamLineRules() {
 JamMsgBase::JamMsgBase()
     : HeaderMsgBase(Profile(), 0, JamLineRules()) {}
 
-JamMsgBase::~JamMsgBase() { ReleaseLock(); }
+JamMsgBase::~JamMsgBase() {
+  WriteBatch();
+  ReleaseLock();
+}
 
 void JamMsgBase::SetBasePath(const std::string& path) { base_path_ = path; }
 
@@ -79,9 +82,9 @@ Status JamMsgBase::OpenBase() {
 
 Status JamMsgBase::CloseBase() {
   if (!open_) return 0;
+  Status first = WriteBatch();
   ReleaseLock();
   lock_depth_ = 0;
-  Status first = 0;
   for (JamFile* f : {&jhr_, &jdt_, &jdx_}) {
     f->Forget();
     Status s = CloseFileRec(f->rec());
@@ -93,6 +96,7 @@ Status JamMsgBase::CloseBase() {
 
 Status JamMsgBase::DamageStatus() {
   if (!open_) return kInvalidHandle;
+  if (!FlushFirst()) return status_;
   Status s = FindFloors();
   text_floor_ = -1;  // looked at again under the lock
   return s;

@@ -19,6 +19,16 @@
 // not deleted, and the programs name it. Walks and searches go on with the
 // next message either way.
 //
+// Under a lock the caller holds (LockBase before the writes, as the
+// converter does), WriteMessage gathers: the new texts, headers and index
+// entries are laid out in memory after the files' ends, exactly where a
+// store of each would put them, and written in three large writes (texts,
+// headers, entries) when they reach kBatchBytes, at Flush, UnlockBase and
+// CloseBase, and before anything reads, rewrites or deletes a stored
+// message (jam_batch.cpp). A batch that cannot be written whole is cut off
+// the files again and forgotten, with the counters, floors and numbers it
+// took. The base header still goes back once, when the lock is released.
+//
 // Byte 0 of the .jhr is the area's update lock. The base header is read
 // whole when the lock is taken and written back before it is released, so
 // a caller holding LockBase over many writes (the converter) pays for it
@@ -55,6 +65,7 @@
 
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
+#include "msgbase/core/write_batch.h"
 #include "msgbase/jam/jam_control_lines.h"
 #include "msgbase/jam/jam_file.h"
 #include "msgbase/jam/jam_header_texts.h"
@@ -72,7 +83,8 @@ constexpr int64_t kLastNumber = 0x7FFFFFFF - 1;
 class JamMsgBase : public HeaderMsgBase {
  public:
   JamMsgBase();
-  // Writes the base header back and releases the lock if still held.
+  // Writes what is gathered and the base header back, and releases the
+  // lock if still held.
   ~JamMsgBase() override;
 
   // --- the area ---
@@ -123,7 +135,7 @@ class JamMsgBase : public HeaderMsgBase {
   bool FoundTo() override { return found_to_; }
   int32_t HighestNumber() override;
   uint16_t AreaNumber() override { return 0; }
-  int32_t ActiveCount() override { return static_cast<int32_t>(base_.ActiveMsgs); }
+  int32_t ActiveCount() override;
   Status LoadStatus() override { return load_status_; }
   // 5000 when the .jhr or .jdt is cut short of the last live message: a
   // new header or text would be taken for the rest of it.
@@ -143,6 +155,10 @@ class JamMsgBase : public HeaderMsgBase {
   // --- last read ---
   int32_t GetLastRead(int32_t user) override;
   void SetLastRead(int32_t user, int32_t number) override;
+
+  // --- gathered writes (jam_batch.cpp) ---
+  Status Flush() override;
+  int32_t GatheredCount() override { return gathered_; }
 
   // The status of the driver's last file operation (0: success).
   Status status() const { return status_; }
@@ -183,15 +199,16 @@ class JamMsgBase : public HeaderMsgBase {
   // The header of message `number` into stored_ and its subfields into
   // *subfields; 0 or a LoadStatus code. *offset receives the header's
   // offset in the .jhr.
+  // The subfields are read in place: valid until the .jhr is read again.
   Status ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
-                    std::vector<jam::Subfield>* subfields);
+                    std::vector<jam::SubfieldView>* subfields);
   // The subfields of SubfieldLen `len` at `at` in the .jhr, as far as the
   // file holds them.
-  Status ReadSubfields(int64_t at, uint32_t len, std::vector<jam::Subfield>* subfields);
-  Status LoadText(const std::vector<jam::Subfield>& subfields);
-  void ReadStoredAddressLine(const std::string& data);
-  void FillHeader(const std::vector<jam::Subfield>& subfields);
-  static void ParseAddress(const std::string& data, jam::AddressParser* parser, NetAddr* out);
+  Status ReadSubfields(int64_t at, uint32_t len, std::vector<jam::SubfieldView>* subfields);
+  Status LoadText(const std::vector<jam::SubfieldView>& subfields);
+  void ReadStoredAddressLine(std::string_view data);
+  void FillHeader(const std::vector<jam::SubfieldView>& subfields);
+  static void ParseAddress(std::string_view data, jam::AddressParser* parser, NetAddr* out);
 
   // --- writing (jam_write.cpp) ---
   jam::MessageHeader ComposeHeader();
@@ -199,12 +216,30 @@ class JamMsgBase : public HeaderMsgBase {
   // put, with the SEEN-BY lines taken off the end of the text (into
   // seen_by_) before the first PATH.
   void TakeControlSubfields();
-  // Stores record_, whose fixed part *h fills in.
-  Status StoreLocked(jam::MessageHeader* h);
+  // Stores the new message, whose header's fixed part *h fills in: into
+  // the files, or with `gather` into the batch.
+  Status StoreLocked(jam::MessageHeader* h, bool gather);
+  // The header record of the new message at `out`: the fixed part `h`,
+  // then control_ and fixed_.
+  void EncodeRecord(const jam::MessageHeader& h, uint8_t* out) const;
   // Where new texts and headers may start by the headers from the last
   // live message's on: into text_floor_ and header_floor_. 5000 when the
   // .jhr or .jdt is cut short of the last live message.
   Status FindFloors();
+
+  // --- gathering (jam_batch.cpp) ---
+  // Whether WriteMessage gathers: the caller holds the lock.
+  bool Gathering() const { return lock_depth_ > 0 && lock_held_ && base_read_whole_; }
+  // Notes what a batch that begins now must restore when it is dropped;
+  // the runs begin at the files' ends.
+  void BeginBatch(int64_t jdt_size, int64_t jhr_size, int64_t jdx_size);
+  // Writes the batch: texts, headers, then index entries. On failure cuts
+  // the files back and drops it (DropBatch).
+  Status WriteBatch();
+  void DropBatch();
+  // Writes the batch before a stored message is read or changed; false
+  // when that failed (status_ tells why).
+  bool FlushFirst() { return gathered_ == 0 || WriteBatch() == 0; }
 
   std::string base_path_;
   // Read-ahead: a window of headers, one of texts; the index has its own.
@@ -222,9 +257,9 @@ class JamMsgBase : public HeaderMsgBase {
   Status load_status_ = 0;
   bool kludges_in_text_ = false;
   Status status_ = 0;
-  // The subfields of the header last read, kept between messages so that
-  // their room is reused.
-  std::vector<jam::Subfield> subfields_;
+  // The subfields of the header last read, in place in the .jhr's window
+  // (or subfield_bytes_); the vector's room is kept between messages.
+  std::vector<jam::SubfieldView> subfields_;
   // The control lines put around the text in hand, kept likewise.
   jam::ControlLines control_lines_;
   // Subfields too long for the header file's window, read here.
@@ -255,17 +290,35 @@ class JamMsgBase : public HeaderMsgBase {
     int64_t jdx = -1;
   } counted_;
 
-  // The control lines of the message being composed, as subfields.
+  // The gathered messages: how many, the bytes to append to each file,
+  // and what the area was when the batch began.
+  int32_t gathered_ = 0;
+  AppendRun jdt_run_, jhr_run_, jdx_run_;
+  struct BatchStart {
+    int64_t jdt = 0, jhr = 0, jdx = 0;  // the files' sizes
+    jam::BaseHeader base;
+    int64_t text_floor = -1, header_floor = -1;
+    int32_t current = 0;
+  } batch_start_;
+
+  // The control lines of the message being composed, as subfields: the
+  // first kludge_count_ of kludges_, whose room is kept for the next
+  // message, and the line last put, parsed.
   std::vector<jam::Subfield> kludges_;
+  size_t kludge_count_ = 0;
+  jam::KludgeSubfield parsed_kludge_;
+  // The recipient last stored and its name CRC.
+  std::string to_name_;
+  uint32_t to_name_crc_ = jam::kNoCrc;
   uint32_t msgid_crc_ = jam::kNoCrc;
   uint32_t reply_crc_ = jam::kNoCrc;
   // What WriteMessage composes, kept between messages so that their room
   // is reused: the subfields in order, the texts they point into, and the
-  // header record.
+  // header record when it is written alone.
   std::vector<std::string> seen_by_;
   std::vector<jam::SubfieldRef> control_;
   std::vector<jam::SubfieldRef> fixed_;
-  std::string record_;
+  std::vector<uint8_t> record_;
 
   // Turning the header's numbers into texts and back (jam_header_texts.h).
   jam::WrittenTexts written_texts_;

@@ -514,13 +514,15 @@ TEST_F(JamLockTest, ANestedLockTakesWhatTheOuterOneCouldNot) {
   EXPECT_EQ(0, other.Lock(0, 1));
   ASSERT_EQ(0, other.Unlock(0, 1));
 
-  // Nested locks: the base header is read at the outer one and written
-  // once, at the last UnlockBase.
+  // Nested locks: the base header is read at the outer one; the inner
+  // UnlockBase writes the gathered message and the counters with it, and
+  // the lock is kept until the last UnlockBase.
   EXPECT_TRUE(b->LockBase());
   EXPECT_TRUE(b->LockBase());
   Write(*b, "All", "two");
+  EXPECT_EQ(1u, U32At(File(".jhr"), 12));  // gathered, not yet written
   EXPECT_TRUE(b->UnlockBase());
-  EXPECT_EQ(1u, U32At(File(".jhr"), 12));
+  EXPECT_EQ(2u, U32At(File(".jhr"), 12));
   EXPECT_EQ(33, other.Lock(0, 1));
   EXPECT_TRUE(b->UnlockBase());
   EXPECT_EQ(2u, U32At(File(".jhr"), 12));

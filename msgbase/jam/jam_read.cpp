@@ -35,11 +35,13 @@ int64_t JamMsgBase::HighestFor(int64_t number) {
 }
 
 int32_t JamMsgBase::HighestNumber() {
+  FlushFirst();
   int64_t highest = static_cast<int64_t>(base_.BaseMsgNum) + EntryCount(true) - 1;
   return static_cast<int32_t>(std::min(highest, kLastNumber));
 }
 
 bool JamMsgBase::SeekFound() {
+  FlushFirst();
   return open_ && current_ >= static_cast<int64_t>(base_.BaseMsgNum) &&
          current_ <= HighestFor(current_);
 }
@@ -47,6 +49,7 @@ bool JamMsgBase::SeekFound() {
 // A walk from 1 (or below) starts at the first message, also when the
 // base number is 0.
 void JamMsgBase::SeekFirst(int32_t number) {
+  FlushFirst();
   int64_t first = number <= 1 ? static_cast<int64_t>(base_.BaseMsgNum)
                               : std::max<int64_t>(number, base_.BaseMsgNum);
   current_ = static_cast<int32_t>(std::min<int64_t>(first - 1, std::numeric_limits<int32_t>::max()));
@@ -54,12 +57,14 @@ void JamMsgBase::SeekFirst(int32_t number) {
 }
 
 void JamMsgBase::SeekNext() {
+  FlushFirst();
   if (current_ <= HighestFor(current_) && current_ < std::numeric_limits<int32_t>::max()) {
     ++current_;
   }
 }
 
 void JamMsgBase::SeekPrior() {
+  FlushFirst();
   if (current_ >= static_cast<int64_t>(base_.BaseMsgNum) &&
       current_ > std::numeric_limits<int32_t>::min()) {
     --current_;
@@ -67,7 +72,7 @@ void JamMsgBase::SeekPrior() {
 }
 
 Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
-                              std::vector<Subfield>* subfields) {
+                              std::vector<SubfieldView>* subfields) {
   stored_ = MessageHeader();
   IndexEntry entry;
   int64_t k = static_cast<int64_t>(number) - base_.BaseMsgNum;
@@ -92,7 +97,7 @@ Status JamMsgBase::ReadHeader(int32_t number, int64_t margin, uint32_t* offset,
   return 0;
 }
 
-Status JamMsgBase::ReadSubfields(int64_t at, uint32_t len, std::vector<Subfield>* subfields) {
+Status JamMsgBase::ReadSubfields(int64_t at, uint32_t len, std::vector<SubfieldView>* subfields) {
   const uint8_t* p = nullptr;
   size_t got = 0;
   Status s = jhr_.View(at, len, &p, &got);
@@ -114,30 +119,26 @@ Status JamMsgBase::ReadSubfields(int64_t at, uint32_t len, std::vector<Subfield>
 }
 
 // An address subfield as far as its first 128 characters.
-void JamMsgBase::ParseAddress(const std::string& data, AddressParser* parser, NetAddr* out) {
-  if (data.size() <= kAddressLimit) {
-    parser->Parse(data, out);
-  } else {
-    parser->Parse(data.substr(0, kAddressLimit), out);
-  }
+void JamMsgBase::ParseAddress(std::string_view data, AddressParser* parser, NetAddr* out) {
+  parser->Parse(data.substr(0, kAddressLimit), out);
 }
 
-void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
+void JamMsgBase::FillHeader(const std::vector<SubfieldView>& subfields) {
   header_.flags = FlagsFromBits(stored_.Attributes, kFlagBits);
   header_.deleted = (stored_.Attributes & kAttrDeleted) != 0;
   header_.echo_pending = true;
   header_.cost = static_cast<uint16_t>(stored_.Cost);
   header_.reply_to = static_cast<int32_t>(stored_.ReplyTo);
   header_.next_reply = static_cast<int32_t>(stored_.NextReply);
-  written_texts_.Format(stored_.WrittenTime, &header_.date_text, &header_.time_text);
-  header_.written = UnixToDateTime(stored_.WrittenTime);
+  written_texts_.Format(stored_.WrittenTime, &header_.date_text, &header_.time_text,
+                        &header_.written);
   header_.written_full = true;
   // The subject subfield is the subject; without one, an attach or a
   // request has its files' names, one a subfield, as its subject.
   bool have_subject = false;
   std::string files;
   intl_stored_ = false;
-  for (const Subfield& sf : subfields) {
+  for (const SubfieldView& sf : subfields) {
     switch (sf.id) {
       case kSfOrigAddr:
         ParseAddress(sf.data, &orig_parser_, &header_.orig);
@@ -178,7 +179,7 @@ void JamMsgBase::FillHeader(const std::vector<Subfield>& subfields) {
 
 // Other programs store INTL, TOPT and FMPT lines as subfields 2000: what
 // they give is read once the address subfields are in.
-void JamMsgBase::ReadStoredAddressLine(const std::string& data) {
+void JamMsgBase::ReadStoredAddressLine(std::string_view data) {
   std::string address_data;
   AddressLine kind = AddressLineOf(data, &address_data);
   if (kind == AddressLine::kNone) return;
@@ -193,7 +194,7 @@ MailKind JamMsgBase::GetMailKind() {
   return HeaderMsgBase::GetMailKind();
 }
 
-Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
+Status JamMsgBase::LoadText(const std::vector<SubfieldView>& subfields) {
   // The text must lie inside the .jdt before memory is taken for it.
   int64_t end = static_cast<int64_t>(stored_.TextOffset) + stored_.TextLength;
   if (end > jdt_.Size(false) && end > jdt_.Size(true)) return kStatusMessageDamaged;
@@ -237,6 +238,7 @@ Status JamMsgBase::LoadText(const std::vector<Subfield>& subfields) {
 void JamMsgBase::LoadHeader() {
   // Every field starts empty: a message without address subfields shows
   // no address, not the previous message's.
+  FlushFirst();
   header_.Clear();
   text_.Clear();
   last_wrapped_ = false;
@@ -270,6 +272,7 @@ void JamMsgBase::LoadHeader() {
 }
 
 void JamMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
+  FlushFirst();
   wanted1_ = UpperText(name1.substr(0, kSearchNameLimit));
   wanted2_ = UpperText(name2.substr(0, kSearchNameLimit));
   // Just before the first number, as far as a number can stand there.
@@ -287,6 +290,7 @@ void JamMsgBase::FindFirstTo(const std::string& name1, const std::string& name2)
 // the messages past the largest number a cursor holds, and a search that
 // finds nothing there must still end.
 void JamMsgBase::FindNextTo() {
+  FlushFirst();
   found_to_ = false;
   const int64_t highest = HighestNumber();
   int64_t number = std::max<int64_t>(static_cast<int64_t>(current_) + 1, base_.BaseMsgNum);
@@ -297,8 +301,8 @@ void JamMsgBase::FindNextTo() {
     }
     if (stored_.Attributes & (kAttrReceived | kAttrDeleted)) continue;
     std::string to;
-    for (const Subfield& sf : subfields_) {
-      if (sf.id == kSfReceiverName) to = sf.data.substr(0, kNameLimit);
+    for (const SubfieldView& sf : subfields_) {
+      if (sf.id == kSfReceiverName) to.assign(sf.data.substr(0, kNameLimit));
     }
     to = UpperText(to);
     if (to == wanted1_ || to == wanted2_) {

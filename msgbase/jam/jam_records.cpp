@@ -1,10 +1,10 @@
 #include "msgbase/jam/jam_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "msgbase/core/coding.h"
 #include "msgbase/core/crc32.h"
-#include "msgbase/core/text.h"
 
 namespace msgbase {
 namespace jam {
@@ -110,9 +110,18 @@ LastReadRec DecodeLastRead(const uint8_t* in) {
   return r;
 }
 
-uint32_t JamNameCrc(const std::string& name) {
+// Lowered a piece at a time into a small buffer, each piece one table walk.
+uint32_t JamNameCrc(std::string_view name) {
   uint32_t crc = 0xFFFFFFFF;
-  for (char c : name) crc = Crc32Update(static_cast<uint8_t>(LowerChar(c)), crc);
+  uint8_t lowered[64];
+  for (size_t at = 0; at < name.size(); at += sizeof lowered) {
+    const size_t n = std::min(sizeof lowered, name.size() - at);
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t c = static_cast<uint8_t>(name[at + i]);
+      lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c - 'A' + 'a') : c;
+    }
+    crc = Crc32Update(lowered, n, crc);
+  }
   return crc;
 }
 

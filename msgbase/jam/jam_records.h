@@ -65,6 +65,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgbase/core/header_fields.h"
 
@@ -214,7 +215,7 @@ LastReadRec DecodeLastRead(const uint8_t* in);
 // CRC-32 of the name with A-Z lowered, started from 0xFFFFFFFF and not
 // inverted: the key of the index and of the MSGID and REPLY links. The
 // empty name gives 0xFFFFFFFF.
-uint32_t JamNameCrc(const std::string& name);
+uint32_t JamNameCrc(std::string_view name);
 
 }  // namespace jam
 }  // namespace msgbase

@@ -75,7 +75,6 @@ TEST_F(JamStoreTest, AFailedStoreLeavesTheAreaAsItWas) {
       JamMsgBase b;
       b.SetBasePath(base());
       if (b.OpenBase() != 0) _exit(1);
-      b.LockBase();  // as the converter does
       Status s = 0;
       for (int i = 0; i < 1000 && s == 0; ++i) {
         b.StartNewMessage();
@@ -84,7 +83,6 @@ TEST_F(JamStoreTest, AFailedStoreLeavesTheAreaAsItWas) {
         b.PutText(std::string(c.text_size - 1, 't') + "\r");
         s = b.WriteMessage();
       }
-      b.UnlockBase();
       b.CloseBase();
       _exit(s == 0 ? 2 : 0);
     }

@@ -34,16 +34,44 @@ void DecodeSubfields(const uint8_t* p, size_t n, std::vector<Subfield>* out) {
   out->resize(count);
 }
 
+void DecodeSubfields(const uint8_t* p, size_t n, std::vector<SubfieldView>* out) {
+  out->clear();
+  ByteReader r(p, n);
+  while (r.remaining() >= kSubfieldHeaderSize) {
+    SubfieldView sf;
+    sf.id = r.U16();
+    r.U16();  // HiID
+    const uint32_t len = r.U32();
+    const size_t take = std::min<size_t>(len, r.remaining());
+    sf.data = std::string_view(reinterpret_cast<const char*>(r.Take(take)), take);
+    out->push_back(sf);
+    if (take < len) break;
+  }
+}
+
 size_t SubfieldSize(const Subfield& sf) { return kSubfieldHeaderSize + sf.data.size(); }
+
+namespace {
+// One subfield at p; where the next one goes.
+uint8_t* EncodeSubfieldAt(uint8_t* p, uint16_t id, const std::string& data) {
+  EncodeU16(p, id);
+  EncodeU16(p + 2, 0);
+  EncodeU32(p + 4, static_cast<uint32_t>(data.size()));
+  if (!data.empty()) std::memcpy(p + kSubfieldHeaderSize, data.data(), data.size());
+  return p + kSubfieldHeaderSize + data.size();
+}
+}  // namespace
 
 void AppendSubfield(uint16_t id, const std::string& data, std::string* out) {
   const size_t at = out->size();
   out->resize(at + kSubfieldHeaderSize + data.size());
-  uint8_t* p = reinterpret_cast<uint8_t*>(&(*out)[at]);
-  EncodeU16(p, id);
-  EncodeU16(p + 2, 0);
-  EncodeU32(p + 4, static_cast<uint32_t>(data.size()));
-  std::memcpy(p + kSubfieldHeaderSize, data.data(), data.size());
+  EncodeSubfieldAt(reinterpret_cast<uint8_t*>(&(*out)[at]), id, data);
+}
+
+size_t SubfieldsSize(const std::vector<SubfieldRef>& refs) {
+  size_t n = 0;
+  for (const SubfieldRef& sf : refs) n += kSubfieldHeaderSize + sf.data->size();
+  return n;
 }
 
 std::string EncodeSubfields(const std::vector<Subfield>& subfields) {
@@ -56,37 +84,42 @@ namespace {
 
 // True when `line` from `at` starts with the keyword as a whole word;
 // *rest is then where what follows it begins.
-bool StartsWithWord(const std::string& line, size_t at, const char* word, size_t* rest) {
-  size_t n = std::strlen(word);
-  if (line.compare(at, n, word) != 0) return false;
+bool StartsWithWord(std::string_view line, size_t at, const char* word, size_t* rest) {
+  // Most keywords are told apart by their first letter.
+  if (at >= line.size() || line[at] != word[0]) return false;
+  const size_t n = std::strlen(word);
+  if (at > line.size() || line.size() - at < n || std::memcmp(line.data() + at, word, n) != 0) {
+    return false;
+  }
   if (line.size() > at + n && line[at + n] != ':' && line[at + n] != ' ') return false;
   *rest = at + n;
   return true;
 }
 
 // KludgeData of line[from..) into *out.
-void KludgeDataAt(const std::string& line, size_t from, size_t limit, std::string* out) {
-  size_t start = line.find_first_not_of(": ", from);
-  if (start == std::string::npos) {
+void KludgeDataAt(std::string_view line, size_t from, size_t limit, std::string* out) {
+  size_t start = from;
+  while (start < line.size() && (line[start] == ':' || line[start] == ' ')) ++start;
+  if (start >= line.size()) {
     out->clear();
     return;
   }
   size_t end = line.size();
   while (end > start && line[end - 1] == ' ') --end;
-  out->assign(line, start, std::min(end - start, limit));
+  out->assign(line.data() + start, std::min(end - start, limit));
 }
 
 // line[from..) without the blanks around it into *out.
-void TrimmedAt(const std::string& line, size_t from, std::string* out) {
+void TrimmedAt(std::string_view line, size_t from, std::string* out) {
   size_t end = line.size();
   while (from < end && line[from] == ' ') ++from;
   while (end > from && line[end - 1] == ' ') --end;
-  out->assign(line, from, end - from);
+  out->assign(line.data() + from, end - from);
 }
 
 }  // namespace
 
-std::string KludgeData(const std::string& rest, size_t limit) {
+std::string KludgeData(std::string_view rest, size_t limit) {
   std::string data;
   KludgeDataAt(rest, 0, limit, &data);
   return data;
@@ -96,20 +129,20 @@ namespace {
 
 // The address line at line[at..), if it is one; *rest is where its data
 // begins.
-AddressLine AddressLineAt(const std::string& line, size_t at, size_t* rest) {
+AddressLine AddressLineAt(std::string_view line, size_t at, size_t* rest) {
   if (StartsWithWord(line, at, "INTL", rest)) return AddressLine::kIntl;
   if (StartsWithWord(line, at, "TOPT", rest)) return AddressLine::kTopt;
   if (StartsWithWord(line, at, "FMPT", rest)) return AddressLine::kFmpt;
   return AddressLine::kNone;
 }
 
-size_t AfterMark(const std::string& line) {
+size_t AfterMark(std::string_view line) {
   return !line.empty() && static_cast<uint8_t>(line[0]) == kKludgeMark ? 1 : 0;
 }
 
 }  // namespace
 
-AddressLine AddressLineOf(const std::string& line, std::string* data) {
+AddressLine AddressLineOf(std::string_view line, std::string* data) {
   size_t rest = 0;
   const AddressLine kind = AddressLineAt(line, AfterMark(line), &rest);
   if (kind != AddressLine::kNone) KludgeDataAt(line, rest, std::string::npos, data);
@@ -117,15 +150,26 @@ AddressLine AddressLineOf(const std::string& line, std::string* data) {
 }
 
 KludgeSubfield ParseKludgeLine(const std::string& line) {
-  const size_t at = AfterMark(line);
   KludgeSubfield k;
+  ParseKludgeLine(line, &k);
+  return k;
+}
+
+void ParseKludgeLine(const std::string& line, KludgeSubfield* out) {
+  const size_t at = AfterMark(line);
+  KludgeSubfield& k = *out;
   Subfield& sf = k.subfield;
+  sf.id = 0;
+  sf.data.clear();
+  k.address_data.clear();
+  k.is_msgid = false;
+  k.is_reply = false;
   size_t rest = 0;
   // Read for the address parts they give, and not kept.
   k.address = AddressLineAt(line, at, &rest);
   if (k.address != AddressLine::kNone) {
     KludgeDataAt(line, rest, std::string::npos, &k.address_data);
-    return k;
+    return;
   }
   struct Keyword {
     const char* word;
@@ -147,18 +191,23 @@ KludgeSubfield ParseKludgeLine(const std::string& line) {
       KludgeDataAt(line, rest, w.limit, &sf.data);
       k.is_msgid = w.id == kSfMsgId;
       k.is_reply = w.id == kSfReplyId;
-      return k;
+      return;
     }
   }
   sf.id = kSfKludge;
   TrimmedAt(line, at, &sf.data);
-  return k;
 }
 
 void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
                    std::string* out) {
   for (const SubfieldRef& sf : kludges) AppendSubfield(sf.id, *sf.data, out);
   for (const SubfieldRef& sf : fixed) AppendSubfield(sf.id, *sf.data, out);
+}
+
+void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
+                   uint8_t* out) {
+  for (const SubfieldRef& sf : kludges) out = EncodeSubfieldAt(out, sf.id, *sf.data);
+  for (const SubfieldRef& sf : fixed) out = EncodeSubfieldAt(out, sf.id, *sf.data);
 }
 
 }  // namespace jam

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgbase/core/address_lines.h"
@@ -39,6 +40,12 @@ struct Subfield {
   bool operator==(const Subfield& o) const { return id == o.id && data == o.data; }
 };
 
+// A subfield read in place: its data lies in the bytes it was read from.
+struct SubfieldView {
+  uint16_t id = 0;
+  std::string_view data;
+};
+
 // Walks the subfield area `p`, `n` bytes (the caller has already bounded
 // n by SubfieldLen and by what the file holds). A subfield whose
 // data runs past the area keeps only the bytes inside it; a subfield
@@ -46,6 +53,8 @@ struct Subfield {
 std::vector<Subfield> DecodeSubfields(const uint8_t* p, size_t n);
 // The same into *out, whose elements and their strings' room are reused.
 void DecodeSubfields(const uint8_t* p, size_t n, std::vector<Subfield>* out);
+// The same as views into p[0..n), valid as long as those bytes are.
+void DecodeSubfields(const uint8_t* p, size_t n, std::vector<SubfieldView>* out);
 
 // The stored bytes of the subfields, in order.
 std::string EncodeSubfields(const std::vector<Subfield>& subfields);
@@ -73,15 +82,17 @@ struct KludgeSubfield {
 // TOPT or FMPT line gives only `address` and `address_data`. Any other
 // line is kept whole as subfield 2000, trimmed of blanks.
 KludgeSubfield ParseKludgeLine(const std::string& line);
+// The same into *k, whose strings' room is reused.
+void ParseKludgeLine(const std::string& line, KludgeSubfield* k);
 
 // Whether a control line (with or without its leading byte 1, or the data
 // of a subfield 2000) is an INTL, TOPT or FMPT line; *data receives what
 // follows the keyword, cleaned as above.
-AddressLine AddressLineOf(const std::string& line, std::string* data);
+AddressLine AddressLineOf(std::string_view line, std::string* data);
 
 // The data of a keyword's line from what follows the keyword: leading ':'
 // and blanks, then trailing blanks removed; at most `limit` characters.
-std::string KludgeData(const std::string& rest, size_t limit = std::string::npos);
+std::string KludgeData(std::string_view rest, size_t limit = std::string::npos);
 
 // A subfield to be written: its identifier and its data, held elsewhere.
 struct SubfieldRef {
@@ -91,12 +102,17 @@ struct SubfieldRef {
 
 // Appends the stored bytes of one subfield to *out.
 void AppendSubfield(uint16_t id, const std::string& data, std::string* out);
+// The stored size of the subfields `refs`.
+size_t SubfieldsSize(const std::vector<SubfieldRef>& refs);
 
 // Appends the subfields of a new message to *out: the control lines'
 // subfields in the order they came, then `fixed` (names, subject,
 // addresses), every one of them whole.
 void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
                    std::string* out);
+// The same at `out`, which has room for the sizes of both.
+void EncodeInOrder(const std::vector<SubfieldRef>& kludges, const std::vector<SubfieldRef>& fixed,
+                   uint8_t* out);
 
 }  // namespace jam
 }  // namespace msgbase

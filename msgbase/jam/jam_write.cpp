@@ -1,6 +1,7 @@
 // Writing: composing a message, storing it, rewriting a stored header and
 // deleting a message.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "msgbase/core/coding.h"
@@ -31,11 +32,19 @@ uint32_t KindBit(MailKind kind) {
   return 0;
 }
 
+// Makes the next bytes added to `run` lie at `at` in the file: the first
+// bytes of a batch begin the run there, later ones follow those before
+// (with zeros between, as a write past the end would leave).
+void MoveRunTo(AppendRun* run, int64_t at) {
+  if (run->empty()) run->Begin(at);
+  if (at > run->end()) run->Grow(static_cast<size_t>(at - run->end()));
+}
+
 }  // namespace
 
 void JamMsgBase::StartNewMessage() {
   HeaderMsgBase::StartNewMessage();
-  kludges_.clear();
+  kludge_count_ = 0;
   msgid_crc_ = kNoCrc;
   reply_crc_ = kNoCrc;
   stored_ = jam::MessageHeader();
@@ -44,7 +53,8 @@ void JamMsgBase::StartNewMessage() {
 }
 
 void JamMsgBase::PutKludgeLine(const std::string& line) {
-  KludgeSubfield k = ParseKludgeLine(line);
+  KludgeSubfield& k = parsed_kludge_;
+  ParseKludgeLine(line, &k);
   // An address line only fills in the addresses; the reader makes it
   // again from them.
   if (k.address != AddressLine::kNone) {
@@ -53,7 +63,11 @@ void JamMsgBase::PutKludgeLine(const std::string& line) {
   }
   if (k.is_msgid) msgid_crc_ = JamNameCrc(k.subfield.data);
   if (k.is_reply) reply_crc_ = JamNameCrc(k.subfield.data);
-  kludges_.push_back(std::move(k.subfield));
+  // Into the room an earlier message's line left.
+  if (kludge_count_ == kludges_.size()) kludges_.emplace_back();
+  Subfield& sf = kludges_[kludge_count_++];
+  sf.id = k.subfield.id;
+  sf.data.swap(k.subfield.data);
 }
 
 jam::MessageHeader JamMsgBase::ComposeHeader() {
@@ -77,7 +91,8 @@ void JamMsgBase::TakeControlSubfields() {
   text_.SetPosition(kept);
   control_.clear();
   bool placed = false;
-  for (const Subfield& sf : kludges_) {
+  for (size_t i = 0; i < kludge_count_; ++i) {
+    const Subfield& sf = kludges_[i];
     if (!placed && sf.id == kSfPath) {
       for (const std::string& data : seen_by_) control_.push_back({kSfSeenBy, &data});
       placed = true;
@@ -106,34 +121,28 @@ Status JamMsgBase::WriteMessage() {
   const NetAddr none;
   if (header_.dest != none) fixed_.push_back({kSfDestAddr, &dest_format_.Format(header_.dest)});
   if (header_.orig != none) fixed_.push_back({kSfOrigAddr, &orig_format_.Format(header_.orig)});
-  // The record: the fixed part, filled in when the message is stored,
-  // then the subfields.
-  record_.assign(kMsgHeaderSize, '\0');
-  EncodeInOrder(control_, fixed_, &record_);
-  h.SubfieldLen = static_cast<uint32_t>(record_.size() - kMsgHeaderSize);
+  // The record, the fixed part and then the subfields, is laid out when
+  // the message is stored (EncodeRecord).
+  h.SubfieldLen = static_cast<uint32_t>(SubfieldsSize(control_) + SubfieldsSize(fixed_));
 
   if (!open_) return kInvalidHandle;
+  if (Gathering()) return StoreLocked(&h, true);
   Status s = 0;
   if (!LockBase()) {
     s = kAccessDenied;
   } else {
-    s = StoreLocked(&h);
+    s = StoreLocked(&h, false);
   }
   UnlockBase();
   return s;
 }
 
-Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
+Status JamMsgBase::StoreLocked(jam::MessageHeader* h, bool gather) {
   // Exact: the lock is held.
   const int64_t jdt_size = jdt_.Size(false);
   const int64_t jhr_size = jhr_.Size(false);
   const int64_t jdx_size = jdx_.Size(false);
   if (jdt_size < 0 || jhr_size < 0 || jdx_size < 0) return kAccessDenied;
-  const int64_t entry = jdx_size / static_cast<int64_t>(kIndexEntrySize);
-  const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + entry;
-  if (number > kLastNumber) return kStatusNumbersExhausted;
-  const size_t text_len = text_.position();
-  const size_t header_len = record_.size();
   // Never where a text an old header points at was: past the end of the
   // file and past those texts (a .jdt cut short leaves headers pointing
   // beyond its end).
@@ -145,39 +154,66 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
       return damage;
     }
   }
-  const int64_t text_at = std::max(jdt_size, text_floor_);
-  const int64_t header_at = std::max(jhr_size, header_floor_);
+  if (gather && gathered_ == 0) BeginBatch(jdt_size, jhr_size, jdx_size);
+  // The ends the files have with the gathered messages in them.
+  const int64_t jdt_end = gather && !jdt_run_.empty() ? jdt_run_.end() : jdt_size;
+  const int64_t jhr_end = gather && !jhr_run_.empty() ? jhr_run_.end() : jhr_size;
+  const int64_t entry = (gather ? jdx_run_.end() : jdx_size) / static_cast<int64_t>(kIndexEntrySize);
+  const int64_t number = static_cast<int64_t>(base_.BaseMsgNum) + entry;
+  if (number > kLastNumber) return kStatusNumbersExhausted;
+  const size_t text_len = text_.position();
+  const size_t header_len = kMsgHeaderSize + h->SubfieldLen;
+  const int64_t text_at = std::max(jdt_end, text_floor_);
+  const int64_t header_at = std::max(jhr_end, header_floor_);
   if (text_at + static_cast<int64_t>(text_len) > kMaxFileSize ||
       header_at + static_cast<int64_t>(header_len) > kMaxFileSize) {
     return kStatusTextFileFull;
   }
 
   // An empty text has no bytes to keep apart: it stays inside the file.
-  h->TextOffset = static_cast<uint32_t>(text_len == 0 ? jdt_size : text_at);
+  h->TextOffset = static_cast<uint32_t>(text_len == 0 ? jdt_end : text_at);
   h->TextLength = static_cast<uint32_t>(text_len);
   h->MsgNum = static_cast<uint32_t>(number);
-  EncodeMsgHeader(*h, reinterpret_cast<uint8_t*>(&record_[0]));
   IndexEntry e;
-  e.ToNameCrc = JamNameCrc(header_.to);
-  e.HeaderOffset = static_cast<uint32_t>(header_at);
-  uint8_t entry_bytes[kIndexEntrySize];
-  EncodeIndexEntry(e, entry_bytes);
-
-  // Text, header, then the index entry: until the entry is there, nothing
-  // leads to the rest.
-  Status s = jdt_.WriteAt(text_at, text_.data(), text_len);
-  if (s == 0) s = jhr_.WriteAt(header_at, record_.data(), record_.size());
-  if (s == 0) {
-    s = jdx_.WriteAt(entry * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
-                     sizeof entry_bytes);
+  if (header_.to != to_name_) {
+    to_name_ = header_.to;
+    to_name_crc_ = JamNameCrc(to_name_);
   }
-  if (s != 0) {
-    jdx_.CutTo(jdx_size);
-    jhr_.CutTo(jhr_size);
-    jdt_.CutTo(jdt_size);
-    index_.Clear();
-    status_ = s;
-    return s;
+  e.ToNameCrc = to_name_crc_;
+  e.HeaderOffset = static_cast<uint32_t>(header_at);
+  Status s = 0;
+  if (gather) {
+    if (text_len > 0) {
+      MoveRunTo(&jdt_run_, text_at);
+      jdt_run_.Add(text_.data(), text_len);
+    }
+    MoveRunTo(&jhr_run_, header_at);
+    const size_t record_at = jhr_run_.Grow(header_len);
+    EncodeRecord(*h, jhr_run_.data() + record_at);
+    const size_t entry_at = jdx_run_.Grow(kIndexEntrySize);
+    EncodeIndexEntry(e, jdx_run_.data() + entry_at);
+    ++gathered_;
+  } else {
+    record_.resize(header_len);
+    EncodeRecord(*h, record_.data());
+    uint8_t entry_bytes[kIndexEntrySize];
+    EncodeIndexEntry(e, entry_bytes);
+    // Text, header, then the index entry: until the entry is there,
+    // nothing leads to the rest.
+    s = jdt_.WriteAt(text_at, text_.data(), text_len);
+    if (s == 0) s = jhr_.WriteAt(header_at, record_.data(), record_.size());
+    if (s == 0) {
+      s = jdx_.WriteAt(entry * static_cast<int64_t>(kIndexEntrySize), entry_bytes,
+                       sizeof entry_bytes);
+    }
+    if (s != 0) {
+      jdx_.CutTo(jdx_size);
+      jhr_.CutTo(jhr_size);
+      jdt_.CutTo(jdt_size);
+      index_.Clear();
+      status_ = s;
+      return s;
+    }
   }
   base_.ActiveMsgs += 1;
   base_.ModCounter += 1;
@@ -189,7 +225,15 @@ Status JamMsgBase::StoreLocked(jam::MessageHeader* h) {
   have_loaded_ = true;
   current_ = loaded_number_;
   status_ = 0;
+  if (gather && jdt_run_.size() + jhr_run_.size() + jdx_run_.size() >= kBatchBytes) {
+    return WriteBatch();
+  }
   return 0;
+}
+
+void JamMsgBase::EncodeRecord(const jam::MessageHeader& h, uint8_t* out) const {
+  EncodeMsgHeader(h, out);
+  EncodeInOrder(control_, fixed_, out + kMsgHeaderSize);
 }
 
 // The headers are read from the one the last live entry leads to up to
@@ -240,6 +284,7 @@ Status JamMsgBase::FindFloors() {
 }
 
 void JamMsgBase::RewriteHeader() {
+  if (!FlushFirst()) return;
   if (!open_ || load_status_ != 0 || !have_loaded_) return;
   if (!LockBase()) {
     if (status_ == 0) status_ = kAccessDenied;
@@ -267,6 +312,7 @@ void JamMsgBase::RewriteHeader() {
 }
 
 void JamMsgBase::DeleteCurrent() {
+  if (!FlushFirst()) return;
   if (!open_ || load_status_ != 0 || !have_loaded_ || header_.deleted) return;
   if (!LockBase()) {
     UnlockBase();

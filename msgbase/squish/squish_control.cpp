@@ -80,16 +80,23 @@ std::string ControlAreaLines(const uint8_t* area, size_t size) {
 bool FitsControlArea(const std::string& line) {
   if (line.size() < 2 || static_cast<uint8_t>(line[0]) != kKludgeMark) return false;
   for (size_t i = 1; i < line.size(); ++i) {
+    // Every byte that ends a line or a control line is below 14.
     const uint8_t c = static_cast<uint8_t>(line[i]);
-    if (c == kKludgeMark || c == 0 || c == '\r' || c == '\n') return false;
+    if (c < 14 && (c == kKludgeMark || c == 0 || c == '\r' || c == '\n')) return false;
   }
-  return line.compare(0, 6, "\x01PATH:") != 0;
+  return line.size() < 6 || std::memcmp(line.data(), "\x01PATH:", 6) != 0;
 }
 
 // Most control lines are none of the three: the first word is looked at
 // in place, and only an address line is taken apart.
 void FillAddressesFromLine(const std::string& line, NetAddr* orig, NetAddr* dest) {
   if (line.empty() || static_cast<uint8_t>(line[0]) != kKludgeMark) return;
+  // The first word alone, before the line is split.
+  size_t key_at = 1;
+  while (key_at < line.size() && line[key_at] == ' ') ++key_at;
+  if (key_at + 4 >= line.size() || line[key_at + 4] != ' ') return;
+  const Word key{key_at, 4};
+  if (!IsKey(line, key, "INTL") && !IsKey(line, key, "TOPT") && !IsKey(line, key, "FMPT")) return;
   Word words[3];
   const size_t n = SplitWords(line, 1, words, 3);
   if (n < 2) return;

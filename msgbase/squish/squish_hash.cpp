@@ -9,11 +9,8 @@ uint32_t HashName(const std::string& name) {
     // ASCII letters only are folded, as LowerChar does.
     const uint8_t u = static_cast<uint8_t>(c);
     h = (h << 4) + (u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u);
-    uint32_t g = h & 0xF0000000u;
-    if (g != 0) {
-      h |= g >> 24;
-      h |= g;
-    }
+    // The top four bits are folded into bits 4 to 7 (and stay).
+    h |= (h >> 24) & 0xF0u;
   }
   return h & 0x7FFFFFFFu;
 }

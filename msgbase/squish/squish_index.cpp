@@ -19,7 +19,9 @@ using squish::kIndexEntrySize;
 //
 // The count may differ from the entries only as a write of this driver
 // cut short leaves it: one entry more (a message stored up to its entry,
-// not its count), or entries at the end that repeat earlier ones (a
+// not its count), entries more that follow the message chain on from the
+// last frame the base header names (a batch stored up to its entries, not
+// its base header), or entries at the end that repeat earlier ones (a
 // deletion that moved the entries down and was stopped before the index
 // was cut), which are not messages and are dropped. Any other difference
 // is damage: readers read the entries, writers refuse the base.
@@ -64,7 +66,20 @@ Status SquishMsgBase::ReadIndexEntries() {
   const size_t whole = index_.size();
   DropRepeatedTail();
   const uint64_t count = base_.MessageCount;
-  const bool explained = index_.size() == count || index_.size() == count + 1 ||
+  // Entries past the count that carry the message chain on from its last
+  // frame are messages whose base header was not written yet (one stored
+  // alone, or a whole batch): the header is made to end the chain at them.
+  const bool chained_tail = index_.size() > count && TailFollowsChain(static_cast<size_t>(count));
+  if (chained_tail) {
+    if (count == 0) base_.FirstFrame = index_.front().FrameOffset;
+    base_.LastFrame = index_.back().FrameOffset;
+    FrameHeader last;
+    if (ReadFrameHeader(base_.LastFrame, &last) == 0) {
+      const uint64_t end = uint64_t{base_.LastFrame} + frame_header_length_ + last.FrameLength;
+      if (end <= UINT32_MAX) base_.EndFrame = std::max<uint32_t>(base_.EndFrame, static_cast<uint32_t>(end));
+    }
+  }
+  const bool explained = index_.size() == count || index_.size() == count + 1 || chained_tail ||
                          (index_.size() < whole && whole == count);
   // A frame is written whole before anything leads to it: an entry whose
   // frame lies past the end of the data file (cut short, or the entry

@@ -14,6 +14,7 @@ constexpr int64_t kRecordSize = 4;
 }  // namespace
 
 int32_t SquishMsgBase::GetLastRead(int32_t user) {
+  Flush();
   if (user < 0) return 0;
   const std::string name = base_name_ + squish::kLastReadExt;
   const int64_t offset = kRecordSize * user;

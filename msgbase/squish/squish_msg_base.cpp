@@ -38,6 +38,7 @@ SquishMsgBase::SquishMsgBase() : HeaderMsgBase(Profile(), 1) {
 }
 
 SquishMsgBase::~SquishMsgBase() {
+  Flush();
   lock_.Release();
   CloseFiles();
 }
@@ -67,6 +68,7 @@ void SquishMsgBase::SetBasePath(const std::string& path) {
 
 Status SquishMsgBase::OpenBase() {
   if (!name_valid_) return kPathNotFound;
+  Flush();  // the state it reads afresh would forget a gathered batch
   Status s = OpenIndexFile();
   if (s != 0) return kShortRead;  // the index file cannot be opened
   s = OpenDataFile();
@@ -84,10 +86,12 @@ Status SquishMsgBase::OpenBase() {
   return 0;
 }
 
+// A batch that cannot be written is the status of the close.
 Status SquishMsgBase::CloseBase() {
+  Status s = Flush();
   if (locked_) UnlockBase();
   CloseFiles();
-  return 0;
+  return s;
 }
 
 // The data file is made last: while it is missing the base does not exist,
@@ -152,7 +156,8 @@ bool SquishMsgBase::LockBase() {
 
 bool SquishMsgBase::UnlockBase() {
   if (!locked_) return false;
-  Status s = Persist();
+  Status s = Flush();
+  if (s == 0) s = Persist();
   if (s != 0) last_status_ = s;
   lock_.Release();
   locked_ = false;

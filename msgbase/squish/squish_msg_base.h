@@ -16,10 +16,18 @@
 //
 // Changes run under a byte-range lock on byte 0 of the data file. A caller
 // may hold it for a whole run (LockBase ... UnlockBase); otherwise every
-// change takes and releases it. Either way each change reaches the disk
-// at once: a new message's frame is written first, then linked into the
-// chain, then its index entry and the base header are written, so a run
-// killed at any moment leaves a base holding every message stored before.
+// change takes and releases it and reaches the disk at once: a new
+// message's frame is written first, then linked into the chain, then its
+// index entry and the base header are written, so a run killed at any
+// moment leaves a base holding every message stored before.
+//
+// Under the caller's lock, new messages that go to the end of the data
+// file (no free frame to reuse, no message to delete for MaxMessages) are
+// gathered instead (squish_batch.cpp): their frames, already chained to
+// each other, wait in memory and are written in the same order, many at
+// once: the frames, the link from the old last frame, the index entries,
+// then the base header. A batch that cannot be written whole is cut back
+// to the files as they were before it.
 //
 // Everything read from the files is checked: a frame outside the data
 // file, of the wrong kind, or whose lengths do not fit makes that message
@@ -50,6 +58,7 @@
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/header_msg_base.h"
 #include "msgbase/core/range_lock.h"
+#include "msgbase/core/write_batch.h"
 #include "msgbase/squish/squish_free_cache.h"
 #include "msgbase/squish/squish_records.h"
 
@@ -78,6 +87,9 @@ class SquishMsgBase : public HeaderMsgBase {
   // Writes what is pending and releases the lock; false when it was not
   // held.
   bool UnlockBase() override;
+  // Writes the gathered messages (squish_batch.cpp).
+  Status Flush() override;
+  int32_t GatheredCount() override { return static_cast<int32_t>(gathered_); }
 
   // --- writing (squish_write.cpp) ---
   void StartNewMessage() override;
@@ -196,6 +208,8 @@ class SquishMsgBase : public HeaderMsgBase {
   // The message header of the message composed, into composed_.
   void ComposeHeader();
   Placement PlaceFrame(uint32_t needed);
+  // Where a frame appended now starts (may lie past UINT32_MAX).
+  uint64_t AppendOffset();
   void LoadFreeFrameCache();
   void UnlinkFreeFrame(const squish::FrameHeader& frame);
   // Puts a frame at the tail of the free chain (marked free, written).
@@ -204,6 +218,22 @@ class SquishMsgBase : public HeaderMsgBase {
   // index entry has it.
   bool DeleteByUniqueId(uint32_t id);
   void EnforceMaxMessages();
+
+  // --- gathering (squish_batch.cpp) ---
+  // Whether the next new message may be gathered: it would be appended and
+  // delete nothing.
+  bool CanGather() const;
+  // Gathers the message composed (its frame needs `needed` bytes after
+  // the frame header).
+  Status GatherMessage(uint32_t needed, size_t control_len, size_t text_len);
+  // Writes the batch in its order; the first failure's status.
+  Status WriteBatch();
+  // Cuts the files back to what they held before the batch and forgets it.
+  void DropBatch();
+  // True when the entries from `count` to the end of index_ follow the
+  // message chain on from the frame the base header calls the last, as
+  // a batch whose base header was not written yet leaves them.
+  bool TailFollowsChain(size_t count);
 
   std::string base_name_;
   // False when the path given has no file name for the extensions.
@@ -244,6 +274,8 @@ class SquishMsgBase : public HeaderMsgBase {
   uint32_t current_id_ = 0;
   bool loaded_ = false;
   squish::FrameHeader loaded_frame_;
+  // The loaded message header: its bytes and numbers (its texts are in
+  // header_).
   squish::SquishMsgHeader loaded_msg_;
   // Bytes of the frame's text area before the text the reader hands out:
   // the control information, unless it is handed out as lines.
@@ -256,6 +288,27 @@ class SquishMsgBase : public HeaderMsgBase {
   std::vector<uint8_t> frame_out_;
   Status load_status_ = 0;
   Status last_status_ = 0;
+
+  // The gathered messages: their frames, laid out from where the data file
+  // ended, and their index entries, the last gathered_ of index_.
+  AppendRun frames_;
+  size_t gathered_ = 0;
+  // What a dropped batch restores: the files' sizes, the frame whose link
+  // the batch changes and that link, and the state kept in memory.
+  struct BatchStart {
+    int64_t data_size = 0;
+    int64_t index_bytes = 0;
+    uint32_t prev_frame = 0;
+    uint8_t prev_link[4] = {};
+    bool link_read = false;
+    squish::BaseHeader base;
+    uint32_t highest_frame = 0;
+    uint64_t index_file_entries = 0;
+    size_t current_pos = 0;
+  } batch_start_;
+  // The index entries of a batch as they are written; kept between
+  // batches.
+  std::vector<uint8_t> index_out_;
 
   std::string wanted1_, wanted2_;
   uint32_t wanted_hash1_ = 0, wanted_hash2_ = 0;

@@ -542,14 +542,22 @@ TEST_F(SquishMsgBaseTest, HeaderLengthsAreTheBasesOwn) {
   EXPECT_EQ((std::vector<int32_t>{1}), WalkArea(*wide).loaded);
 }
 
-TEST_F(SquishMsgBaseTest, EveryMessageIsOnDiskWhileTheLockIsHeld) {
+// Under the caller's lock new messages are gathered: another reader sees
+// none of them until Flush, then all of them, before the unlock.
+TEST_F(SquishMsgBaseTest, MessagesGatheredUnderTheLockAreOnDiskAfterFlush) {
   auto writer = OpenSquish(base());
   ASSERT_TRUE(writer);
   ASSERT_TRUE(writer->LockBase());
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(0, WritePlain(*writer, "All", "held\r"));
-  // Another reader sees all three before the unlock.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(0, WritePlain(*writer, "All", "held\r"));
+    EXPECT_EQ(i + 1, writer->CurrentNumber());
+  }
+  EXPECT_EQ(3, writer->GatheredCount());
   auto reader = OpenSquish(base());
   ASSERT_TRUE(reader);
+  EXPECT_EQ(0, reader->ActiveCount());
+  EXPECT_EQ(0, writer->Flush());
+  EXPECT_EQ(0, writer->GatheredCount());
   EXPECT_EQ(3, reader->ActiveCount());
   EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), WalkArea(*reader).loaded);
   // A second writer cannot have the lock meanwhile.

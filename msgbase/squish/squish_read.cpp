@@ -38,6 +38,7 @@ int32_t SquishMsgBase::CurrentNumber() {
 }
 
 void SquishMsgBase::SeekFirst(int32_t number) {
+  Flush();
   Refresh();
   current_pos_ = 1;
   while (current_pos_ <= index_.size() &&
@@ -53,6 +54,7 @@ void SquishMsgBase::SeekNext() {
 void SquishMsgBase::SeekPrior() { current_pos_ = current_pos_ > 1 ? current_pos_ - 1 : 0; }
 
 int32_t SquishMsgBase::HighestNumber() {
+  Flush();
   return static_cast<int32_t>(base_.NextUniqueId - 1);
 }
 
@@ -97,6 +99,7 @@ Status SquishMsgBase::ReadMessageFrame(uint32_t offset, const uint8_t** bytes,
 }
 
 void SquishMsgBase::LoadHeader() {
+  Flush();
   HeaderMsgBase::StartNewMessage();
   loaded_ = false;
   control_length_ = 0;
@@ -114,11 +117,17 @@ void SquishMsgBase::LoadHeader() {
   if (load_status_ != 0) return;
 
   const uint8_t* msg = bytes + frame_header_length_;
+  // The texts go straight into the header in hand; the loaded header
+  // keeps the bytes and the numbers (RewriteHeader sets its texts anew).
   squish::SquishMsgHeader& h = loaded_msg_;
-  squish::DecodeMsgHeader(msg, &h);
-  header_.from.assign(h.MsgFrom, 0, kNameReadLimit);
-  header_.to.assign(h.MsgTo, 0, kNameReadLimit);
-  header_.subject.assign(h.MsgSubject, 0, kSubjectReadLimit);
+  squish::DecodeMsgHeaderNumbers(msg, &h);
+  auto take = [msg](size_t offset, size_t size, size_t limit, std::string* out) {
+    const std::string_view v = squish::FieldView(msg + offset, size).substr(0, limit);
+    out->assign(v.data(), v.size());
+  };
+  take(squish::kFromOffset, squish::kNameFieldSize, kNameReadLimit, &header_.from);
+  take(squish::kToOffset, squish::kNameFieldSize, kNameReadLimit, &header_.to);
+  take(squish::kSubjectOffset, squish::kSubjectFieldSize, kSubjectReadLimit, &header_.subject);
   header_.orig = h.OrigAddress;
   header_.dest = h.DestAddress;
   header_.date_text = PackedToDateText(h.WrittenStamp);
@@ -161,6 +170,7 @@ bool SquishMsgBase::LoadText(const uint8_t* msg, const FrameHeader& frame) {
 }
 
 void SquishMsgBase::FindFirstTo(const std::string& name1, const std::string& name2) {
+  Flush();
   current_pos_ = 0;
   Refresh();
   wanted1_ = UpperText(name1).substr(0, kNameReadLimit);
@@ -192,6 +202,7 @@ bool SquishMsgBase::FoundTo() { return HasCurrent(); }
 // disagrees with it does not hide any.
 int32_t SquishMsgBase::ActiveCount() {
   if (!data_open_ || !index_open_) return 0;
+  Flush();
   Refresh();
   return static_cast<int32_t>(std::min<size_t>(index_.size(), INT32_MAX));
 }

@@ -20,13 +20,18 @@ void PutField(const std::string& s, size_t limit, size_t size, uint8_t* field) {
 
 // A text field read up to its first NUL, into `out`.
 void AssignField(const uint8_t* field, size_t size, std::string* out) {
-  const void* nul = std::memchr(field, 0, size);
-  const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field)
-                                  : size;
-  out->assign(reinterpret_cast<const char*>(field), n);
+  const std::string_view v = FieldView(field, size);
+  out->assign(v.data(), v.size());
 }
 
 }  // namespace
+
+std::string_view FieldView(const uint8_t* field, size_t size) {
+  const void* nul = std::memchr(field, 0, size);
+  const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field)
+                                  : size;
+  return std::string_view(reinterpret_cast<const char*>(field), n);
+}
 
 BaseHeader DecodeBaseHeader(const uint8_t* bytes, size_t size) {
   BaseHeader h;
@@ -110,11 +115,16 @@ SquishMsgHeader DecodeMsgHeader(const uint8_t* p) {
 
 void DecodeMsgHeader(const uint8_t* p, SquishMsgHeader* out) {
   SquishMsgHeader& h = *out;
-  std::memcpy(h.raw.data(), p, kMsgHeaderSize);
-  h.MsgAttributes = DecodeU32(p + kAttributesOffset);
+  DecodeMsgHeaderNumbers(p, out);
   AssignField(p + kFromOffset, kNameFieldSize, &h.MsgFrom);
   AssignField(p + kToOffset, kNameFieldSize, &h.MsgTo);
   AssignField(p + kSubjectOffset, kSubjectFieldSize, &h.MsgSubject);
+}
+
+void DecodeMsgHeaderNumbers(const uint8_t* p, SquishMsgHeader* out) {
+  SquishMsgHeader& h = *out;
+  std::memcpy(h.raw.data(), p, kMsgHeaderSize);
+  h.MsgAttributes = DecodeU32(p + kAttributesOffset);
   h.OrigAddress = DecodeNetAddr(p + kOrigAddressOffset);
   h.DestAddress = DecodeNetAddr(p + kDestAddressOffset);
   h.WrittenStamp = DecodeDateTimeWords(p + kWrittenStampOffset);

@@ -69,6 +69,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgbase/core/net_addr.h"
 
@@ -236,6 +237,11 @@ struct SquishMsgHeader {
 SquishMsgHeader DecodeMsgHeader(const uint8_t* bytes);
 // The same into a header in hand, whose strings keep their storage.
 void DecodeMsgHeader(const uint8_t* bytes, SquishMsgHeader* header);
+// The bytes and every field but the three texts, which are left as they
+// were (a reader that takes them with FieldView makes no copy here).
+void DecodeMsgHeaderNumbers(const uint8_t* bytes, SquishMsgHeader* header);
+// A text field of `size` bytes up to its first NUL, in place.
+std::string_view FieldView(const uint8_t* field, size_t size);
 // Encodes the fields into header.raw (names cut to 34 characters, the
 // subject to 71, the rest of each field zeroed) and returns it.
 const std::array<uint8_t, kMsgHeaderSize>& EncodeMsgHeader(SquishMsgHeader& header);

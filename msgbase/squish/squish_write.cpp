@@ -117,10 +117,15 @@ SquishMsgBase::Placement SquishMsgBase::PlaceFrame(uint32_t needed) {
     return p;
   }
   if (fit != nullptr) free_cache_.Remove(fit->offset);  // changed under us
-  // Appended at EndFrame, but never before the end of the file (a frame
-  // whose count a run cut short did not write is there) nor over what is
-  // left of a frame the chain or the index leads to (the file may have
-  // been cut short of it).
+  p.offset = static_cast<uint32_t>(std::min<uint64_t>(AppendOffset(), UINT32_MAX));
+  return p;
+}
+
+// At EndFrame, but never before the end of the file (a frame whose count a
+// run cut short did not write is there) nor over what is left of a frame
+// the chain or the index leads to (the file may have been cut short of
+// it).
+uint64_t SquishMsgBase::AppendOffset() {
   uint64_t at = std::max<int64_t>(DataSize(true), base_header_length_);
   if (EndFrameSound(base_, base_header_length_)) at = std::max<uint64_t>(at, base_.EndFrame);
   uint32_t last = highest_frame_;
@@ -131,8 +136,7 @@ SquishMsgBase::Placement SquishMsgBase::PlaceFrame(uint32_t needed) {
     if (ReadFrameHeader(last, &f) == 0 && f.FrameId == squish::kFrameId) end += f.FrameLength;
     at = std::max(at, end);
   }
-  p.offset = static_cast<uint32_t>(std::min<uint64_t>(at, UINT32_MAX));
-  return p;
+  return at;
 }
 
 // Takes a frame out of the free chain: its neighbours on disk, the chain's
@@ -177,6 +181,14 @@ Status SquishMsgBase::WriteMessage() {
   if (text_len > kMaxTextLength || control_len > kMaxTextLength - text_len) return kNoMemory;
   const uint32_t needed =
       static_cast<uint32_t>(squish::kMsgHeaderSize + control_len + text_len + 1);
+
+  // Under the caller's lock a message that is appended is gathered; one
+  // that reuses a frame or deletes others is stored after the batch.
+  if (locked_ && DamageStatus() == 0) {
+    if (CanGather()) return GatherMessage(needed, control_len, text_len);
+    Status s = Flush();
+    if (s != 0) return s;
+  }
 
   bool took_lock = false;
   if (!locked_) {
@@ -332,6 +344,7 @@ void SquishMsgBase::EnforceMaxMessages() {
 
 void SquishMsgBase::DeleteCurrent() {
   if (current_frame_ == 0 || !data_open_) return;
+  Flush();
   bool took_lock = false;
   if (!locked_) {
     if (!LockBase()) return;
@@ -349,6 +362,7 @@ void SquishMsgBase::DeleteCurrent() {
 // the text and the bytes of other programs stay.
 void SquishMsgBase::RewriteHeader() {
   if (!loaded_ || !data_open_) return;
+  Flush();
   bool took_lock = false;
   if (!locked_) {
     if (!LockBase()) return;
