@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <string_view>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "msgbase/core/line_reader.h"
 
@@ -48,44 +45,17 @@ void MsgBase::SetDateTime(const DateTimeRec& when) {
   SetTimeText(TimeTextOf(when));
 }
 
-namespace {
-
-// The length of p[0, n) up to its first carriage return or line feed (n
-// when it has none), sixteen bytes at a time where the processor has SSE2.
-size_t LineLength(const uint8_t* p, size_t n) {
-  size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8(static_cast<char>(kCr));
-  const __m128i lf = _mm_set1_epi8(static_cast<char>(kLf));
-  auto ends = [&](const uint8_t* q) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
-  };
-  for (; k + 16 <= n; k += 16) {
-    const unsigned mask = ends(p + k);
-    if (mask != 0) return k + static_cast<size_t>(__builtin_ctz(mask));
-  }
-  // The last few of a span of sixteen or more: the sixteen that end it,
-  // whose bytes tested before hold no line end.
-  if (k < n && n >= 16) {
-    const unsigned mask = ends(p + n - 16);
-    return mask != 0 ? n - 16 + static_cast<size_t>(__builtin_ctz(mask)) : n;
-  }
-#endif
-  while (k < n && p[k] != kCr && p[k] != kLf) ++k;
-  return k;
-}
-
-}  // namespace
-
 MailKind MailKindOfText(const uint8_t* text, size_t size, const NetAddr& orig,
                         const NetAddr& dest) {
   const std::string_view all(reinterpret_cast<const char*>(text), size);
   bool net = orig.Point != 0 || dest.Point != 0;
   size_t pos = 0;
+  // The next carriage return and line feed, each searched for once.
+  size_t cr = all.find('\r'), lf = all.find('\n');
   while (pos < all.size()) {
-    const size_t end = pos + LineLength(text + pos, size - pos);
+    if (cr < pos) cr = all.find('\r', pos);
+    if (lf < pos) lf = all.find('\n', pos);
+    const size_t end = std::min({cr, lf, all.size()});
     const std::string_view line = all.substr(pos, end - pos);
     const char first = line.empty() ? '\0' : line[0];
     if ((first == 'S' && line.compare(0, 9, "SEEN-BY: ") == 0) ||

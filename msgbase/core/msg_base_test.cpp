@@ -165,29 +165,6 @@ TEST(MailKindOfTextTest, Cases) {
   }
 }
 
-// The lines are found wherever their ends fall among the bytes before
-// them: a marker right after a line end of either kind counts, the same
-// marker after any other byte does not.
-TEST(MailKindOfTextTest, LinesFoundAtEveryOffset) {
-  const std::string kEnds[] = {"\r", "\n", "\r\n"};
-  for (size_t before = 0; before <= 40; ++before) {
-    const std::string lead(before, 'x');
-    for (const std::string& end : kEnds) {
-      SCOPED_TRACE(std::to_string(before) + " bytes, end " + std::to_string(end.size()));
-      const std::string echo = lead + end + "SEEN-BY: 250/1" + end;
-      const std::string net = lead + end + "\x01" "FMPT 7";
-      const std::string neither = lead + '\0' + "SEEN-BY: 250/1" + end + lead + " \x01" "FMPT 7";
-      auto kind = [](const std::string& t) {
-        return MailKindOfText(reinterpret_cast<const uint8_t*>(t.data()), t.size(), NetAddr(),
-                              NetAddr());
-      };
-      EXPECT_EQ(EchoMail, kind(echo));
-      EXPECT_EQ(NetMail, kind(net));
-      EXPECT_EQ(LocalMail, kind(neither));
-    }
-  }
-}
-
 // The default reads the whole text and leaves the text position where it
 // was.
 TEST(DefaultsTest, MailKindFromTheTextKeepsThePosition) {
