@@ -40,6 +40,9 @@ class AppendRun {
   void Written() { Begin(end()); }
 
  private:
+  // Room for n more bytes.
+  void MakeRoom(size_t n);
+
   int64_t start_ = 0;
   std::vector<uint8_t> bytes_;
 };

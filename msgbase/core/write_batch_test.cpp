@@ -1,5 +1,6 @@
 #include "msgbase/core/write_batch.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,35 @@ TEST(AppendRunTest, BytesAreLaidOutAfterTheFileEndAndTheNextBatchFollows) {
   run.Begin(1005);
   EXPECT_TRUE(run.empty());
   EXPECT_EQ(run.end(), 1005);
+}
+
+// A batch gathers up to about kBatchBytes in small pieces: once the run
+// has room, its bytes stay where they are until it is written, and the
+// room is kept for the next batch.
+TEST(AppendRunTest, ABatchGrowsWithoutMovingItsBytes) {
+  AppendRun run;
+  run.Begin(0);
+  std::string piece(1000, 'a');
+  run.Add(piece.data(), piece.size());
+  const uint8_t* first = run.data();
+  size_t added = piece.size();
+  for (char c = 'b'; added + piece.size() <= kBatchBytes; c = c == 'z' ? 'a' : c + 1) {
+    piece.assign(piece.size(), c);
+    if (c % 2 == 0) {
+      run.Add(piece.data(), piece.size());
+    } else {
+      std::memcpy(run.data() + run.Grow(piece.size()), piece.data(), piece.size());
+    }
+    added += piece.size();
+    ASSERT_EQ(first, run.data()) << "moved at " << added << " bytes";
+  }
+  EXPECT_EQ(added, run.size());
+  EXPECT_EQ('a', run.data()[0]);
+  EXPECT_EQ('b', run.data()[1000]);
+  EXPECT_EQ(piece[0], run.data()[added - 1]);
+  run.Written();
+  run.Add("x", 1);
+  EXPECT_EQ(first, run.data());
 }
 
 std::vector<BatchStep>* g_seen = nullptr;
