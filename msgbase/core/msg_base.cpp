@@ -1,6 +1,7 @@
 #include "msgbase/core/msg_base.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "msgbase/core/line_reader.h"
@@ -47,26 +48,42 @@ void MsgBase::SetDateTime(const DateTimeRec& when) {
 
 MailKind MailKindOfText(const uint8_t* text, size_t size, const NetAddr& orig,
                         const NetAddr& dest) {
-  const std::string_view all(reinterpret_cast<const char*>(text), size);
   bool net = orig.Point != 0 || dest.Point != 0;
-  size_t pos = 0;
-  // The next carriage return and line feed, each searched for once.
-  size_t cr = all.find('\r'), lf = all.find('\n');
-  while (pos < all.size()) {
-    if (cr < pos) cr = all.find('\r', pos);
-    if (lf < pos) lf = all.find('\n', pos);
-    const size_t end = std::min({cr, lf, all.size()});
-    const std::string_view line = all.substr(pos, end - pos);
-    const char first = line.empty() ? '\0' : line[0];
-    if ((first == 'S' && line.compare(0, 9, "SEEN-BY: ") == 0) ||
-        (first == ' ' && line.compare(0, 11, " * Origin: ") == 0)) {
-      return EchoMail;
+  if (size == 0) return net ? NetMail : LocalMail;
+  const char* p = reinterpret_cast<const char*>(text);
+  const char* const stop = p + size;
+  // The next line end of each kind (stop when there is none), each searched
+  // for again only once the lines have passed it.
+  auto next = [stop](const char* from, char c) {
+    const void* at = std::memchr(from, c, static_cast<size_t>(stop - from));
+    return at != nullptr ? static_cast<const char*>(at) : stop;
+  };
+  const char* cr = next(p, '\r');
+  const char* lf = next(p, '\n');
+  while (p < stop) {
+    if (cr < p) cr = next(p, '\r');
+    if (lf < p) lf = next(p, '\n');
+    const char* const end = cr < lf ? cr : lf;
+    const size_t n = static_cast<size_t>(end - p);
+    // Only the first byte of most lines is looked at: none of the marks
+    // starts with it.
+    switch (static_cast<uint8_t>(*p)) {
+      case 'S':
+        if (n >= 9 && std::memcmp(p, "SEEN-BY: ", 9) == 0) return EchoMail;
+        break;
+      case ' ':
+        if (n >= 11 && std::memcmp(p, " * Origin: ", 11) == 0) return EchoMail;
+        break;
+      case kKludgeMark:
+        if (n > 5 && (std::memcmp(p + 1, "INTL ", 5) == 0 || std::memcmp(p + 1, "TOPT ", 5) == 0 ||
+                      std::memcmp(p + 1, "FMPT ", 5) == 0)) {
+          net = true;
+        }
+        break;
+      default:
+        break;
     }
-    if (line.size() > 5 && line[0] == kKludgeMark) {
-      const std::string_view key = line.substr(1, 5);
-      if (key == "INTL " || key == "TOPT " || key == "FMPT ") net = true;
-    }
-    pos = end + 1;
+    p = end + 1;
   }
   return net ? NetMail : LocalMail;
 }

@@ -165,6 +165,28 @@ TEST(MailKindOfTextTest, Cases) {
   }
 }
 
+// The lines are found wherever their ends fall: a mark right after a line
+// end of either kind counts, the same mark after any other byte (a NUL
+// among them) does not, nor a mark cut short by the end of the text.
+TEST(MailKindOfTextTest, LinesFoundAtEveryOffset) {
+  auto kind = [](const std::string& t) {
+    return MailKindOfText(reinterpret_cast<const uint8_t*>(t.data()), t.size(), NetAddr(),
+                          NetAddr());
+  };
+  const std::string kEnds[] = {"\r", "\n", "\r\n"};
+  for (size_t before = 0; before <= 40; ++before) {
+    const std::string lead(before, 'x');
+    for (const std::string& end : kEnds) {
+      SCOPED_TRACE(std::to_string(before) + " bytes, end " + std::to_string(end.size()));
+      EXPECT_EQ(EchoMail, kind(lead + end + "SEEN-BY: 250/1" + end));
+      EXPECT_EQ(EchoMail, kind(lead + end + " * Origin: "));
+      EXPECT_EQ(NetMail, kind(lead + end + "\x01" "FMPT 7"));
+      EXPECT_EQ(LocalMail, kind(lead + '\0' + "SEEN-BY: 250/1" + end + lead + " \x01" "FMPT 7"));
+      EXPECT_EQ(LocalMail, kind(lead + end + "SEEN-BY:" + end + " * Origin:" + end + "\x01TOPT"));
+    }
+  }
+}
+
 // The default reads the whole text and leaves the text position where it
 // was.
 TEST(DefaultsTest, MailKindFromTheTextKeepsThePosition) {
