@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace msgbase {
 
@@ -14,27 +15,16 @@ BatchStepHook g_batch_step_hook = nullptr;
 // grows (the room is kept from batch to batch).
 constexpr size_t kRunRoom = kBatchBytes + kBatchBytes / 4;
 
-void AppendRun::MakeRoom(size_t n) {
-  const size_t need = bytes_.size() + n;
-  if (need <= bytes_.capacity()) return;
-  bytes_.reserve(std::max({need, kRunRoom, 2 * bytes_.capacity()}));
+void AppendRun::Enlarge(size_t need) {
+  Reserve(std::max({need, kRunRoom, 2 * capacity_}));
 }
 
-int64_t AppendRun::Add(const void* p, size_t n) {
-  const int64_t at = end();
-  if (n > 0) {
-    MakeRoom(n);
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    bytes_.insert(bytes_.end(), b, b + n);
-  }
-  return at;
-}
-
-size_t AppendRun::Grow(size_t n) {
-  const size_t at = bytes_.size();
-  MakeRoom(n);
-  bytes_.resize(at + n);
-  return at;
+void AppendRun::Reserve(size_t n) {
+  if (n <= capacity_) return;
+  std::unique_ptr<uint8_t[]> bytes(new uint8_t[n]);
+  if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+  bytes_ = std::move(bytes);
+  capacity_ = n;
 }
 
 void SetBatchStepHook(BatchStepHook hook) { g_batch_step_hook = hook; }
