@@ -25,7 +25,10 @@ std::string DecodeLengthText(const uint8_t* field, size_t capacity) {
 }
 
 void DecodeLengthTextInto(const uint8_t* field, size_t capacity, std::string* s) {
-  s->assign(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], capacity));
+  // Emptied and appended to (the field is a record's bytes, never the
+  // string's own), which costs less than an assign; the room is kept.
+  s->clear();
+  s->append(reinterpret_cast<const char*>(field + 1), std::min<size_t>(field[0], capacity));
 }
 
 void EncodeLengthText(uint8_t* field, size_t capacity, const std::string& s) {

@@ -8,16 +8,33 @@ HeaderMsgBase::HeaderMsgBase(const HeaderProfile& profile, int64_t text_origin,
                              LineReaderRules line_rules)
     : profile_(profile), text_origin_(text_origin), line_rules_(line_rules) {}
 
+namespace {
+
+// `to` becomes the first `limit` characters of `from`, in the room `to`
+// already has. Emptied and appended to, which costs less than an assign
+// that must allow for overlap; `from` may be `to` itself.
+void AssignCut(std::string& to, const std::string& from, size_t limit) {
+  const size_t n = std::min(from.size(), limit);
+  if (&to == &from) {
+    to.resize(n);
+    return;
+  }
+  to.clear();
+  to.append(from.data(), n);
+}
+
+}  // namespace
+
 void HeaderMsgBase::SetFromName(const std::string& name) {
-  header_.from.assign(name, 0, profile_.from_limit);
+  AssignCut(header_.from, name, profile_.from_limit);
 }
 
 void HeaderMsgBase::SetToName(const std::string& name) {
-  header_.to.assign(name, 0, profile_.to_limit);
+  AssignCut(header_.to, name, profile_.to_limit);
 }
 
 void HeaderMsgBase::SetSubject(const std::string& subject) {
-  header_.subject.assign(subject, 0, profile_.subject_limit);
+  AssignCut(header_.subject, subject, profile_.subject_limit);
 }
 
 void HeaderMsgBase::SetCost(uint16_t cost) {
@@ -36,12 +53,12 @@ void HeaderMsgBase::SetNextReply(int32_t number) {
 }
 
 void HeaderMsgBase::SetDateText(const std::string& date) {
-  header_.date_text.assign(date, 0, 8);
+  AssignCut(header_.date_text, date, 8);
   header_.written_full = false;
 }
 
 void HeaderMsgBase::SetTimeText(const std::string& time) {
-  header_.time_text.assign(time, 0, 5);
+  AssignCut(header_.time_text, time, 5);
   header_.written_full = false;
 }
 

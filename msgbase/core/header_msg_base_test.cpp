@@ -37,6 +37,12 @@ class BareHeaderMsgBase : public HeaderMsgBase {
   void SetLastRead(int32_t, int32_t) override {}
 
   TextBuffer& text() { return text_; }
+  // A driver may set a text from the header in hand itself.
+  void SetFromItself() {
+    header_.from = "A name longer than the limit";
+    SetFromName(header_.from);
+    SetSubject(header_.from);
+  }
 };
 
 TEST(HeaderMsgBaseTest, SettersApplyTheProfile) {
@@ -76,6 +82,15 @@ TEST(HeaderMsgBaseTest, SettersApplyTheProfile) {
   base.StartNewMessage();
   EXPECT_EQ("", base.GetFromName());
   EXPECT_FALSE(base.IsPrivate());
+}
+
+TEST(HeaderMsgBaseTest, ATextSetFromTheHeaderItselfIsCutInPlace) {
+  HeaderProfile p;
+  p.from_limit = 6;
+  BareHeaderMsgBase base(p);
+  base.SetFromItself();
+  EXPECT_EQ("A name", base.GetFromName());
+  EXPECT_EQ("A name", base.GetSubject());
 }
 
 TEST(HeaderMsgBaseTest, TextPositionsCountFromTheFormatsOrigin) {

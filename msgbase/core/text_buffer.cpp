@@ -118,7 +118,8 @@ void TextBuffer::CopyReadable(std::string& out) const {
   if (limit_ == 0) {
     out.clear();
   } else {
-    out.assign(reinterpret_cast<const char*>(bytes_.get()), limit_);
+    out.clear();
+    out.append(reinterpret_cast<const char*>(bytes_.get()), limit_);
   }
 }
 
