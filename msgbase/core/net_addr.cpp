@@ -32,16 +32,33 @@ bool ParsePart(std::string_view text, uint16_t* part) {
   return ok;
 }
 
+// "00" to "99": two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* PutPair(char* p, unsigned v) {
+  p[0] = kDigitPairs[2 * v];
+  p[1] = kDigitPairs[2 * v + 1];
+  return p + 2;
+}
+
 // Writes the decimal digits of v (one to five) at p; the end of them.
 char* PutNumber(char* p, uint16_t v) {
-  char digits[5];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v = static_cast<uint16_t>(v / 10);
-  } while (v != 0);
-  while (n > 0) *p++ = digits[--n];
-  return p;
+  if (v < 10) {
+    *p = static_cast<char>('0' + v);
+    return p + 1;
+  }
+  if (v < 100) return PutPair(p, v);
+  if (v < 1000) {
+    *p = static_cast<char>('0' + v / 100);
+    return PutPair(p + 1, v % 100u);
+  }
+  if (v < 10000) return PutPair(PutPair(p, v / 100u), v % 100u);
+  *p = static_cast<char>('0' + v / 10000);
+  const unsigned rest = v % 10000u;
+  return PutPair(PutPair(p + 1, rest / 100), rest % 100);
 }
 
 }  // namespace

@@ -33,6 +33,17 @@ TEST(FormatNetAddrTest, Cases) {
             FormatNetAddr(A(65535, 65535, 65535, 65535)));
 }
 
+// Every number every part can hold is written as its decimal digits.
+TEST(FormatNetAddrTest, EveryPartValue) {
+  for (uint32_t v = 0; v <= 0xFFFF; ++v) {
+    const auto n = static_cast<uint16_t>(v);
+    const std::string t = std::to_string(v);
+    const std::string point = v == 0 ? "" : "." + t;  // point 0 is no point
+    ASSERT_EQ(t + ":1/" + t + point, FormatNetAddr(A(n, 1, n, n)));
+    ASSERT_EQ("1:" + t + "/1", FormatNetAddr(A(1, n, 1)));
+  }
+}
+
 TEST(ParseNetAddrTest, Cases) {
   const NetAddr def = A(2, 1, 1, 9);  // its point is never used
   const struct {
