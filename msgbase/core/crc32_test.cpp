@@ -34,5 +34,22 @@ TEST(Crc32Test, ASpanGivesTheSameAsItsSteps) {
   EXPECT_EQ(0x12345678u, Crc32Update(nullptr, 0, 0x12345678u));
 }
 
+// Spans are taken four bytes at a time: every length and every start
+// value gives what the single steps give, bytes of every value among them.
+TEST(Crc32Test, SpansOfEveryLengthGiveTheirSteps) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(i * 89 + 7));
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  for (uint32_t start : {0u, 0xFFFFFFFFu, 0x80000001u}) {
+    uint32_t stepwise = start;
+    for (size_t n = 0; n <= bytes.size(); ++n) {
+      ASSERT_EQ(stepwise, Crc32Update(p, n, start)) << n << " bytes from " << start;
+      if (n < bytes.size()) stepwise = Crc32Update(p[n], stepwise);
+    }
+  }
+  EXPECT_EQ(0xCBF43926u, ~Crc32Update(reinterpret_cast<const uint8_t*>("123456789"), 9,
+                                      0xFFFFFFFFu));
+}
+
 }  // namespace
 }  // namespace msgbase
