@@ -184,5 +184,37 @@ void FindAddressLines(const uint8_t* p, size_t n, std::vector<AddressLineSpan>* 
   }
 }
 
+MailKind KindOfText(const uint8_t* p, size_t n, const NetAddr& orig, const NetAddr& dest) {
+  const uint8_t* const stop = p + n;
+  // Whether `at` begins a line: the text's start, or after a carriage
+  // return or a line feed.
+  auto line_start = [p](const uint8_t* at) { return at == p || at[-1] == kCr || at[-1] == kLf; };
+  // `mark` of `size` bytes at `at`, which begins a line, the whole mark
+  // before the end.
+  auto begins = [p, stop, &line_start](const uint8_t* at, const char* mark, size_t size) {
+    return at >= p && static_cast<size_t>(stop - at) >= size && line_start(at) &&
+           std::memcmp(at, mark, size) == 0;
+  };
+  // Each echomail mark holds a colon: 7 bytes into "SEEN-BY: ", 9 into
+  // " * Origin: ". None holds a line end, so a mark that matches lies in
+  // one line.
+  for (const uint8_t* c = p; c < stop; ++c) {
+    c = static_cast<const uint8_t*>(std::memchr(c, ':', static_cast<size_t>(stop - c)));
+    if (c == nullptr) break;
+    if (c - p >= 7 && begins(c - 7, "SEEN-BY: ", 9)) return EchoMail;
+    if (c - p >= 9 && begins(c - 9, " * Origin: ", 11)) return EchoMail;
+  }
+  if (orig.Point != 0 || dest.Point != 0) return NetMail;
+  for (const uint8_t* k = p; k < stop; ++k) {
+    k = static_cast<const uint8_t*>(std::memchr(k, kKludgeMark, static_cast<size_t>(stop - k)));
+    if (k == nullptr) break;
+    if (!line_start(k) || stop - k < 6) continue;
+    if (std::memcmp(k + 1, "INTL ", 5) == 0 || std::memcmp(k + 1, "TOPT ", 5) == 0 ||
+        std::memcmp(k + 1, "FMPT ", 5) == 0)
+      return NetMail;
+  }
+  return LocalMail;
+}
+
 }  // namespace ezy
 }  // namespace msgbase

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "msgbase/core/address_lines.h"
+#include "msgbase/core/msg_base.h"
 #include "msgbase/core/net_addr.h"
 
 namespace msgbase {
@@ -66,6 +67,15 @@ struct AddressLineSpan {
 std::vector<AddressLineSpan> FindAddressLines(const uint8_t* p, size_t n);
 // The same into `spans`, whose storage a caller reading many texts keeps.
 void FindAddressLines(const uint8_t* p, size_t n, std::vector<AddressLineSpan>* spans);
+
+// The kind of mail a text of `n` bytes and its addresses make: echomail
+// when a line begins "SEEN-BY: " or " * Origin: ", else netmail when a
+// line begins with byte 1 and "INTL ", "TOPT " or "FMPT ", or when an
+// address has a point, else local mail. What MailKindOfText gives, found
+// without walking the text line by line: the echomail marks are looked
+// for at the text's colons and the control lines at its control bytes,
+// both few in a message.
+MailKind KindOfText(const uint8_t* p, size_t n, const NetAddr& orig, const NetAddr& dest);
 
 }  // namespace ezy
 }  // namespace msgbase

@@ -156,6 +156,61 @@ TEST(EzyAddressLinesTest, FindsTheLinesOfASplitWalkInRandomTexts) {
   }
 }
 
+
+MailKind KindOf(const std::string& text, const NetAddr& orig = NetAddr(),
+                const NetAddr& dest = NetAddr()) {
+  return KindOfText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), orig, dest);
+}
+
+TEST(EzyAddressLinesTest, KindOfTextFromItsMarks) {
+  struct Case {
+    std::string text;
+    MailKind kind;
+  } cases[] = {
+      {"", LocalMail},
+      {"Hello\r", LocalMail},
+      {"SEEN-BY: 1/2\r", EchoMail},
+      {"Text\r * Origin: here (1:2/3)\r", EchoMail},
+      {"Text\n * Origin: here\r", EchoMail},   // after a line feed
+      {"Text * Origin: here\r", LocalMail},     // not at a line start
+      {"Text\rSEEN-BY:1/2\r", LocalMail},      // no blank after the colon
+      {"Text\rSEEN-BY:", LocalMail},            // cut short before the blank
+      {"Text\r * Origin:", LocalMail},
+      {"x:\r:\r::", LocalMail},
+      {"seen-by: 1/2\r", LocalMail},            // upper case only
+      {k1 + "INTL 1:2/3 1:4/5\rText\r", NetMail},
+      {"Text\r" + k1 + "TOPT 2\r", NetMail},
+      {"Text\n" + k1 + "FMPT 2", NetMail},
+      {"Text " + k1 + "FMPT 2\r", LocalMail},   // inside a line
+      {k1 + "FMPT", LocalMail},
+      {k1 + "intl 1:2/3 1:4/5\r", LocalMail},
+      {k1 + "INTL 1:2/3 1:4/5\rSEEN-BY: 1/2\r", EchoMail},  // echomail first
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.kind, KindOf(c.text)) << c.text;
+  NetAddr point;
+  point.Point = 1;
+  EXPECT_EQ(NetMail, KindOf("Text\r", point, NetAddr()));
+  EXPECT_EQ(NetMail, KindOf("", NetAddr(), point));
+  EXPECT_EQ(EchoMail, KindOf(" * Origin: x\r", point, NetAddr()));
+}
+
+TEST(EzyAddressLinesTest, KindOfTextAgreesWithTheLineWalkOnRandomTexts) {
+  const std::string pieces[] = {"\r", "\n", ":", " ", "S", "SEEN-BY: ", "SEEN-BY:",
+                                " * Origin: ", " * Origin:", k1, k1 + "INTL ", k1 + "TOPT ",
+                                k1 + "FMPT ", k1 + "FMPT", "text", "1:2/3"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 10);
+    for (int i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    NetAddr orig;
+    orig.Point = static_cast<uint16_t>(random() % 4 == 0);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    ASSERT_EQ(MailKindOfText(bytes, text.size(), orig, NetAddr()), KindOf(text, orig))
+        << text;
+  }
+}
+
 }  // namespace
 }  // namespace ezy
 }  // namespace msgbase

@@ -145,7 +145,7 @@ MailKind EzyMsgBase::GetMailKind() {
   if (pending_bits_ & ezy::kMsgAttrNetPending) return NetMail;
   if (pending_bits_ & ezy::kMsgAttrEchoPending) return EchoMail;
   if (!text_loaded_) LoadText();
-  return HeaderMsgBase::GetMailKind();
+  return ezy::KindOfText(text_.data(), text_.readable_size(), header_.orig, header_.dest);
 }
 
 bool EzyMsgBase::IsNetmail() const {
