@@ -32,6 +32,10 @@ constexpr size_t kAddressLineKinds = 4;  // kNone included, as an index
 AddressLine KindOfAddressLine(const uint8_t* p, size_t n);
 AddressLine KindOfAddressLine(const std::string& line);
 
+// Whether a line of `kind` may fill a part of the addresses: the part it
+// gives is 0 (for INTL, a zone, or a net and node both 0).
+bool MayFill(AddressLine kind, const NetAddr& dest, const NetAddr& orig);
+
 // Fills the parts the addresses lack from the line: INTL gives a zone that
 // is 0 (and net and node when both are 0), FMPT an origin point that is 0,
 // TOPT a destination point that is 0. A part the line does not spell as a

@@ -165,6 +165,7 @@ void EzyMsgBase::ForgetLoaded() {
   text_loaded_ = false;
   pending_bits_ = 0;
   load_status_ = 0;
+  loaded_texts_stamped_ = false;
   loaded_date_text_.clear();
   loaded_time_text_.clear();
 }

@@ -188,8 +188,12 @@ class EzyMsgBase : public HeaderMsgBase {
   Status WriteBatch();
   // Forgets the batch and what the driver knew of its messages.
   void DropBatch();
-  // Fills header_ from record_, moving its texts there.
+  // Fills header_ from record_, but for the texts, which LoadHeader
+  // decodes into header_.
   void ShowRecord();
+  // Whether the header in hand's date or time text differs from the
+  // loaded record's.
+  bool DateTextsChanged() const;
   // record_ with the header in hand's fields put in; without the texts,
   // which are encoded from header_ (EncodeRecord).
   ezy::EzyHeader RecordFromHeader() const;
@@ -234,7 +238,7 @@ class EzyMsgBase : public HeaderMsgBase {
   FileRec header_file_;  // read and write, deny none
   FileRec text_file_;    // read only, deny none
   // The record behind the header in hand; its texts live in header_
-  // alone (record_'s are empty but for the moment of a load).
+  // alone (record_'s stay empty).
   ezy::EzyHeader record_;
   int32_t current_ = 0;    // current message number, 0 before the first
   int32_t loaded_ = 0;     // number whose record is in record_, 0 none
@@ -247,7 +251,9 @@ class EzyMsgBase : public HeaderMsgBase {
   // kMsgAttrEchoPending).
   uint8_t pending_bits_ = 0;
   // Date and time texts of the loaded record, to tell whether a rewrite
-  // changed them.
+  // changed them: those of its stamp while loaded_texts_stamped_, else
+  // these.
+  bool loaded_texts_stamped_ = false;
   std::string loaded_date_text_;
   std::string loaded_time_text_;
   std::string search1_, search2_;  // recipient search, upper case
@@ -279,7 +285,7 @@ class EzyMsgBase : public HeaderMsgBase {
   int64_t locked_records_ = 0;
   uint32_t pending_counts_ = 0;
   bool pending_flag_ = false;
-  std::vector<uint8_t> pending_fast_;
+  AppendRun pending_fast_;  // from 0, the entries' bytes only
 
   // The gathered batch: its texts from text_run_.start(), which is past
   // the text file's size at its start (batch_text_size_) only when a gap

@@ -38,19 +38,24 @@ void PutTwoDigits(char* p, uint32_t v) {
   p[1] = static_cast<char>('0' + v % 10);
 }
 
-// "MM-DD-YY" and "HH:MM" of a DOS stamp's parts, into texts that keep
-// their storage (every part of a stamp but the year is below 100).
-void SetStampTexts(const DateTimeRec& dt, std::string* date, std::string* time) {
-  char d[8] = {0, 0, '-', 0, 0, '-', 0, 0};
-  PutTwoDigits(d, dt.month);
-  PutTwoDigits(d + 3, dt.day);
-  PutTwoDigits(d + 6, dt.year % 100u);
-  date->assign(d, sizeof d);
-  char t[5] = {0, 0, ':', 0, 0};
-  PutTwoDigits(t, dt.hour);
-  PutTwoDigits(t + 3, dt.minute);
-  time->assign(t, sizeof t);
-}
+// "MM-DD-YY" and "HH:MM" of a DOS stamp's parts (every part of a stamp but
+// the year is below 100).
+struct StampTexts {
+  char date[8] = {0, 0, '-', 0, 0, '-', 0, 0};
+  char time[5] = {0, 0, ':', 0, 0};
+
+  explicit StampTexts(const DateTimeRec& dt) {
+    PutTwoDigits(date, dt.month);
+    PutTwoDigits(date + 3, dt.day);
+    PutTwoDigits(date + 6, dt.year % 100u);
+    PutTwoDigits(time, dt.hour);
+    PutTwoDigits(time + 3, dt.minute);
+  }
+  bool Same(const std::string& date_text, const std::string& time_text) const {
+    return std::string_view(date_text) == std::string_view(date, sizeof date) &&
+           std::string_view(time_text) == std::string_view(time, sizeof time);
+  }
+};
 
 // Records in the header window, bytes in the text window.
 constexpr int32_t kWindowRecords = 256;
@@ -97,7 +102,7 @@ void EzyMsgBase::LoadHeader() {
   // Decoded into the record in hand, whose texts keep their storage from
   // message to message.
   ezy::EzyHeader& h = record_;
-  ezy::DecodeHeaderInto(bytes, &h);
+  ezy::DecodeHeaderFields(bytes, &h);
   const int64_t text_end = static_cast<int64_t>(h.TextStart) + h.TextLength;
   if (text_end > known_text_size_) {
     int64_t size = FileSizeRecords(text_file_);
@@ -111,18 +116,13 @@ void EzyMsgBase::LoadHeader() {
     return;
   }
   loaded_ = current_;
+  // The texts go to the header in hand alone: a record made from it takes
+  // them from there, never from record_.
+  ezy::DecodeHeaderTexts(bytes, &header_.to, &header_.from, &header_.subject);
   ShowRecord();
 }
 
 void EzyMsgBase::ShowRecord() {
-  // The texts move to the header in hand: a record made from it takes them
-  // from there, never from record_. Swapped, so that both keep storage.
-  header_.from.swap(record_.FromName);
-  header_.to.swap(record_.ToName);
-  header_.subject.swap(record_.Subject);
-  record_.FromName.clear();
-  record_.ToName.clear();
-  record_.Subject.clear();
   header_.orig = record_.OrigAddr;
   header_.dest = record_.DestAddr;
   header_.cost = record_.Cost;
@@ -133,10 +133,19 @@ void EzyMsgBase::ShowRecord() {
   header_.deleted = (record_.MsgAttr & ezy::kMsgAttrDeleted) != 0;
   pending_bits_ = record_.MsgAttr & kPendingBits;
   header_.written = UnpackDateTime(record_.DateWritten);
-  SetStampTexts(header_.written, &header_.date_text, &header_.time_text);
+  const StampTexts stamp(header_.written);
+  header_.date_text.assign(stamp.date, sizeof stamp.date);
+  header_.time_text.assign(stamp.time, sizeof stamp.time);
   header_.written_full = true;
-  loaded_date_text_ = header_.date_text;
-  loaded_time_text_ = header_.time_text;
+  // The texts loaded are the stamp's, made again should a rewrite need
+  // them.
+  loaded_texts_stamped_ = true;
+}
+
+bool EzyMsgBase::DateTextsChanged() const {
+  if (loaded_texts_stamped_)
+    return !StampTexts(UnpackDateTime(record_.DateWritten)).Same(header_.date_text, header_.time_text);
+  return header_.date_text != loaded_date_text_ || header_.time_text != loaded_time_text_;
 }
 
 ezy::EzyHeader EzyMsgBase::RecordFromHeader() const {
@@ -158,8 +167,7 @@ ezy::EzyHeader EzyMsgBase::RecordFromHeader() const {
   if (loaded_ == 0 && header_.written_full) {
     h.DateWritten = PackDateTime(header_.written);
     h.DateArrived = h.DateWritten;
-  } else if (loaded_ == 0 || header_.date_text != loaded_date_text_ ||
-      header_.time_text != loaded_time_text_) {
+  } else if (loaded_ == 0 || DateTextsChanged()) {
     // Two-digit pieces; a year up to 79 is in 2000 to 2079.
     auto piece = [](const std::string& s, size_t at) {
       return static_cast<uint16_t>(

@@ -16,6 +16,11 @@ EzyHeader DecodeHeader(const uint8_t* p) {
 }
 
 void DecodeHeaderInto(const uint8_t* p, EzyHeader* h) {
+  DecodeHeaderFields(p, h);
+  DecodeHeaderTexts(p, &h->ToName, &h->FromName, &h->Subject);
+}
+
+void DecodeHeaderFields(const uint8_t* p, EzyHeader* h) {
   h->ReplyTo = DecodeU16(p + kReplyToOffset);
   h->NextReply = DecodeU16(p + kNextReplyOffset);
   h->TextStart = DecodeI32(p + kTextStartOffset);
@@ -28,9 +33,13 @@ void DecodeHeaderInto(const uint8_t* p, EzyHeader* h) {
   h->Reserved = p[kReservedOffset];
   h->DateWritten = DecodeU32(p + kDateWrittenOffset);
   h->DateArrived = DecodeU32(p + kDateArrivedOffset);
-  DecodeLengthTextInto(p + kToNameOffset, kNameLimit, &h->ToName);
-  DecodeLengthTextInto(p + kFromNameOffset, kNameLimit, &h->FromName);
-  DecodeLengthTextInto(p + kSubjectOffset, kSubjectLimit, &h->Subject);
+}
+
+void DecodeHeaderTexts(const uint8_t* p, std::string* to_name, std::string* from_name,
+                       std::string* subject) {
+  DecodeLengthTextInto(p + kToNameOffset, kNameLimit, to_name);
+  DecodeLengthTextInto(p + kFromNameOffset, kNameLimit, from_name);
+  DecodeLengthTextInto(p + kSubjectOffset, kSubjectLimit, subject);
 }
 
 void EncodeHeader(const EzyHeader& h, uint8_t* p) {

@@ -128,6 +128,11 @@ struct EzyHeader {
 EzyHeader DecodeHeader(const uint8_t* p);
 // The same into `h`, whose texts keep their storage.
 void DecodeHeaderInto(const uint8_t* p, EzyHeader* h);
+// The fields of `h` but its texts.
+void DecodeHeaderFields(const uint8_t* p, EzyHeader* h);
+// The three texts, into strings that keep their storage.
+void DecodeHeaderTexts(const uint8_t* p, std::string* to_name, std::string* from_name,
+                       std::string* subject);
 // Writes all 186 bytes at `p`; texts are cut to their fields.
 void EncodeHeader(const EzyHeader& h, uint8_t* p);
 // The same with the three texts given apart (those of `h` are not used).

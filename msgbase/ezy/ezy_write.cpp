@@ -90,7 +90,9 @@ void EzyMsgBase::FillFromTextLines() {
   for (const size_t start : kludge_starts_) {
     if (start >= n) break;
     if (start > 0 && p[start - 1] != kCr && p[start - 1] != kLf) continue;
-    if (ezy::KindOfAddressLine(p + start, n - start) == AddressLine::kNone) continue;
+    // A line that can fill nothing now is not looked at further.
+    if (!ezy::MayFill(ezy::KindOfAddressLine(p + start, n - start), header_.dest, header_.orig))
+      continue;
     const void* cr = std::memchr(p + start, kCr, n - start);
     size_t end = cr != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - p) : n;
     const void* lf = std::memchr(p + start, kLf, end - start);
@@ -124,6 +126,7 @@ Status EzyMsgBase::WriteMessage() {
     loaded_ = number;
     text_loaded_ = false;
     load_status_ = kOk;
+    loaded_texts_stamped_ = false;
     loaded_date_text_ = header_.date_text;
     loaded_time_text_ = header_.time_text;
     return kOk;
@@ -158,6 +161,7 @@ Status EzyMsgBase::WriteMessage() {
   loaded_ = number;
   text_loaded_ = false;
   load_status_ = kOk;
+  loaded_texts_stamped_ = false;
   loaded_date_text_ = header_.date_text;
   loaded_time_text_ = header_.time_text;
   return kOk;
@@ -252,9 +256,9 @@ Status EzyMsgBase::GatherMessage(ezy::EzyHeader& header, int32_t* number) {
     entry.RecipientCrc = ezy::RecipientCrc(header_.to);
     entry.Area = names_.area;
     entry.MsgNum = static_cast<uint16_t>(*number);
-    const size_t e = pending_fast_.size();
-    pending_fast_.resize(e + ezy::kFastEntrySize);
-    ezy::EncodeFastEntry(entry, pending_fast_.data() + e);
+    uint8_t bytes[ezy::kFastEntrySize];
+    ezy::EncodeFastEntry(entry, bytes);
+    pending_fast_.Add(bytes, sizeof bytes);
   }
   if (IsEchoPending()) pending_flag_ = true;
   ++pending_counts_;
@@ -280,7 +284,7 @@ Status EzyMsgBase::BeginBatch() {
   batch_records_ = records;
   text_run_.Begin(std::max(text_size, texts_end_));
   header_run_.Begin(records * static_cast<int64_t>(ezy::kHeaderSize));
-  pending_fast_.clear();
+  pending_fast_.Begin(0);
   pending_flag_ = false;
   pending_counts_ = 0;
   return kOk;
@@ -325,7 +329,7 @@ Status EzyMsgBase::WriteBatch() {
   // that a writer stopped midway leaves for the next one to make up.
   if (!pending_fast_.empty())
     ezy::AppendFastEntries(names_.base_dir, pending_fast_.data(), pending_fast_.size());
-  pending_fast_.clear();
+  pending_fast_.Begin(0);
   ReachedBatchStep(BatchStep::kIndexWritten);
   FlushShared();
   gathered_ = 0;
@@ -339,7 +343,7 @@ void EzyMsgBase::DropBatch() {
   gathered_ = 0;
   text_run_.Begin(0);
   header_run_.Begin(0);
-  pending_fast_.clear();
+  pending_fast_.Begin(0);
   pending_flag_ = false;
   pending_counts_ = 0;
   // The files are asked again at the next batch.
@@ -433,7 +437,7 @@ void EzyMsgBase::UpdateSharedFiles(const ezy::EzyHeader& header,
     entry.MsgNum = static_cast<uint16_t>(number);
     uint8_t bytes[ezy::kFastEntrySize];
     ezy::EncodeFastEntry(entry, bytes);
-    pending_fast_.insert(pending_fast_.end(), bytes, bytes + sizeof bytes);
+    pending_fast_.Add(bytes, sizeof bytes);
   }
   if (IsEchoPending()) pending_flag_ = true;
   ++pending_counts_;
@@ -449,7 +453,7 @@ void EzyMsgBase::FlushShared() {
     ezy::BumpCounter(names_.base_dir, names_.area, by);
     pending_counts_ -= by;
   }
-  pending_fast_.clear();
+  pending_fast_.Begin(0);
   pending_flag_ = false;
 }
 
@@ -472,6 +476,7 @@ void EzyMsgBase::RewriteHeader() {
                 header_window_.begin() +
                     static_cast<size_t>(current_ - 1 - window_first_) * ezy::kHeaderSize);
     record_ = h;
+    loaded_texts_stamped_ = false;
     loaded_date_text_ = header_.date_text;
     loaded_time_text_ = header_.time_text;
   }
