@@ -160,7 +160,7 @@ void EzyMsgBase::StartNewMessage() {
 }
 
 void EzyMsgBase::ForgetLoaded() {
-  ezy::ClearHeader(&record_);
+  record_ = ezy::EzyHeaderFields();
   loaded_ = 0;
   text_loaded_ = false;
   pending_bits_ = 0;

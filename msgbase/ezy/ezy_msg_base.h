@@ -180,7 +180,7 @@ class EzyMsgBase : public HeaderMsgBase {
   void FlushShared();
   // Under LockBase: adds the composed message to the batch (begun when
   // empty), and writes the batch once it is large enough.
-  Status GatherMessage(ezy::EzyHeader& header, int32_t* number);
+  Status GatherMessage(ezy::EzyHeaderFields& header, int32_t* number);
   // Notes the sizes the batch starts from.
   Status BeginBatch();
   // Writes the batch: texts, headers, then the shared files. On a failed
@@ -196,9 +196,9 @@ class EzyMsgBase : public HeaderMsgBase {
   bool DateTextsChanged() const;
   // record_ with the header in hand's fields put in; without the texts,
   // which are encoded from header_ (EncodeRecord).
-  ezy::EzyHeader RecordFromHeader() const;
+  ezy::EzyHeaderFields RecordFromHeader() const;
   // The 186 bytes of `record` with the header in hand's texts, at `p`.
-  void EncodeRecord(const ezy::EzyHeader& record, uint8_t* p) const {
+  void EncodeRecord(const ezy::EzyHeaderFields& record, uint8_t* p) const {
     ezy::EncodeHeader(record, header_.to, header_.from, header_.subject, p);
   }
   // The stored text of the message composed: the characters put, a
@@ -209,7 +209,7 @@ class EzyMsgBase : public HeaderMsgBase {
   void FillFromTextLines();
   // Appends text and header with `writer` held (deny-write); the new
   // message's number in *number.
-  Status StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t* number);
+  Status StoreMessage(FileRec& writer, ezy::EzyHeaderFields& header, int32_t* number);
   // The end of the furthest text that the first `records` headers point
   // at, into texts_end_; reads only the headers not read before.
   Status ScanTextEnds(int64_t records);
@@ -222,7 +222,7 @@ class EzyMsgBase : public HeaderMsgBase {
   // "MsgFast.Bbs", the messages that a writer stopped midway stored
   // without counting them (the counter says fewer than the headers).
   void SettleShared(int64_t records);
-  void UpdateSharedFiles(const ezy::EzyHeader& header, int32_t number);
+  void UpdateSharedFiles(const ezy::EzyHeaderFields& header, int32_t number);
   // The loaded header's text, whole.
   void LoadText();
   // Whether the loaded message is netmail (SetKludgesInText).
@@ -238,8 +238,8 @@ class EzyMsgBase : public HeaderMsgBase {
   FileRec header_file_;  // read and write, deny none
   FileRec text_file_;    // read only, deny none
   // The record behind the header in hand; its texts live in header_
-  // alone (record_'s stay empty).
-  ezy::EzyHeader record_;
+  // alone.
+  ezy::EzyHeaderFields record_;
   int32_t current_ = 0;    // current message number, 0 before the first
   int32_t loaded_ = 0;     // number whose record is in record_, 0 none
   bool text_loaded_ = false;

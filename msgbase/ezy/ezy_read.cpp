@@ -101,7 +101,7 @@ void EzyMsgBase::LoadHeader() {
   }
   // Decoded into the record in hand, whose texts keep their storage from
   // message to message.
-  ezy::EzyHeader& h = record_;
+  ezy::EzyHeaderFields& h = record_;
   ezy::DecodeHeaderFields(bytes, &h);
   const int64_t text_end = static_cast<int64_t>(h.TextStart) + h.TextLength;
   if (text_end > known_text_size_) {
@@ -110,7 +110,7 @@ void EzyMsgBase::LoadHeader() {
   }
   if (h.TextStart < 0 || h.TextLength < 0 || text_end > known_text_size_ ||
       TextEndLost(h.TextStart, h.TextLength)) {
-    ezy::ClearHeader(&record_);
+    record_ = ezy::EzyHeaderFields();
     status_ = kStatusTextOutOfRange;
     load_status_ = kStatusMessageDamaged;
     return;
@@ -134,8 +134,12 @@ void EzyMsgBase::ShowRecord() {
   pending_bits_ = record_.MsgAttr & kPendingBits;
   header_.written = UnpackDateTime(record_.DateWritten);
   const StampTexts stamp(header_.written);
-  header_.date_text.assign(stamp.date, sizeof stamp.date);
-  header_.time_text.assign(stamp.time, sizeof stamp.time);
+  // Emptied and appended to, which keeps their storage at less cost than
+  // an assign.
+  header_.date_text.clear();
+  header_.date_text.append(stamp.date, sizeof stamp.date);
+  header_.time_text.clear();
+  header_.time_text.append(stamp.time, sizeof stamp.time);
   header_.written_full = true;
   // The texts loaded are the stamp's, made again should a rewrite need
   // them.
@@ -148,9 +152,9 @@ bool EzyMsgBase::DateTextsChanged() const {
   return header_.date_text != loaded_date_text_ || header_.time_text != loaded_time_text_;
 }
 
-ezy::EzyHeader EzyMsgBase::RecordFromHeader() const {
-  // record_ holds no texts: they are header_'s, encoded from there.
-  ezy::EzyHeader h = record_;
+ezy::EzyHeaderFields EzyMsgBase::RecordFromHeader() const {
+  // The texts are header_'s, encoded from there.
+  ezy::EzyHeaderFields h = record_;
   h.OrigAddr = header_.orig;
   h.DestAddr = header_.dest;
   h.Cost = header_.cost;

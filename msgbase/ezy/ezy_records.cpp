@@ -20,7 +20,7 @@ void DecodeHeaderInto(const uint8_t* p, EzyHeader* h) {
   DecodeHeaderTexts(p, &h->ToName, &h->FromName, &h->Subject);
 }
 
-void DecodeHeaderFields(const uint8_t* p, EzyHeader* h) {
+void DecodeHeaderFields(const uint8_t* p, EzyHeaderFields* h) {
   h->ReplyTo = DecodeU16(p + kReplyToOffset);
   h->NextReply = DecodeU16(p + kNextReplyOffset);
   h->TextStart = DecodeI32(p + kTextStartOffset);
@@ -46,7 +46,7 @@ void EncodeHeader(const EzyHeader& h, uint8_t* p) {
   EncodeHeader(h, h.ToName, h.FromName, h.Subject, p);
 }
 
-void EncodeHeader(const EzyHeader& h, const std::string& to_name,
+void EncodeHeader(const EzyHeaderFields& h, const std::string& to_name,
                   const std::string& from_name, const std::string& subject, uint8_t* p) {
   std::memset(p, 0, kHeaderSize);
   EncodeU16(p + kReplyToOffset, h.ReplyTo);

@@ -105,7 +105,8 @@ constexpr uint8_t kNetAttrFileReq = 0x10;
 constexpr uint8_t kNetAttrReceiptReq = 0x20;
 constexpr uint8_t kNetAttrIsReceipt = 0x80;
 
-struct EzyHeader {
+// A header record's fields but its three texts.
+struct EzyHeaderFields {
   uint16_t ReplyTo = 0;
   uint16_t NextReply = 0;
   int32_t TextStart = 0;
@@ -118,6 +119,9 @@ struct EzyHeader {
   uint8_t Reserved = 0;
   uint32_t DateWritten = 0;
   uint32_t DateArrived = 0;
+};
+
+struct EzyHeader : EzyHeaderFields {
   std::string ToName;
   std::string FromName;
   std::string Subject;
@@ -129,14 +133,14 @@ EzyHeader DecodeHeader(const uint8_t* p);
 // The same into `h`, whose texts keep their storage.
 void DecodeHeaderInto(const uint8_t* p, EzyHeader* h);
 // The fields of `h` but its texts.
-void DecodeHeaderFields(const uint8_t* p, EzyHeader* h);
+void DecodeHeaderFields(const uint8_t* p, EzyHeaderFields* h);
 // The three texts, into strings that keep their storage.
 void DecodeHeaderTexts(const uint8_t* p, std::string* to_name, std::string* from_name,
                        std::string* subject);
 // Writes all 186 bytes at `p`; texts are cut to their fields.
 void EncodeHeader(const EzyHeader& h, uint8_t* p);
 // The same with the three texts given apart (those of `h` are not used).
-void EncodeHeader(const EzyHeader& h, const std::string& to_name,
+void EncodeHeader(const EzyHeaderFields& h, const std::string& to_name,
                   const std::string& from_name, const std::string& subject, uint8_t* p);
 // Back to an empty header; the texts keep their storage.
 void ClearHeader(EzyHeader* h);

@@ -117,12 +117,12 @@ Status EzyMsgBase::WriteMessage() {
   if (!header_file_.handle.is_open()) return status_ = kInvalidHandle;
   if (locked_) {
     int32_t number = 0;
-    ezy::EzyHeader header;
+    ezy::EzyHeaderFields header;
     Status s = GatherMessage(header, &number);
     status_ = s;
     if (s != kOk) return s;
     current_ = number;
-    record_ = std::move(header);
+    record_ = header;
     loaded_ = number;
     text_loaded_ = false;
     load_status_ = kOk;
@@ -132,7 +132,7 @@ Status EzyMsgBase::WriteMessage() {
     return kOk;
   }
   BuildStoredText();
-  ezy::EzyHeader header = RecordFromHeader();
+  ezy::EzyHeaderFields header = RecordFromHeader();
   // Deny-write: one writer of this area at a time, across programs, until
   // the shared files count the message too. Under LockBase the file is
   // held already.
@@ -157,7 +157,7 @@ Status EzyMsgBase::WriteMessage() {
   current_ = number;
   // What was stored is the current message's record; reading its text
   // again loads it from the file.
-  record_ = std::move(header);
+  record_ = header;
   loaded_ = number;
   text_loaded_ = false;
   load_status_ = kOk;
@@ -167,7 +167,8 @@ Status EzyMsgBase::WriteMessage() {
   return kOk;
 }
 
-Status EzyMsgBase::StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t* number) {
+Status EzyMsgBase::StoreMessage(FileRec& writer, ezy::EzyHeaderFields& header,
+                                 int32_t* number) {
   // Under LockBase nobody else appends: after a successful write the
   // sizes are known.
   const bool sizes_known = locked_ && locked_sizes_known_;
@@ -226,7 +227,7 @@ Status EzyMsgBase::StoreMessage(FileRec& writer, ezy::EzyHeader& header, int32_t
   return s;
 }
 
-Status EzyMsgBase::GatherMessage(ezy::EzyHeader& header, int32_t* number) {
+Status EzyMsgBase::GatherMessage(ezy::EzyHeaderFields& header, int32_t* number) {
   FillFromTextLines();
   const uint8_t* p = text_.data();
   const size_t n = text_.position();  // the composed text is before the cursor
@@ -426,7 +427,7 @@ void EzyMsgBase::SettleShared(int64_t records) {
   ezy::BumpCounter(names_.base_dir, names_.area, static_cast<uint16_t>(missing));
 }
 
-void EzyMsgBase::UpdateSharedFiles(const ezy::EzyHeader& header,
+void EzyMsgBase::UpdateSharedFiles(const ezy::EzyHeaderFields& header,
                                    int32_t number) {
   // The shared files serve other programs; their failures do not undo a
   // stored message.
@@ -462,7 +463,7 @@ void EzyMsgBase::RewriteHeader() {
   // Only the loaded header of the current message goes back: anything else
   // would lose the record's text position.
   if (loaded_ == 0 || loaded_ != current_ || !HasRecord(current_)) return;
-  ezy::EzyHeader h = RecordFromHeader();
+  ezy::EzyHeaderFields h = RecordFromHeader();
   uint8_t bytes[ezy::kHeaderSize];
   EncodeRecord(h, bytes);
   status_ = SeekRecord(header_file_, current_ - 1);
