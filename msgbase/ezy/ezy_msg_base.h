@@ -194,6 +194,9 @@ class EzyMsgBase : public HeaderMsgBase {
   // Whether the header in hand's date or time text differs from the
   // loaded record's.
   bool DateTextsChanged() const;
+  // Notes the header in hand's date and time texts as the loaded
+  // record's, record_ being set.
+  void NoteLoadedDateTexts();
   // record_ with the header in hand's fields put in; without the texts,
   // which are encoded from header_ (EncodeRecord).
   ezy::EzyHeaderFields RecordFromHeader() const;

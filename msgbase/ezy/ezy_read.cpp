@@ -146,6 +146,15 @@ void EzyMsgBase::ShowRecord() {
   loaded_texts_stamped_ = true;
 }
 
+void EzyMsgBase::NoteLoadedDateTexts() {
+  // Texts that are the stored stamp's need no copy.
+  loaded_texts_stamped_ =
+      StampTexts(UnpackDateTime(record_.DateWritten)).Same(header_.date_text, header_.time_text);
+  if (loaded_texts_stamped_) return;
+  loaded_date_text_ = header_.date_text;
+  loaded_time_text_ = header_.time_text;
+}
+
 bool EzyMsgBase::DateTextsChanged() const {
   if (loaded_texts_stamped_)
     return !StampTexts(UnpackDateTime(record_.DateWritten)).Same(header_.date_text, header_.time_text);
@@ -279,9 +288,16 @@ bool EzyMsgBase::TextEndLost(int64_t start, int64_t length) {
   if (length <= 0) return false;
   // Read through the window from the text's start, where the text itself
   // is read next.
-  if (length < static_cast<int64_t>(kTextWindow)) ReadText(start, 0, nullptr);
+  const int64_t window_end = text_window_start_ + static_cast<int64_t>(text_window_.size());
+  if (length < static_cast<int64_t>(kTextWindow) &&
+      (start < text_window_start_ || start + length > window_end))
+    ReadText(start, 0, nullptr);
+  const int64_t at = start + length - 1;
+  if (at >= text_window_start_ &&
+      at < text_window_start_ + static_cast<int64_t>(text_window_.size()))
+    return text_window_[static_cast<size_t>(at - text_window_start_)] == ezy::kLostTextByte;
   uint8_t last = 0;
-  return ReadText(start + length - 1, 1, &last) == 1 && last == ezy::kLostTextByte;
+  return ReadText(at, 1, &last) == 1 && last == ezy::kLostTextByte;
 }
 
 size_t EzyMsgBase::ReadText(int64_t start, size_t length, uint8_t* dest) {

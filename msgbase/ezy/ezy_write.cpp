@@ -126,9 +126,7 @@ Status EzyMsgBase::WriteMessage() {
     loaded_ = number;
     text_loaded_ = false;
     load_status_ = kOk;
-    loaded_texts_stamped_ = false;
-    loaded_date_text_ = header_.date_text;
-    loaded_time_text_ = header_.time_text;
+    NoteLoadedDateTexts();
     return kOk;
   }
   BuildStoredText();
@@ -161,9 +159,7 @@ Status EzyMsgBase::WriteMessage() {
   loaded_ = number;
   text_loaded_ = false;
   load_status_ = kOk;
-  loaded_texts_stamped_ = false;
-  loaded_date_text_ = header_.date_text;
-  loaded_time_text_ = header_.time_text;
+  NoteLoadedDateTexts();
   return kOk;
 }
 
@@ -477,9 +473,7 @@ void EzyMsgBase::RewriteHeader() {
                 header_window_.begin() +
                     static_cast<size_t>(current_ - 1 - window_first_) * ezy::kHeaderSize);
     record_ = h;
-    loaded_texts_stamped_ = false;
-    loaded_date_text_ = header_.date_text;
-    loaded_time_text_ = header_.time_text;
+    NoteLoadedDateTexts();
   }
 }
 
