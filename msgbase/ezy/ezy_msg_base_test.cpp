@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "msgbase/core/coding.h"
+#include "msgbase/core/date_text.h"
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/ezy/ezy_lastread.h"
 #include "msgbase/ezy/ezy_records.h"
@@ -256,6 +257,55 @@ TEST_F(EzyMsgBaseTest, WalksAndDatesAsStored) {
   base->SeekPrior();
   EXPECT_FALSE(base->SeekFound());
   EXPECT_EQ(0, base->CurrentNumber());
+}
+
+TEST_F(EzyMsgBaseTest, ARewriteKeepsTheStampUnlessItsTextsChanged) {
+  // The stamp's seconds are in no text: a rewrite that reparsed unchanged
+  // texts would lose them.
+  DateTimeRec when;
+  when.year = 2003;
+  when.month = 4;
+  when.day = 5;
+  when.hour = 6;
+  when.minute = 7;
+  when.second = 46;
+  const uint32_t stamp = PackDateTime(when);
+  struct Case {
+    const char* name;
+    bool reload;          // the header is loaded again before the rewrite
+    const char* date;     // a date text set before the rewrite, or none
+    const char* time;     // a time text set before the rewrite, or none
+    uint32_t expect;
+  } cases[] = {
+      {"loaded, unchanged", true, nullptr, nullptr, stamp},
+      {"just written, unchanged", false, nullptr, nullptr, stamp},
+      {"loaded, same texts set again", true, "04-05-03", "06:07", stamp},
+      {"loaded, new time", true, nullptr, "06:08", PackDateTime({2003, 4, 5, 6, 8, 0})},
+      {"just written, new date", false, "04-06-03", nullptr, PackDateTime({2003, 4, 6, 6, 7, 0})},
+  };
+  auto base = Open(1);
+  ASSERT_TRUE(base);
+  int number = 0;
+  for (const Case& c : cases) {
+    base->StartNewMessage();
+    base->SetDateTime(when);
+    base->PutText("text");
+    ASSERT_EQ(0, base->WriteMessage()) << c.name;
+    ++number;
+    ASSERT_EQ(stamp, Record(File("area1/msgh001.bbs"), number).DateWritten) << c.name;
+    if (c.reload) {
+      base->SeekFirst(number);
+      base->LoadHeader();
+      ASSERT_EQ(0, base->LoadStatus()) << c.name;
+    }
+    if (c.date != nullptr) base->SetDateText(c.date);
+    if (c.time != nullptr) base->SetTimeText(c.time);
+    base->SetPrivateFlag(true);
+    base->RewriteHeader();
+    const ezy::EzyHeader after = Record(File("area1/msgh001.bbs"), number);
+    EXPECT_NE(0, after.MsgAttr & ezy::kMsgAttrPrivate) << c.name;
+    EXPECT_EQ(c.expect, after.DateWritten) << c.name;
+  }
 }
 
 TEST_F(EzyMsgBaseTest, TextsOfAnyLengthComeBackWhole) {
