@@ -165,9 +165,9 @@ class EzyMsgBase : public HeaderMsgBase {
   // Whether message `number` has a record; asks the file only when the
   // number lies beyond the records seen before.
   bool HasRecord(int32_t number);
-  // The 186 bytes of record `index`, from the header window; false when
-  // they cannot be read.
-  bool ReadRecord(int32_t index, uint8_t* bytes);
+  // The 186 bytes of record `index`, in the header window, good until the
+  // window moves; nullptr when they cannot be read.
+  const uint8_t* RecordBytes(int32_t index);
   // `length` bytes of the text file at `start` into `dest`; the count
   // that arrived.
   size_t ReadText(int64_t start, size_t length, uint8_t* dest);

@@ -94,13 +94,13 @@ void EzyMsgBase::LoadHeader() {
     load_status_ = kStatusMessageMissing;
     return;
   }
-  uint8_t bytes[ezy::kHeaderSize];
-  if (!ReadRecord(current_ - 1, bytes)) {
+  const uint8_t* const bytes = RecordBytes(current_ - 1);
+  if (bytes == nullptr) {
     load_status_ = status_;
     return;
   }
-  // Decoded into the record in hand, whose texts keep their storage from
-  // message to message.
+  // Decoded from the header window, which nothing below moves: the fields
+  // into the record in hand, the texts once the text is found whole.
   ezy::EzyHeaderFields& h = record_;
   ezy::DecodeHeaderFields(bytes, &h);
   const int64_t text_end = static_cast<int64_t>(h.TextStart) + h.TextLength;
@@ -257,7 +257,7 @@ size_t EzyMsgBase::PrependAddressLines(uint8_t* buf, size_t room, size_t got,
   return lines->size() + kept;
 }
 
-bool EzyMsgBase::ReadRecord(int32_t index, uint8_t* bytes) {
+const uint8_t* EzyMsgBase::RecordBytes(int32_t index) {
   const int32_t held = static_cast<int32_t>(header_window_.size() / ezy::kHeaderSize);
   if (index < window_first_ || index >= window_first_ + held) {
     // Forward walks read ahead, backward walks behind.
@@ -275,13 +275,10 @@ bool EzyMsgBase::ReadRecord(int32_t index, uint8_t* bytes) {
     window_first_ = first;
     if (index < first || index >= first + static_cast<int32_t>(got)) {
       if (status_ == kOk) status_ = kShortRead;
-      return false;
+      return nullptr;
     }
   }
-  const size_t at = static_cast<size_t>(index - window_first_) * ezy::kHeaderSize;
-  std::copy(header_window_.begin() + at, header_window_.begin() + at + ezy::kHeaderSize,
-            bytes);
-  return true;
+  return header_window_.data() + static_cast<size_t>(index - window_first_) * ezy::kHeaderSize;
 }
 
 bool EzyMsgBase::TextEndLost(int64_t start, int64_t length) {
