@@ -147,8 +147,11 @@ void EzyMsgBase::ShowRecord() {
 }
 
 void EzyMsgBase::NoteLoadedDateTexts() {
-  // Texts that are the stored stamp's need no copy.
+  // Texts that are the stored stamp's need no copy; texts of other
+  // lengths (a time with seconds) are not.
   loaded_texts_stamped_ =
+      header_.date_text.size() == sizeof StampTexts::date &&
+      header_.time_text.size() == sizeof StampTexts::time &&
       StampTexts(UnpackDateTime(record_.DateWritten)).Same(header_.date_text, header_.time_text);
   if (loaded_texts_stamped_) return;
   loaded_date_text_ = header_.date_text;
