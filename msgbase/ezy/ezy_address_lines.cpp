@@ -203,8 +203,10 @@ MailKind KindOfText(const uint8_t* p, size_t n, const NetAddr& orig, const NetAd
   for (const uint8_t* c = p; c < stop; ++c) {
     c = static_cast<const uint8_t*>(std::memchr(c, ':', static_cast<size_t>(stop - c)));
     if (c == nullptr) break;
-    if (c - p >= 7 && begins(c - 7, "SEEN-BY: ", 9)) return EchoMail;
-    if (c - p >= 9 && begins(c - 9, " * Origin: ", 11)) return EchoMail;
+    // Both marks end in a colon, a blank, and before the colon 'Y' or 'n'.
+    if (stop - c < 2 || c[1] != ' ' || c == p) continue;
+    if (c[-1] == 'Y' && c - p >= 7 && begins(c - 7, "SEEN-BY: ", 9)) return EchoMail;
+    if (c[-1] == 'n' && c - p >= 9 && begins(c - 9, " * Origin: ", 11)) return EchoMail;
   }
   if (orig.Point != 0 || dest.Point != 0) return NetMail;
   for (const uint8_t* k = p; k < stop; ++k) {
