@@ -21,8 +21,6 @@ const Keyword kKeywords[] = {
     {"TOPT", AddressLine::kTopt},
 };
 
-uint8_t Upper(uint8_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The words after the keyword, split at blanks.
@@ -64,10 +62,18 @@ void FillFromIntlWord(const std::string& word, NetAddr* addr) {
 AddressLine KindOfAddressLine(const uint8_t* p, size_t n) {
   if (n < 1 + kKeywordSize + 1 || p[0] != kKludgeMark) return AddressLine::kNone;
   if (!IsBlank(static_cast<char>(p[1 + kKeywordSize]))) return AddressLine::kNone;
+  // The keyword's four bytes at once, in lower case: the keywords are all
+  // letters, and a byte with bit 5 set is a keyword's letter only when it
+  // was that letter in either case.
+  const uint32_t word = (static_cast<uint32_t>(p[1]) | static_cast<uint32_t>(p[2]) << 8 |
+                         static_cast<uint32_t>(p[3]) << 16 | static_cast<uint32_t>(p[4]) << 24) |
+                        0x20202020u;
+  auto lower = [](const char* k) {
+    return static_cast<uint32_t>(k[0] | 0x20) | static_cast<uint32_t>(k[1] | 0x20) << 8 |
+           static_cast<uint32_t>(k[2] | 0x20) << 16 | static_cast<uint32_t>(k[3] | 0x20) << 24;
+  };
   for (const Keyword& k : kKeywords) {
-    size_t i = 0;
-    while (i < kKeywordSize && Upper(p[1 + i]) == static_cast<uint8_t>(k.text[i])) ++i;
-    if (i == kKeywordSize) return k.kind;
+    if (word == lower(k.text)) return k.kind;
   }
   return AddressLine::kNone;
 }

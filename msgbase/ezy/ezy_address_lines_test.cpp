@@ -21,6 +21,9 @@ TEST(EzyAddressLinesTest, KindsOfLines) {
       {k1 + "intl 1:2/3 4:5/6", AddressLine::kIntl},
       {k1 + "FMPT 7", AddressLine::kFmpt},
       {k1 + "ToPt\t7", AddressLine::kTopt},
+      {k1 + "iNtL 1:2/3 4:5/6", AddressLine::kIntl},
+      {k1 + "FMP\x14 7", AddressLine::kNone},   // not a letter in any case
+      {k1 + "INTM 1:2/3 4:5/6", AddressLine::kNone},
       {k1 + "TOPT", AddressLine::kNone},      // no blank after the keyword
       {k1 + "TOPTX 7", AddressLine::kNone},
       {"TOPT 7", AddressLine::kNone},         // not a control line
