@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,28 @@ TEST_F(EzyControlLinesTest, AddressLinesFillWhatTheAddressesLack) {
     EXPECT_EQ(c.want_dest, dest) << "stored " << FormatNetAddr(dest);
     EXPECT_EQ(c.want_orig, orig) << "stored " << FormatNetAddr(orig);
   }
+}
+
+TEST_F(EzyControlLinesTest, ControlLinesOfAnyLengthAreStoredWithTheirCarriageReturn) {
+  auto base = Open();
+  ASSERT_TRUE(base);
+  std::string expect;
+  int32_t number = 0;
+  for (const size_t length : {1, 6, 126, 127, 128, 129, 300}) {
+    // A control line cut or padded to the length asked.
+    std::string line = k1 + "FMPT 9";
+    line.resize(std::max(length, size_t{1}), 'x');
+    Start(*base);
+    base->PutText("Before\r");
+    base->PutKludgeLine(line);
+    base->PutText("After");
+    ASSERT_EQ(0, base->WriteMessage()) << length;
+    ++number;
+    const std::string text = "Before\r" + line + "\rAfter";
+    expect += text + std::string(1, '\0');
+    EXPECT_EQ(text, ReadText(*base, number)) << length;
+  }
+  EXPECT_EQ(expect, TextFile());
 }
 
 TEST_F(EzyControlLinesTest, LinesFillWhatTheAddressesLackWhenTheMessageIsStored) {

@@ -49,6 +49,14 @@ void EzyMsgBase::PutKludgeLine(const std::string& line) {
   if (line.size() > 1 && std::memchr(line.data() + 1, kKludgeMark, line.size() - 1) != nullptr)
     plain_marks_ = true;
   kludge_starts_.push_back(text_.position());
+  // A line of usual length goes in with its carriage return in one piece.
+  uint8_t ended[128];
+  if (line.size() < sizeof ended) {
+    std::memcpy(ended, line.data(), line.size());
+    ended[line.size()] = kCr;
+    text_.Put(ended, line.size() + 1);
+    return;
+  }
   text_.Put(line);
   text_.Put(kCr);
 }
