@@ -82,20 +82,6 @@ AddressLine KindOfAddressLine(const std::string& line) {
   return KindOfAddressLine(reinterpret_cast<const uint8_t*>(line.data()), line.size());
 }
 
-bool MayFill(AddressLine kind, const NetAddr& dest, const NetAddr& orig) {
-  switch (kind) {
-    case AddressLine::kIntl:
-      return LacksNode(dest) || LacksNode(orig);
-    case AddressLine::kFmpt:
-      return orig.Point == 0;
-    case AddressLine::kTopt:
-      return dest.Point == 0;
-    case AddressLine::kNone:
-      break;
-  }
-  return false;
-}
-
 void FillFromAddressLine(const uint8_t* p, size_t n, NetAddr* dest, NetAddr* orig) {
   // A line only fills parts that are 0: when the addresses lack none that
   // its kind gives, it is not read further.

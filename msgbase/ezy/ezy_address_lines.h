@@ -34,7 +34,19 @@ AddressLine KindOfAddressLine(const std::string& line);
 
 // Whether a line of `kind` may fill a part of the addresses: the part it
 // gives is 0 (for INTL, a zone, or a net and node both 0).
-bool MayFill(AddressLine kind, const NetAddr& dest, const NetAddr& orig);
+inline bool MayFill(AddressLine kind, const NetAddr& dest, const NetAddr& orig) {
+  switch (kind) {
+    case AddressLine::kIntl:
+      return LacksNode(dest) || LacksNode(orig);
+    case AddressLine::kFmpt:
+      return orig.Point == 0;
+    case AddressLine::kTopt:
+      return dest.Point == 0;
+    case AddressLine::kNone:
+      break;
+  }
+  return false;
+}
 
 // Fills the parts the addresses lack from the line: INTL gives a zone that
 // is 0 (and net and node when both are 0), FMPT an origin point that is 0,
