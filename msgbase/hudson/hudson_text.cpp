@@ -105,14 +105,20 @@ void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out) {
 }
 
 void TextToBlocksAt(const uint8_t* text, size_t n, uint8_t* out) {
-  const size_t count = BlocksFor(n);
-  for (size_t b = 0; b < count; ++b) {
-    uint8_t* block = out + b * kBlockSize;
-    const size_t done = b * kBlockChars;
-    const size_t take = std::min(kBlockChars, n - done);
-    block[0] = static_cast<uint8_t>(take);
-    if (take > 0) std::memcpy(block + 1, text + done, take);
-    std::memset(block + 1 + take, 0, kBlockChars - take);
+  size_t left = n;
+  for (;;) {
+    const size_t take = std::min(kBlockChars, left);
+    out[0] = static_cast<uint8_t>(take);
+    if (take > 0) std::memcpy(out + 1, text, take);
+    if (take < kBlockChars) {
+      // The last block, not full (an empty text's only block too).
+      std::memset(out + 1 + take, 0, kBlockChars - take);
+      return;
+    }
+    left -= take;
+    if (left == 0) return;
+    text += take;
+    out += kBlockSize;
   }
 }
 
