@@ -139,7 +139,9 @@ void HudsonMsgBase::PutKludgeLine(const std::string& line) {
       break;
     }
   }
-  PutLine(line);
+  // Into the text in hand, as PutLine would put it.
+  text_.Put(line);
+  text_.Put(static_cast<uint8_t>(kCr));
 }
 
 namespace {
