@@ -145,11 +145,13 @@ void SquishMsgBase::LoadHeader() {
   // The texts PackedToDateText and PackedToTimeText give, made from the
   // one unpacked record: its parts are all below 100.
   const DateTimeRec written = UnpackDateTime(h.WrittenStamp);
+  // (Moved in from a short string of their own, which is cheaper than
+  // assigning the bytes.)
   char texts[8];
   PutThreeParts(written.month, written.day, written.year % 100u, '-', texts);
-  header_.date_text.assign(texts, 8);
+  header_.date_text = std::string(texts, 8);
   PutThreeParts(written.hour, written.minute, written.second, ':', texts);
-  header_.time_text.assign(texts, 8);
+  header_.time_text = std::string(texts, 8);
   header_.written = written;
   header_.written_full = true;
   header_.reply_to = static_cast<int32_t>(h.ReplyToId);
