@@ -143,10 +143,9 @@ void SquishMsgBase::LoadHeader() {
   header_.orig = h.OrigAddress;
   header_.dest = h.DestAddress;
   // The texts PackedToDateText and PackedToTimeText give, made from the
-  // one unpacked record: its parts are all below 100.
+  // one unpacked record (its parts are all below 100) and moved in as
+  // short strings.
   const DateTimeRec written = UnpackDateTime(h.WrittenStamp);
-  // (Moved in from a short string of their own, which is cheaper than
-  // assigning the bytes.)
   char texts[8];
   PutThreeParts(written.month, written.day, written.year % 100u, '-', texts);
   header_.date_text = std::string(texts, 8);
