@@ -197,6 +197,8 @@ class EzyMsgBase : public HeaderMsgBase {
   // Notes the header in hand's date and time texts as the loaded
   // record's, record_ being set.
   void NoteLoadedDateTexts();
+  // Makes a message just stored or gathered the current one.
+  void BecomeCurrent(const ezy::EzyHeaderFields& header, int32_t number);
   // record_ with the header in hand's fields put in; without the texts,
   // which are encoded from header_ (EncodeRecord).
   ezy::EzyHeaderFields RecordFromHeader() const;

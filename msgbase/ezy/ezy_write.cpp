@@ -129,46 +129,39 @@ Status EzyMsgBase::WriteMessage() {
     Status s = GatherMessage(header, &number);
     status_ = s;
     if (s != kOk) return s;
-    current_ = number;
-    record_ = header;
-    loaded_ = number;
-    text_loaded_ = false;
-    load_status_ = kOk;
-    NoteLoadedDateTexts();
+    BecomeCurrent(header, number);
     return kOk;
   }
   BuildStoredText();
   ezy::EzyHeaderFields header = RecordFromHeader();
   // Deny-write: one writer of this area at a time, across programs, until
-  // the shared files count the message too. Under LockBase the file is
-  // held already.
+  // the shared files count the message too.
   FileRec own;
-  FileRec& writer = locked_ ? locked_writer_ : own;
-  if (!locked_) {
-    BindFile(own, names_.text_file);
-    own.mode = platform::kReadWriteDenyWrite;
-    if (!OpenRetry(own, 1)) return status_ = own.status;
-    const int64_t records = FileSizeRecords(header_file_);
-    if (records >= 0) SettleShared(records);
-  }
+  BindFile(own, names_.text_file);
+  own.mode = platform::kReadWriteDenyWrite;
+  if (!OpenRetry(own, 1)) return status_ = own.status;
+  const int64_t records = FileSizeRecords(header_file_);
+  if (records >= 0) SettleShared(records);
   int32_t number = 0;
-  Status s = StoreMessage(writer, header, &number);
+  Status s = StoreMessage(own, header, &number);
   if (s == kOk) UpdateSharedFiles(header, number);
-  if (!locked_) {
-    Status c = CloseFileRec(own);
-    if (s == kOk) s = c;
-  }
+  Status c = CloseFileRec(own);
+  if (s == kOk) s = c;
   status_ = s;
   if (s != kOk) return s;
+  BecomeCurrent(header, number);
+  return kOk;
+}
+
+// What was stored (or gathered) is the current message's record; reading
+// its text again loads it from the files.
+void EzyMsgBase::BecomeCurrent(const ezy::EzyHeaderFields& header, int32_t number) {
   current_ = number;
-  // What was stored is the current message's record; reading its text
-  // again loads it from the file.
   record_ = header;
   loaded_ = number;
   text_loaded_ = false;
   load_status_ = kOk;
   NoteLoadedDateTexts();
-  return kOk;
 }
 
 Status EzyMsgBase::StoreMessage(FileRec& writer, ezy::EzyHeaderFields& header,
