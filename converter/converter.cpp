@@ -118,6 +118,7 @@ void CopyHeader(const HeaderValues& in, MsgBase& out) {
 struct TextRoom {
   std::string text;
   std::string line;
+  HeaderValues given;  // the input's header
 };
 
 // Where the line that starts at `p` ends: at its carriage return or line
@@ -275,7 +276,8 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, TextRoom* room, LossRepor
   in.SetMailKind(kind);
   const bool pending = in.KeepsEchoPending() && in.IsEchoPending();
   in.SetMailKind(msgbase::LocalMail);
-  HeaderValues given = ReadHeaderValues(in);
+  HeaderValues& given = room->given;
+  ReadHeaderValuesInto(in, &given);
   const int32_t reply_to = given.reply_to;
   const int32_t next_reply = given.next_reply;
   const bool reply_ahead = ReplyLinks::Ahead(number, reply_to, last_number);
@@ -291,7 +293,7 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, TextRoom* room, LossRepor
   const bool wide_zone = given.dest.Zone > 255 || given.orig.Zone > 255;
   size_t nuls = 0;
   CopyText(in, out, room, wide_zone ? &intl : nullptr, &nuls);
-  losses->Compare(given, ReadHeaderValues(out), intl);
+  losses->Compare(ViewOf(given), ReadHeaderView(out), intl);
   losses->CountNulsLeftOut(nuls);
   const msgbase::Status status = out.WriteMessage();
   if (status != 0) return status;
