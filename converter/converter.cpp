@@ -165,7 +165,8 @@ void CopyText(MsgBase& in, MsgBase& out, TextRoom* room, IntlZones* intl, size_t
     if (mark != start && mark[-1] != '\r' && mark[-1] != '\n') continue;  // inside a line
     if (mark > run) out.PutTextBytes(run, static_cast<size_t>(mark - run));
     const char* stop = LineEnd(mark, end);
-    room->line.assign(mark, static_cast<size_t>(stop - mark));
+    room->line.clear();  // emptied and appended to: cheaper than an assign
+    room->line.append(mark, static_cast<size_t>(stop - mark));
     if (intl != nullptr) NoteIntlLine(room->line, intl);
     out.PutKludgeLine(room->line);
     if (stop < end && *stop == '\r') ++stop;

@@ -15,6 +15,7 @@ using msgbase::NetAddr;
 bool SameMoment(std::string_view a, std::string_view b, size_t width) {
   const size_t n = std::min(a.size(), width);
   if (std::min(b.size(), width) != n) return false;
+  if (a.compare(0, n, b.substr(0, n)) == 0) return true;  // the usual case
   for (size_t i = 0; i < n; ++i) {
     if ((a[i] == ' ' ? '0' : a[i]) != (b[i] == ' ' ? '0' : b[i])) return false;
   }
