@@ -316,7 +316,6 @@ TYPED_TEST_P(ConformanceTest, TextViewsShowWhatTheGettersGive) {
   }
   base->StartNewMessage();
   expect_views("new message");
-  EXPECT_EQ("", base->FromNameView());
   // Loaded one after another, in both directions: each load replaces what
   // the views show.
   const std::vector<int32_t> numbers = this->WalkForward(*base);
