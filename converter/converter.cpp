@@ -118,6 +118,7 @@ void CopyHeader(const HeaderValues& in, MsgBase& out) {
 struct TextRoom {
   std::string text;
   std::string line;
+  HeaderValues given;  // the input's header
 };
 
 // Where the line that starts at `p` ends: at its carriage return or line
@@ -164,7 +165,8 @@ void CopyText(MsgBase& in, MsgBase& out, TextRoom* room, IntlZones* intl, size_t
     if (mark != start && mark[-1] != '\r' && mark[-1] != '\n') continue;  // inside a line
     if (mark > run) out.PutTextBytes(run, static_cast<size_t>(mark - run));
     const char* stop = LineEnd(mark, end);
-    room->line.assign(mark, static_cast<size_t>(stop - mark));
+    room->line.clear();  // emptied and appended to: cheaper than an assign
+    room->line.append(mark, static_cast<size_t>(stop - mark));
     if (intl != nullptr) NoteIntlLine(room->line, intl);
     out.PutKludgeLine(room->line);
     if (stop < end && *stop == '\r') ++stop;
@@ -275,7 +277,8 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, TextRoom* room, LossRepor
   in.SetMailKind(kind);
   const bool pending = in.KeepsEchoPending() && in.IsEchoPending();
   in.SetMailKind(msgbase::LocalMail);
-  HeaderValues given = ReadHeaderValues(in);
+  HeaderValues& given = room->given;
+  ReadHeaderValuesInto(in, &given);
   const int32_t reply_to = given.reply_to;
   const int32_t next_reply = given.next_reply;
   const bool reply_ahead = ReplyLinks::Ahead(number, reply_to, last_number);
@@ -291,7 +294,7 @@ msgbase::Status CopyMessage(MsgBase& in, MsgBase& out, TextRoom* room, LossRepor
   const bool wide_zone = given.dest.Zone > 255 || given.orig.Zone > 255;
   size_t nuls = 0;
   CopyText(in, out, room, wide_zone ? &intl : nullptr, &nuls);
-  losses->Compare(given, ReadHeaderValues(out), intl);
+  losses->Compare(ViewOf(given), ReadHeaderView(out), intl);
   losses->CountNulsLeftOut(nuls);
   const msgbase::Status status = out.WriteMessage();
   if (status != 0) return status;

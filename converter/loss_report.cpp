@@ -12,9 +12,10 @@ using msgbase::NetAddr;
 // Whether two date or time texts show the same moment in their first
 // `width` characters, blanks read as zeros: " 9:05" and "09:05:00" are the
 // same minute.
-bool SameMoment(const std::string& a, const std::string& b, size_t width) {
+bool SameMoment(std::string_view a, std::string_view b, size_t width) {
   const size_t n = std::min(a.size(), width);
   if (std::min(b.size(), width) != n) return false;
+  if (a.compare(0, n, b.substr(0, n)) == 0) return true;  // the usual case
   for (size_t i = 0; i < n; ++i) {
     if ((a[i] == ' ' ? '0' : a[i]) != (b[i] == ' ' ? '0' : b[i])) return false;
   }
@@ -49,30 +50,78 @@ const char* const kAddrPartNames[] = {"zone", "net", "node", "point"};
 
 }  // namespace
 
+namespace {
+
+// The values of a header other than its texts.
+template <typename Text>
+void ReadOtherValues(msgbase::MsgBase& base, HeaderOf<Text>* v) {
+  v->when = base.GetDateTime();
+  base.GetOrigAddr(v->orig);
+  base.GetDestAddr(v->dest);
+  v->cost = base.GetCost();
+  v->reply_to = base.GetReplyTo();
+  v->next_reply = base.GetNextReply();
+  v->flags[kReportLocal] = base.IsLocal();
+  v->flags[kReportPrivate] = base.IsPrivate();
+  v->flags[kReportCrash] = base.IsCrash();
+  v->flags[kReportKillSent] = base.IsKillSent();
+  v->flags[kReportSent] = base.IsSent();
+  v->flags[kReportFileAttach] = base.IsFileAttach();
+  v->flags[kReportReceived] = base.IsReceived();
+  v->flags[kReportReceiptReq] = base.IsReceiptReq();
+  v->flags[kReportAuditReq] = base.IsAuditReq();
+  v->flags[kReportIsReceipt] = base.IsReceipt();
+  v->flags[kReportFileReq] = base.IsFileReq();
+}
+
+// `to` becomes `from` in the room it already has.
+void Keep(std::string& to, std::string_view from) {
+  to.clear();
+  to.append(from.data(), from.size());
+}
+
+}  // namespace
+
 HeaderValues ReadHeaderValues(msgbase::MsgBase& base) {
   HeaderValues v;
-  v.from = base.GetFromName();
-  v.to = base.GetToName();
-  v.subject = base.GetSubject();
-  v.date = base.GetDateText();
-  v.time = base.GetTimeText();
-  v.when = base.GetDateTime();
-  base.GetOrigAddr(v.orig);
-  base.GetDestAddr(v.dest);
-  v.cost = base.GetCost();
-  v.reply_to = base.GetReplyTo();
-  v.next_reply = base.GetNextReply();
-  v.flags[kReportLocal] = base.IsLocal();
-  v.flags[kReportPrivate] = base.IsPrivate();
-  v.flags[kReportCrash] = base.IsCrash();
-  v.flags[kReportKillSent] = base.IsKillSent();
-  v.flags[kReportSent] = base.IsSent();
-  v.flags[kReportFileAttach] = base.IsFileAttach();
-  v.flags[kReportReceived] = base.IsReceived();
-  v.flags[kReportReceiptReq] = base.IsReceiptReq();
-  v.flags[kReportAuditReq] = base.IsAuditReq();
-  v.flags[kReportIsReceipt] = base.IsReceipt();
-  v.flags[kReportFileReq] = base.IsFileReq();
+  ReadHeaderValuesInto(base, &v);
+  return v;
+}
+
+void ReadHeaderValuesInto(msgbase::MsgBase& base, HeaderValues* values) {
+  Keep(values->from, base.FromNameView());
+  Keep(values->to, base.ToNameView());
+  Keep(values->subject, base.SubjectView());
+  Keep(values->date, base.DateTextView());
+  Keep(values->time, base.TimeTextView());
+  ReadOtherValues(base, values);
+}
+
+HeaderView ReadHeaderView(msgbase::MsgBase& base) {
+  HeaderView v;
+  v.from = base.FromNameView();
+  v.to = base.ToNameView();
+  v.subject = base.SubjectView();
+  v.date = base.DateTextView();
+  v.time = base.TimeTextView();
+  ReadOtherValues(base, &v);
+  return v;
+}
+
+HeaderView ViewOf(const HeaderValues& values) {
+  HeaderView v;
+  v.from = values.from;
+  v.to = values.to;
+  v.subject = values.subject;
+  v.date = values.date;
+  v.time = values.time;
+  v.when = values.when;
+  v.orig = values.orig;
+  v.dest = values.dest;
+  v.cost = values.cost;
+  v.reply_to = values.reply_to;
+  v.next_reply = values.next_reply;
+  v.flags = values.flags;
   return v;
 }
 
@@ -91,8 +140,7 @@ void NoteIntlLine(const std::string& line, IntlZones* zones) {
   zones->orig = orig;
 }
 
-void LossReport::CompareText(const std::string& in, const std::string& out,
-                             CutCount* cut) {
+void LossReport::CompareText(std::string_view in, std::string_view out, CutCount* cut) {
   if (in == out) return;
   ++cut->count;
   cut->longest = std::max(cut->longest, out.size());
@@ -117,7 +165,7 @@ void LossReport::CompareAddr(const NetAddr& in, const NetAddr& out,
   if (lost(in.Point, out.Point)) ++addr_lost_[kPoint];
 }
 
-void LossReport::Compare(const HeaderValues& in, const HeaderValues& out,
+void LossReport::Compare(const HeaderView& in, const HeaderView& out,
                          const IntlZones& intl) {
   CompareText(in.from, out.from, &from_);
   CompareText(in.to, out.to, &to_);

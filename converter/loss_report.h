@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "msgbase/core/msg_base.h"
@@ -36,13 +37,16 @@ enum ReportFlag : size_t {
   kReportFlagCount
 };
 
-// A message header as the getters of one area show it.
-struct HeaderValues {
-  std::string from;
-  std::string to;
-  std::string subject;
-  std::string date;
-  std::string time;
+// A message header as the getters of one area show it; `Text` holds its
+// texts: strings of their own (HeaderValues), or views of an area's header
+// in hand (HeaderView), valid as long as the views it was read through.
+template <typename Text>
+struct HeaderOf {
+  Text from;
+  Text to;
+  Text subject;
+  Text date;
+  Text time;
   msgbase::DateTimeRec when;  // GetDateTime
   msgbase::NetAddr orig;
   msgbase::NetAddr dest;
@@ -51,8 +55,17 @@ struct HeaderValues {
   int32_t next_reply = 0;
   std::array<bool, kReportFlagCount> flags{};
 };
+using HeaderValues = HeaderOf<std::string>;
+using HeaderView = HeaderOf<std::string_view>;
 
 HeaderValues ReadHeaderValues(msgbase::MsgBase& base);
+// ReadHeaderValues into `values`, whose strings keep their room from one
+// header to the next.
+void ReadHeaderValuesInto(msgbase::MsgBase& base, HeaderValues* values);
+// The header in hand of `base`, its texts as views (MsgBase's text views).
+HeaderView ReadHeaderView(msgbase::MsgBase& base);
+// `values` with views of its texts.
+HeaderView ViewOf(const HeaderValues& values);
 
 // The zones an INTL control line of the copied text names.
 struct IntlZones {
@@ -69,8 +82,12 @@ class LossReport {
  public:
   // Counts what `out` lost of `in`; `intl` holds the zones of the INTL line
   // that went into the output's text, if one did.
-  void Compare(const HeaderValues& in, const HeaderValues& out,
+  void Compare(const HeaderView& in, const HeaderView& out,
                const IntlZones& intl);
+  void Compare(const HeaderValues& in, const HeaderValues& out,
+               const IntlZones& intl) {
+    Compare(ViewOf(in), ViewOf(out), intl);
+  }
   // Counts a reply link set after the copy was stored: `held` is what the
   // output keeps of `link`.
   void CompareLink(int32_t link, int32_t held);
@@ -90,8 +107,7 @@ class LossReport {
   };
   enum AddrPart { kZone, kNet, kNode, kPoint, kAddrParts };
 
-  void CompareText(const std::string& in, const std::string& out,
-                   CutCount* cut);
+  void CompareText(std::string_view in, std::string_view out, CutCount* cut);
   void CompareAddr(const msgbase::NetAddr& in, const msgbase::NetAddr& out,
                    bool intl_seen, uint16_t intl_zone);
 

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgbase/core/header_fields.h"
 #include "msgbase/core/line_reader.h"
@@ -101,6 +102,12 @@ class HeaderMsgBase : public MsgBase {
   bool IsPrivate() override { return Flag(kFlagPrivate); }
   bool IsDeleted() override { return header_.deleted; }
   bool IsEchoPending() override { return header_.echo_pending; }
+  // Views of the header's own strings.
+  std::string_view FromNameView() override { return header_.from; }
+  std::string_view ToNameView() override { return header_.to; }
+  std::string_view SubjectView() override { return header_.subject; }
+  std::string_view DateTextView() override { return header_.date_text; }
+  std::string_view TimeTextView() override { return header_.time_text; }
 
   // The kind the text and the addresses show.
   MailKind GetMailKind() override;

@@ -109,6 +109,31 @@ Status MsgBase::Flush() { return 0; }
 
 int32_t MsgBase::GatheredCount() { return 0; }
 
+std::string_view MsgBase::FromNameView() {
+  from_view_ = GetFromName();
+  return from_view_;
+}
+
+std::string_view MsgBase::ToNameView() {
+  to_view_ = GetToName();
+  return to_view_;
+}
+
+std::string_view MsgBase::SubjectView() {
+  subject_view_ = GetSubject();
+  return subject_view_;
+}
+
+std::string_view MsgBase::DateTextView() {
+  date_view_ = GetDateText();
+  return date_view_;
+}
+
+std::string_view MsgBase::TimeTextView() {
+  time_view_ = GetTimeText();
+  return time_view_;
+}
+
 void MsgBase::PutText(const std::string& text) {
   for (char c : text) PutChar(static_cast<uint8_t>(c));
 }

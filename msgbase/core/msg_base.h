@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "msgbase/core/date_text.h"
 #include "msgbase/core/net_addr.h"
@@ -233,6 +234,19 @@ class MsgBase {
   // Default: 0 (every message is stored at once).
   virtual int32_t GatheredCount();
 
+  // The texts of the header in hand, as the getters give them, without a
+  // string made for each call: for a caller that reads a header's texts
+  // only to look at them or to copy them into storage of its own. A view
+  // stays valid until the next operation that changes the header in hand
+  // (a setter, LoadHeader, StartNewMessage, a seek or a search) and until
+  // the next call of the same view. Default: a copy of the getter's
+  // string, kept in this object, and a view of that copy.
+  virtual std::string_view FromNameView();
+  virtual std::string_view ToNameView();
+  virtual std::string_view SubjectView();
+  virtual std::string_view DateTextView();
+  virtual std::string_view TimeTextView();
+
  protected:
   // True when the line last returned by NextLine was cut rather than ended
   // by a line end.
@@ -242,6 +256,12 @@ class MsgBase {
   // The text position just after the last carriage return the default
   // NextLine read: a line feed there is the second half of a line end.
   int64_t after_cr_ = -1;
+  // The copies the default views look at, one per text.
+  std::string from_view_;
+  std::string to_view_;
+  std::string subject_view_;
+  std::string date_view_;
+  std::string time_view_;
 };
 
 // The kind a message's text and addresses show: echomail when a line

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -284,6 +285,54 @@ TYPED_TEST_P(ConformanceTest, WritesAndReadsBackEveryFieldItHolds) {
   EXPECT_EQ(0, again->CloseBase());
 }
 
+// The text views show what the getters give: after the setters, after a
+// LoadHeader, after StartNewMessage, all five held at once.
+TYPED_TEST_P(ConformanceTest, TextViewsShowWhatTheGettersGive) {
+  auto base = this->Open(TypeParam::NewAreaPath(this->dir_.path()));
+  ASSERT_TRUE(base);
+  auto expect_views = [&base](const std::string& when) {
+    const std::string_view from = base->FromNameView();
+    const std::string_view to = base->ToNameView();
+    const std::string_view subject = base->SubjectView();
+    const std::string_view date = base->DateTextView();
+    const std::string_view time = base->TimeTextView();
+    EXPECT_EQ(base->GetFromName(), from) << when;
+    EXPECT_EQ(base->GetToName(), to) << when;
+    EXPECT_EQ(base->GetSubject(), subject) << when;
+    EXPECT_EQ(base->GetDateText(), date) << when;
+    EXPECT_EQ(base->GetTimeText(), time) << when;
+  };
+  const auto samples = this->Samples();
+  for (const auto& m : samples) {
+    this->Compose(*base, m);
+    expect_views("composed " + m.subject);
+    // A setter after a view was taken: the next view shows the new text.
+    const std::string_view before = base->SubjectView();
+    EXPECT_FALSE(before.empty());
+    base->SetSubject("changed");
+    EXPECT_EQ("changed", base->SubjectView());
+    base->SetSubject(m.subject);
+    EXPECT_EQ(0, base->WriteMessage()) << m.subject;
+  }
+  base->StartNewMessage();
+  expect_views("new message");
+  // Loaded one after another, in both directions: each load replaces what
+  // the views show.
+  const std::vector<int32_t> numbers = this->WalkForward(*base);
+  ASSERT_EQ(samples.size(), numbers.size());
+  const HeaderProfile p = TypeParam::Profile();
+  for (size_t k = 0; k < 2 * numbers.size(); ++k) {
+    const size_t i = k < numbers.size() ? k : 2 * numbers.size() - 1 - k;
+    base->SeekFirst(numbers[i]);
+    ASSERT_TRUE(base->SeekFound());
+    base->LoadHeader();
+    expect_views("loaded " + samples[i].subject);
+    EXPECT_EQ(samples[i].from.substr(0, p.from_limit), base->FromNameView());
+    EXPECT_EQ(samples[i].subject.substr(0, p.subject_limit), base->SubjectView());
+  }
+  EXPECT_EQ(0, base->CloseBase());
+}
+
 TYPED_TEST_P(ConformanceTest, TextsReadBackLineForLine) {
   auto base = this->Open(TypeParam::NewAreaPath(this->dir_.path()));
   ASSERT_TRUE(base);
@@ -497,6 +546,7 @@ TYPED_TEST_P(ConformanceTest, AnAreaOfEmptyFiles) {
 }
 
 REGISTER_TYPED_TEST_SUITE_P(ConformanceTest, WritesAndReadsBackEveryFieldItHolds,
+                            TextViewsShowWhatTheGettersGive,
                             TextsReadBackLineForLine, TextsGoInAndComeBackAsBytes,
                             FindsByRecipient,
                             RewritesAHeaderAndDeletes, KeepsLastReadRecords,
