@@ -121,5 +121,15 @@ void NowTexts::Get(std::string* date, std::string* time) {
   *time = time_;
 }
 
+uint32_t NowSeconds::Get() {
+  const uint32_t now = NowPacked();
+  if (!valid_ || now != packed_) {
+    seconds_ = static_cast<uint32_t>(PackedToUnix(now));
+    packed_ = now;
+    valid_ = true;
+  }
+  return seconds_;
+}
+
 }  // namespace jam
 }  // namespace msgbase

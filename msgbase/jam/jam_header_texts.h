@@ -78,6 +78,18 @@ class NowTexts {
   std::string date_, time_;
 };
 
+// Seconds since 1970 of now as the clock reads it (PackedToUnix of
+// NowPacked), remembered for the clock's two-second step.
+class NowSeconds {
+ public:
+  uint32_t Get();
+
+ private:
+  bool valid_ = false;
+  uint32_t packed_ = 0;
+  uint32_t seconds_ = 0;
+};
+
 }  // namespace jam
 }  // namespace msgbase
 

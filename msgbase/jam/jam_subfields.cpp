@@ -36,15 +36,14 @@ void DecodeSubfields(const uint8_t* p, size_t n, std::vector<Subfield>* out) {
 
 void DecodeSubfields(const uint8_t* p, size_t n, std::vector<SubfieldView>* out) {
   out->clear();
-  ByteReader r(p, n);
-  while (r.remaining() >= kSubfieldHeaderSize) {
-    SubfieldView sf;
-    sf.id = r.U16();
-    r.U16();  // HiID
-    const uint32_t len = r.U32();
-    const size_t take = std::min<size_t>(len, r.remaining());
-    sf.data = std::string_view(reinterpret_cast<const char*>(r.Take(take)), take);
-    out->push_back(sf);
+  size_t at = 0;
+  while (n - at >= kSubfieldHeaderSize) {
+    const uint16_t id = DecodeU16(p + at);  // the HiID at p + at + 2 is passed over
+    const uint32_t len = DecodeU32(p + at + 4);
+    at += kSubfieldHeaderSize;
+    const size_t take = std::min<size_t>(len, n - at);
+    out->push_back({id, std::string_view(reinterpret_cast<const char*>(p + at), take)});
+    at += take;
     if (take < len) break;
   }
 }
@@ -147,6 +146,11 @@ AddressLine AddressLineOf(std::string_view line, std::string* data) {
   const AddressLine kind = AddressLineAt(line, AfterMark(line), &rest);
   if (kind != AddressLine::kNone) KludgeDataAt(line, rest, std::string::npos, data);
   return kind;
+}
+
+AddressLine AddressLineKind(std::string_view line) {
+  size_t rest = 0;
+  return AddressLineAt(line, AfterMark(line), &rest);
 }
 
 KludgeSubfield ParseKludgeLine(const std::string& line) {
