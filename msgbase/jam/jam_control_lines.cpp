@@ -109,10 +109,15 @@ void ControlLineLayout::Plan(const std::vector<SubfieldView>& subfields) {
   for (const SubfieldView& sf : subfields) {
     const LineKind kind = KindOf(sf);
     if (kind.prefix == nullptr) continue;
-    size_t n = 0;
-    while (n < sf.data.size() && sf.data[n] != '\r' && sf.data[n] != '\n') ++n;
+    // The line ends at the first carriage return or line feed.
+    const char* const data = sf.data.data();
+    size_t n = sf.data.size();
+    for (const char end : {'\r', '\n'}) {
+      const void* found = n == 0 ? nullptr : std::memchr(data, end, n);
+      if (found != nullptr) n = static_cast<size_t>(static_cast<const char*>(found) - data);
+    }
     if (!lines_.empty() && lines_.back().group > kind.group) in_order = false;
-    lines_.push_back({kind.group, kind.prefix_size, kind.prefix, sf.data.data(), n});
+    lines_.push_back({kind.group, kind.prefix_size, kind.prefix, data, n});
     const size_t size = kind.prefix_size + n + 1;
     if (kind.group < kFirstAfter) {
       ++before_count_;
