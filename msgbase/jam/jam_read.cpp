@@ -148,13 +148,13 @@ void JamMsgBase::FillHeader(const std::vector<SubfieldView>& subfields) {
         ParseAddress(sf.data, &dest_parser_, &header_.dest);
         break;
       case kSfSenderName:
-        header_.from.assign(sf.data, 0, kNameLimit);
+        SetText(&header_.from, sf.data, kNameLimit);
         break;
       case kSfReceiverName:
-        header_.to.assign(sf.data, 0, kNameLimit);
+        SetText(&header_.to, sf.data, kNameLimit);
         break;
       case kSfSubject:
-        header_.subject.assign(sf.data, 0, kSubjectLimit);
+        SetText(&header_.subject, sf.data, kSubjectLimit);
         have_subject = true;
         break;
       case kSfEnclosedFile:

@@ -6,6 +6,7 @@
 #include "msgbase/core/coding.h"
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
+#include "msgbase/jam/jam_header_texts.h"
 #include "msgbase/jam/jam_records.h"
 
 namespace msgbase {
@@ -105,7 +106,7 @@ void KludgeDataAt(std::string_view line, size_t from, size_t limit, std::string*
   }
   size_t end = line.size();
   while (end > start && line[end - 1] == ' ') --end;
-  out->assign(line.data() + start, std::min(end - start, limit));
+  SetText(out, std::string_view(line.data() + start, end - start), limit);
 }
 
 // line[from..) without the blanks around it into *out.
@@ -113,7 +114,7 @@ void TrimmedAt(std::string_view line, size_t from, std::string* out) {
   size_t end = line.size();
   while (from < end && line[from] == ' ') ++from;
   while (end > from && line[end - 1] == ' ') --end;
-  out->assign(line.data() + from, end - from);
+  SetText(out, std::string_view(line.data() + from, end - from));
 }
 
 }  // namespace
