@@ -11,49 +11,47 @@ namespace jam {
 
 namespace {
 
-// How a subfield reads as a line: the text before its data.
-const char* PrefixOf(uint16_t id) {
-  switch (id) {
+// How a subfield reads as a line: the text before its data, and where
+// the line goes (0-3 before the text in that order, 4-5 after it); no
+// prefix for a subfield that gives no line.
+struct LineKind {
+  const char* prefix;
+  uint8_t prefix_size;
+  uint8_t group;
+};
+
+template <size_t N>
+constexpr LineKind Kind(const char (&prefix)[N], uint8_t group) {
+  return {prefix, static_cast<uint8_t>(N - 1), group};
+}
+
+LineKind KindOf(const SubfieldView& sf) {
+  switch (sf.id) {
     case kSfMsgId:
-      return "\x01MSGID: ";
+      return Kind("\x01MSGID: ", 0);
     case kSfReplyId:
-      return "\x01REPLY: ";
+      return Kind("\x01REPLY: ", 1);
     case kSfPid:
-      return "\x01PID: ";
+      return Kind("\x01PID: ", 2);
     case kSfKludge:
-      return "\x01";
+      // Address lines other programs store: the addresses give them.
+      if (AddressLineKind(sf.data) != AddressLine::kNone) break;
+      return Kind("\x01", 3);
     case kSfFlags:
-      return "\x01" "FLAGS ";
+      return Kind("\x01" "FLAGS ", 3);
     case kSfTzUtc:
-      return "\x01TZUTC: ";
+      return Kind("\x01TZUTC: ", 3);
     case kSfSeenBy:
-      return "SEEN-BY: ";
+      return Kind("SEEN-BY: ", 4);
     case kSfPath:
-      return "\x01PATH: ";
+      return Kind("\x01PATH: ", 5);
     default:
-      return nullptr;
+      break;
   }
+  return {nullptr, 0, 0};
 }
 
-void AppendLine(const SubfieldView& sf, std::string* out) {
-  const char* prefix = PrefixOf(sf.id);
-  const size_t prefix_len = std::strlen(prefix);
-  size_t n = 0;
-  while (n < sf.data.size() && sf.data[n] != '\r' && sf.data[n] != '\n') ++n;
-  const size_t at = out->size();
-  out->resize(at + prefix_len + n + 1);
-  char* p = &(*out)[at];
-  std::memcpy(p, prefix, prefix_len);
-  std::memcpy(p + prefix_len, sf.data.data(), n);
-  p[prefix_len + n] = static_cast<char>(kCr);
-}
-
-bool IsOtherControl(const SubfieldView& sf) {
-  if (sf.id == kSfFlags || sf.id == kSfTzUtc) return true;
-  std::string unused;
-  return sf.id == kSfKludge && AddressLineOf(sf.data, &unused) == AddressLine::kNone;
-}
-
+constexpr uint8_t kFirstAfter = 4;
 
 constexpr char kSeenBy[] = "SEEN-BY";
 constexpr size_t kSeenByLen = sizeof kSeenBy - 1;
@@ -92,48 +90,97 @@ void ControlLinesOf(const std::vector<Subfield>& subfields, ControlLines* out) {
 }
 
 void ControlLinesOf(const std::vector<SubfieldView>& subfields, ControlLines* out) {
-  // Most headers hold one or two of these kinds: a walk for a kind only
-  // when the first walk saw it.
-  bool msgid = false, reply = false, pid = false, others = false, seen_by = false, path = false;
+  ControlLineLayout layout;
+  layout.Plan(subfields);
+  const size_t before = out->before.size(), after = out->after.size();
+  out->before.resize(before + layout.before_size());
+  out->after.resize(after + layout.after_size());
+  layout.PutBefore(reinterpret_cast<uint8_t*>(&out->before[0]) + before);
+  layout.PutAfter(reinterpret_cast<uint8_t*>(&out->after[0]) + after);
+}
+
+// One walk notes the lines in their stored order; most headers already
+// have them in the order they are written, else a stable sort by where
+// they go (a handful of lines) puts them there.
+void ControlLineLayout::Plan(const std::vector<SubfieldView>& subfields) {
+  lines_.clear();
+  before_count_ = before_size_ = after_size_ = 0;
+  bool in_order = true;
   for (const SubfieldView& sf : subfields) {
-    msgid |= sf.id == kSfMsgId;
-    reply |= sf.id == kSfReplyId;
-    pid |= sf.id == kSfPid;
-    others |= sf.id == kSfFlags || sf.id == kSfTzUtc || sf.id == kSfKludge;
-    seen_by |= sf.id == kSfSeenBy;
-    path |= sf.id == kSfPath;
-  }
-  auto append_all = [&subfields](uint16_t id, std::string* to) {
-    for (const SubfieldView& sf : subfields) {
-      if (sf.id == id) AppendLine(sf, to);
+    const LineKind kind = KindOf(sf);
+    if (kind.prefix == nullptr) continue;
+    // The line ends at the first carriage return or line feed.
+    const char* const data = sf.data.data();
+    size_t n = sf.data.size();
+    for (const char end : {'\r', '\n'}) {
+      const void* found = n == 0 ? nullptr : std::memchr(data, end, n);
+      if (found != nullptr) n = static_cast<size_t>(static_cast<const char*>(found) - data);
     }
-  };
-  if (msgid) append_all(kSfMsgId, &out->before);
-  if (reply) append_all(kSfReplyId, &out->before);
-  if (pid) append_all(kSfPid, &out->before);
-  if (others) {
-    for (const SubfieldView& sf : subfields) {
-      if (IsOtherControl(sf)) AppendLine(sf, &out->before);
+    if (!lines_.empty() && lines_.back().group > kind.group) in_order = false;
+    lines_.push_back({kind.group, kind.prefix_size, kind.prefix, data, n});
+    const size_t size = kind.prefix_size + n + 1;
+    if (kind.group < kFirstAfter) {
+      ++before_count_;
+      before_size_ += size;
+    } else {
+      after_size_ += size;
     }
   }
-  if (seen_by) append_all(kSfSeenBy, &out->after);
-  if (path) append_all(kSfPath, &out->after);
+  if (in_order) return;
+  for (size_t i = 1; i < lines_.size(); ++i) {
+    for (size_t j = i; j > 0 && lines_[j - 1].group > lines_[j].group; --j) {
+      std::swap(lines_[j - 1], lines_[j]);
+    }
+  }
+}
+
+uint8_t* ControlLineLayout::Put(const Line* from, const Line* to, uint8_t* out) {
+  for (; from != to; ++from) {
+    std::memcpy(out, from->prefix, from->prefix_size);
+    out += from->prefix_size;
+    if (from->size > 0) std::memcpy(out, from->data, from->size);
+    out += from->size;
+    *out++ = kCr;
+  }
+  return out;
+}
+
+uint8_t* ControlLineLayout::PutBefore(uint8_t* out) const {
+  return Put(lines_.data(), lines_.data() + before_count_, out);
+}
+
+uint8_t* ControlLineLayout::PutAfter(uint8_t* out) const {
+  return Put(lines_.data() + before_count_, lines_.data() + lines_.size(), out);
+}
+
+void AddressLinesOf(const NetAddr& orig, const NetAddr& dest, bool intl, std::string* out) {
+  uint8_t lines[kAddressLinesMax];
+  out->append(reinterpret_cast<const char*>(lines), PutAddressLines(orig, dest, intl, lines));
 }
 
 // The INTL line is written in place, as IntlLine makes it; the point
 // lines are rare.
-void AddressLinesOf(const NetAddr& orig, const NetAddr& dest, bool intl, std::string* out) {
+size_t PutAddressLines(const NetAddr& orig, const NetAddr& dest, bool intl, uint8_t* out) {
+  char* const start = reinterpret_cast<char*>(out);
+  char* p = start;
   if (intl && orig.Zone != 0 && dest.Zone != 0) {
     // An INTL line names two nodes; the points go in FMPT and TOPT.
-    *out += static_cast<char>(kKludgeMark);
-    *out += "INTL ";
-    AppendNetAddr({dest.Zone, dest.Net, dest.Node, 0}, *out);
-    *out += ' ';
-    AppendNetAddr({orig.Zone, orig.Net, orig.Node, 0}, *out);
-    *out += static_cast<char>(kCr);
+    static constexpr char kIntl[] = "\x01INTL ";
+    std::memcpy(p, kIntl, sizeof kIntl - 1);
+    p += sizeof kIntl - 1;
+    p = PutNetAddr({dest.Zone, dest.Net, dest.Node, 0}, p);
+    *p++ = ' ';
+    p = PutNetAddr({orig.Zone, orig.Net, orig.Node, 0}, p);
+    *p++ = static_cast<char>(kCr);
   }
-  if (orig.Point != 0) *out += FmptLine(orig.Point) + static_cast<char>(kCr);
-  if (dest.Point != 0) *out += ToptLine(dest.Point) + static_cast<char>(kCr);
+  auto put_line = [&p](const std::string& line) {
+    std::memcpy(p, line.data(), line.size());
+    p += line.size();
+    *p++ = static_cast<char>(kCr);
+  };
+  if (orig.Point != 0) put_line(FmptLine(orig.Point));
+  if (dest.Point != 0) put_line(ToptLine(dest.Point));
+  return static_cast<size_t>(p - start);
 }
 
 // The lines are walked from the end of the text back, and only as far as

@@ -34,10 +34,41 @@ ControlLines ControlLinesOf(const std::vector<Subfield>& subfields);
 void ControlLinesOf(const std::vector<Subfield>& subfields, ControlLines* out);
 void ControlLinesOf(const std::vector<SubfieldView>& subfields, ControlLines* out);
 
+// The same lines laid out straight into the room of a loaded text: Plan
+// notes the lines and their sizes, PutBefore and PutAfter write them and
+// return where they end. The lines point into the subfields' bytes, which
+// must stay as they are until they are written.
+class ControlLineLayout {
+ public:
+  void Plan(const std::vector<SubfieldView>& subfields);
+  size_t before_size() const { return before_size_; }
+  size_t after_size() const { return after_size_; }
+  uint8_t* PutBefore(uint8_t* out) const;
+  uint8_t* PutAfter(uint8_t* out) const;
+
+ private:
+  struct Line {
+    uint8_t group;  // where it goes: 0-3 before the text, 4-5 after
+    uint8_t prefix_size;
+    const char* prefix;
+    const char* data;
+    size_t size;  // of the data, up to its first line end
+  };
+  static uint8_t* Put(const Line* from, const Line* to, uint8_t* out);
+  std::vector<Line> lines_;
+  size_t before_count_ = 0;
+  size_t before_size_ = 0;
+  size_t after_size_ = 0;
+};
+
 // The address lines the two addresses imply, each ended by a carriage
 // return, appended to *out: INTL "<dest> <orig>" without points when
 // `intl` is true and both zones are known, then FMPT and TOPT for points.
 void AddressLinesOf(const NetAddr& orig, const NetAddr& dest, bool intl, std::string* out);
+// The same written at `out`, which has room for kAddressLinesMax bytes;
+// returns how many were written.
+constexpr size_t kAddressLinesMax = 80;
+size_t PutAddressLines(const NetAddr& orig, const NetAddr& dest, bool intl, uint8_t* out);
 
 // The SEEN-BY lines at the end of the text p[0..n) (a run of lines that
 // begin with the word SEEN-BY, each ended by a carriage return or the end

@@ -129,6 +129,68 @@ TEST_F(JamControlLinesTest, AMessageWithoutTextOrWithoutControlLines) {
   EXPECT_EQ("Just text\r", ReadChars(*b));
 }
 
+// The lines go where they belong whatever order another program stored
+// the subfields in, each cut at its first line end; address lines stored
+// as subfields and subfields that are no line give nothing.
+TEST(JamControlLinesOfTest, LinesInTheirPlacesFromAnyStoredOrder) {
+  struct Case {
+    std::vector<Subfield> subfields;
+    std::string before, after;
+  } const cases[] = {
+      {{}, "", ""},
+      {{{jam::kSfSenderName, "Bob"}, {jam::kSfSubject, "Hi"}}, "", ""},
+      {{{jam::kSfMsgId, "1:2/3 a"}, {jam::kSfPid, "P"}, {jam::kSfSeenBy, "2/3"}},
+       "\x01MSGID: 1:2/3 a\r\x01PID: P\r", "SEEN-BY: 2/3\r"},
+      // After-lines stored first, groups mixed, equal kinds kept in order.
+      {{{jam::kSfPath, "2/3"},
+        {jam::kSfSeenBy, "2/4"},
+        {jam::kSfFlags, "DIR"},
+        {jam::kSfPid, "P"},
+        {jam::kSfKludge, "Via x"},
+        {jam::kSfMsgId, "m1"},
+        {jam::kSfSeenBy, "2/5"},
+        {jam::kSfReplyId, "r"},
+        {jam::kSfMsgId, "m2"}},
+       "\x01MSGID: m1\r\x01MSGID: m2\r\x01REPLY: r\r\x01PID: P\r\x01" "FLAGS DIR\r\x01Via x\r",
+       "SEEN-BY: 2/4\rSEEN-BY: 2/5\r\x01PATH: 2/3\r"},
+      {{{jam::kSfKludge, "INTL 1:2/3 1:2/4"},
+        {jam::kSfKludge, "\x01TOPT 5"},
+        {jam::kSfKludge, "FMPTX 1"},
+        {jam::kSfTzUtc, "0100"}},
+       "\x01" "FMPTX 1\r\x01TZUTC: 0100\r", ""},
+      {{{jam::kSfMsgId, "a\rb"}, {jam::kSfPath, "1/2\n3"}, {jam::kSfPid, ""}},
+       "\x01MSGID: a\r\x01PID: \r", "\x01PATH: 1/2\r"},
+  };
+  for (const Case& c : cases) {
+    jam::ControlLines lines{"<", ">"};  // appended to what is there
+    jam::ControlLinesOf(c.subfields, &lines);
+    EXPECT_EQ("<" + c.before, lines.before);
+    EXPECT_EQ(">" + c.after, lines.after);
+  }
+}
+
+TEST(JamAddressLinesOfTest, IntlWithoutPointsThenPointLines) {
+  struct Case {
+    NetAddr orig, dest;
+    bool intl;
+    std::string lines;
+  } const cases[] = {
+      {{2, 250, 1, 0}, {1, 2, 3, 0}, true, "\x01INTL 1:2/3 2:250/1\r"},
+      {{2, 250, 1, 0}, {1, 2, 3, 0}, false, ""},
+      {{0, 250, 1, 0}, {1, 2, 3, 0}, true, ""},
+      {{65535, 65535, 65535, 65535},
+       {65535, 0, 0, 65535},
+       true,
+       "\x01INTL 65535:0/0 65535:65535/65535\r\x01" "FMPT 65535\r\x01TOPT 65535\r"},
+      {{2, 250, 1, 7}, {}, false, "\x01" "FMPT 7\r"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "<";
+    jam::AddressLinesOf(c.orig, c.dest, c.intl, &out);
+    EXPECT_EQ("<" + c.lines, out);
+  }
+}
+
 TEST(JamTakeSeenByTest, OnlyTheRunOfSeenByLinesAtTheEndIsTaken) {
   struct Case {
     std::string text;

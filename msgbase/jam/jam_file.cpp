@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace msgbase {
 namespace jam {
@@ -34,7 +35,7 @@ Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead)
   const int64_t window_end = window_start_ + static_cast<int64_t>(window_len_);
   // Wholly inside the window, or ending at the end of the file within it.
   if (at >= window_start_ && at + static_cast<int64_t>(n) <= window_end) {
-    std::memcpy(dst, window_.data() + (at - window_start_), n);
+    std::memcpy(dst, window_.get() + (at - window_start_), n);
     *got = n;
     return 0;
   }
@@ -50,7 +51,7 @@ Status JamFile::ReadAt(int64_t at, void* out, size_t n, size_t* got, bool ahead)
   Status s = Fill(at);
   if (s != 0) return s;
   *got = std::min<size_t>(n, window_len_);
-  std::memcpy(dst, window_.data(), *got);
+  std::memcpy(dst, window_.get(), *got);
   return 0;
 }
 
@@ -64,19 +65,22 @@ Status JamFile::View(int64_t at, size_t n, const uint8_t** p, size_t* got) {
   }
   // After a fill the window starts at `at`; it may hold less than n.
   const size_t offset = static_cast<size_t>(at - window_start_);
-  *p = window_.data() + offset;
+  *p = window_.get() + offset;
   *got = std::min(n, window_len_ - offset);
   return 0;
 }
 
 Status JamFile::Fill(int64_t at) {
   // The room is taken once and kept: a fill reads over it.
-  if (window_.size() < window_size_) window_.resize(window_size_);
+  if (!window_) {
+    window_.reset(new (std::nothrow) uint8_t[window_size_]);
+    if (!window_) return kNoMemory;
+  }
   window_len_ = 0;
   window_start_ = at;
   Status s = SeekTo(at);
   uint32_t count = 0;
-  if (s == 0 && !ReadBlockRetry(rec_, window_.data(), static_cast<uint32_t>(window_size_), &count)) {
+  if (s == 0 && !ReadBlockRetry(rec_, window_.get(), static_cast<uint32_t>(window_size_), &count)) {
     s = rec_.status;
   }
   pos_ = s == 0 ? at + count : -1;

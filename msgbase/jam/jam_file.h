@@ -13,7 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "msgbase/core/file_helpers.h"
 #include "msgbase/core/status.h"
@@ -56,8 +56,9 @@ class JamFile {
   int64_t size_ = -1;  // known size, -1 unknown
   int64_t pos_ = -1;   // file position, -1 unknown
   // The window: window_len_ bytes of window_ hold the file's bytes from
-  // window_start_ on.
-  std::vector<uint8_t> window_;
+  // window_start_ on. Its room is taken at the first fill, not cleared
+  // first: reads fill it.
+  std::unique_ptr<uint8_t[]> window_;
   size_t window_len_ = 0;
   int64_t window_start_ = 0;
 };

@@ -42,7 +42,7 @@ bool ParsePlainAddress(std::string_view t, NetAddr* out) {
 bool AddressParser::Parse(std::string_view text, NetAddr* out) {
   if (!valid_ || text != text_) {
     ok_ = ParsePlainAddress(text, &addr_) || ParseNetAddr(text, NetAddr(), &addr_);
-    text_ = text;
+    SetText(&text_, text);
     valid_ = true;
   }
   *out = addr_;
@@ -70,14 +70,14 @@ void WrittenTexts::Format(uint32_t seconds, std::string* date, std::string* time
     day_number_ = day_number;
     valid_ = true;
   }
-  *date = date_;
+  SetText(date, date_);
   const uint32_t in_day = seconds % kSecondsPerDay;
   const uint32_t hour = in_day / 3600, minute = in_day % 3600 / 60;
   // The hour padded with a blank, the minute with a zero.
   const char text[5] = {hour < 10 ? ' ' : static_cast<char>('0' + hour / 10),
                         static_cast<char>('0' + hour % 10), ':',
                         static_cast<char>('0' + minute / 10), static_cast<char>('0' + minute % 10)};
-  time->assign(text, sizeof text);
+  SetText(time, std::string_view(text, sizeof text));
   if (dt != nullptr) {
     *dt = day_;
     dt->hour = static_cast<uint16_t>(hour);
@@ -117,8 +117,18 @@ void NowTexts::Get(std::string* date, std::string* time) {
     packed_ = now;
     valid_ = true;
   }
-  *date = date_;
-  *time = time_;
+  SetText(date, date_);
+  SetText(time, time_);
+}
+
+uint32_t NowSeconds::Get() {
+  const uint32_t now = NowPacked();
+  if (!valid_ || now != packed_) {
+    seconds_ = static_cast<uint32_t>(PackedToUnix(now));
+    packed_ = now;
+    valid_ = true;
+  }
+  return seconds_;
 }
 
 }  // namespace jam

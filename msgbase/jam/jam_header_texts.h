@@ -5,6 +5,7 @@
 #ifndef MSGBASE_JAM_JAM_HEADER_TEXTS_H_
 #define MSGBASE_JAM_JAM_HEADER_TEXTS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,14 @@
 
 namespace msgbase {
 namespace jam {
+
+// *to becomes the first `limit` characters of `from` (which must not lie
+// in *to), in the room *to already has: emptied and appended to, which
+// costs less than an assign that must allow for overlap.
+inline void SetText(std::string* to, std::string_view from, size_t limit = std::string::npos) {
+  to->clear();
+  to->append(from.data(), from.size() < limit ? from.size() : limit);
+}
 
 // ParseNetAddr(text, NetAddr(), out) and its result.
 class AddressParser {
@@ -76,6 +85,18 @@ class NowTexts {
   bool valid_ = false;
   uint32_t packed_ = 0;
   std::string date_, time_;
+};
+
+// Seconds since 1970 of now as the clock reads it (PackedToUnix of
+// NowPacked), remembered for the clock's two-second step.
+class NowSeconds {
+ public:
+  uint32_t Get();
+
+ private:
+  bool valid_ = false;
+  uint32_t packed_ = 0;
+  uint32_t seconds_ = 0;
 };
 
 }  // namespace jam

@@ -261,7 +261,7 @@ class JamMsgBase : public HeaderMsgBase {
   // (or subfield_bytes_); the vector's room is kept between messages.
   std::vector<jam::SubfieldView> subfields_;
   // The control lines put around the text in hand, kept likewise.
-  jam::ControlLines control_lines_;
+  jam::ControlLineLayout control_lines_;
   // Subfields too long for the header file's window, read here.
   std::vector<uint8_t> subfield_bytes_;
   // Address lines another program stored as subfields, and whether an
@@ -324,6 +324,7 @@ class JamMsgBase : public HeaderMsgBase {
   jam::WrittenTexts written_texts_;
   jam::WrittenSeconds written_seconds_;
   jam::NowTexts now_texts_;
+  jam::NowSeconds now_seconds_;
   jam::AddressParser orig_parser_, dest_parser_;
   jam::AddressFormatter orig_format_, dest_format_;
   jam::IntlParsers intl_parsers_;

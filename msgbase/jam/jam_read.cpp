@@ -1,5 +1,6 @@
 // Reading: navigation by number, loading a message, the recipient search.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "msgbase/core/date_text.h"
@@ -147,13 +148,13 @@ void JamMsgBase::FillHeader(const std::vector<SubfieldView>& subfields) {
         ParseAddress(sf.data, &dest_parser_, &header_.dest);
         break;
       case kSfSenderName:
-        header_.from.assign(sf.data, 0, kNameLimit);
+        SetText(&header_.from, sf.data, kNameLimit);
         break;
       case kSfReceiverName:
-        header_.to.assign(sf.data, 0, kNameLimit);
+        SetText(&header_.to, sf.data, kNameLimit);
         break;
       case kSfSubject:
-        header_.subject.assign(sf.data, 0, kSubjectLimit);
+        SetText(&header_.subject, sf.data, kSubjectLimit);
         have_subject = true;
         break;
       case kSfEnclosedFile:
@@ -198,37 +199,40 @@ Status JamMsgBase::LoadText(const std::vector<SubfieldView>& subfields) {
   // The text must lie inside the .jdt before memory is taken for it.
   int64_t end = static_cast<int64_t>(stored_.TextOffset) + stored_.TextLength;
   if (end > jdt_.Size(false) && end > jdt_.Size(true)) return kStatusMessageDamaged;
-  ControlLines& lines = control_lines_;
-  lines.before.clear();
-  lines.after.clear();
+  // The lines are laid out straight into the text's room: the address
+  // lines from the addresses (INTL for netmail, or for a message that
+  // another program stored one with), then those the subfields hold.
+  uint8_t address_lines[kAddressLinesMax];
+  size_t address_size = 0;
+  size_t after_size = 0;
   if (kludges_in_text_) {
-    // The address lines come from the addresses: INTL for netmail (or for
-    // a message that another program stored one with).
     const bool netmail = (stored_.Attributes & kAttrTypeNet) != 0 || intl_stored_;
-    AddressLinesOf(header_.orig, header_.dest, netmail, &lines.before);
-    ControlLinesOf(subfields, &lines);
+    address_size = PutAddressLines(header_.orig, header_.dest, netmail, address_lines);
+    control_lines_.Plan(subfields);
+    after_size = control_lines_.after_size();
   }
+  const size_t before = kludges_in_text_ ? address_size + control_lines_.before_size() : 0;
   // Room for the lines around the text, and a carriage return that ends a
   // last line without one before the lines after it.
-  const size_t total = lines.before.size() + stored_.TextLength + 1 + lines.after.size();
+  const size_t total = before + stored_.TextLength + 1 + after_size;
   if (total == 1) {
     text_.Clear();  // Reserve(0) would read as a failure
     return 0;
   }
   uint8_t* room = text_.Reserve(total);
   if (room == nullptr) return kNoMemory;
-  size_t n = lines.before.size();
-  std::copy(lines.before.begin(), lines.before.end(), room);
+  if (address_size > 0) std::memcpy(room, address_lines, address_size);
+  if (kludges_in_text_) control_lines_.PutBefore(room + address_size);
+  size_t n = before;
   size_t got = 0;
   Status s = 0;
   if (stored_.TextLength > 0) s = jdt_.ReadAt(stored_.TextOffset, room + n, stored_.TextLength, &got);
   n += got;
-  if (!lines.after.empty()) {
+  if (after_size > 0) {
     size_t last = n;
-    while (last > lines.before.size() && room[last - 1] == kLf) --last;
-    if (last > lines.before.size() && room[last - 1] != kCr) room[n++] = kCr;
-    std::copy(lines.after.begin(), lines.after.end(), room + n);
-    n += lines.after.size();
+    while (last > before && room[last - 1] == kLf) --last;
+    if (last > before && room[last - 1] != kCr) room[n++] = kCr;
+    n = static_cast<size_t>(control_lines_.PutAfter(room + n) - room);
   }
   text_.Loaded(n, TextBuffer::End::kAtLength);
   if (s == 0 && got < stored_.TextLength) s = kStatusMessageDamaged;

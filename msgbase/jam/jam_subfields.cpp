@@ -6,6 +6,7 @@
 #include "msgbase/core/coding.h"
 #include "msgbase/core/msg_base.h"
 #include "msgbase/core/text.h"
+#include "msgbase/jam/jam_header_texts.h"
 #include "msgbase/jam/jam_records.h"
 
 namespace msgbase {
@@ -36,15 +37,14 @@ void DecodeSubfields(const uint8_t* p, size_t n, std::vector<Subfield>* out) {
 
 void DecodeSubfields(const uint8_t* p, size_t n, std::vector<SubfieldView>* out) {
   out->clear();
-  ByteReader r(p, n);
-  while (r.remaining() >= kSubfieldHeaderSize) {
-    SubfieldView sf;
-    sf.id = r.U16();
-    r.U16();  // HiID
-    const uint32_t len = r.U32();
-    const size_t take = std::min<size_t>(len, r.remaining());
-    sf.data = std::string_view(reinterpret_cast<const char*>(r.Take(take)), take);
-    out->push_back(sf);
+  size_t at = 0;
+  while (n - at >= kSubfieldHeaderSize) {
+    const uint16_t id = DecodeU16(p + at);  // the HiID at p + at + 2 is passed over
+    const uint32_t len = DecodeU32(p + at + 4);
+    at += kSubfieldHeaderSize;
+    const size_t take = std::min<size_t>(len, n - at);
+    out->push_back({id, std::string_view(reinterpret_cast<const char*>(p + at), take)});
+    at += take;
     if (take < len) break;
   }
 }
@@ -106,7 +106,7 @@ void KludgeDataAt(std::string_view line, size_t from, size_t limit, std::string*
   }
   size_t end = line.size();
   while (end > start && line[end - 1] == ' ') --end;
-  out->assign(line.data() + start, std::min(end - start, limit));
+  SetText(out, std::string_view(line.data() + start, end - start), limit);
 }
 
 // line[from..) without the blanks around it into *out.
@@ -114,7 +114,7 @@ void TrimmedAt(std::string_view line, size_t from, std::string* out) {
   size_t end = line.size();
   while (from < end && line[from] == ' ') ++from;
   while (end > from && line[end - 1] == ' ') --end;
-  out->assign(line.data() + from, end - from);
+  SetText(out, std::string_view(line.data() + from, end - from));
 }
 
 }  // namespace
@@ -147,6 +147,11 @@ AddressLine AddressLineOf(std::string_view line, std::string* data) {
   const AddressLine kind = AddressLineAt(line, AfterMark(line), &rest);
   if (kind != AddressLine::kNone) KludgeDataAt(line, rest, std::string::npos, data);
   return kind;
+}
+
+AddressLine AddressLineKind(std::string_view line) {
+  size_t rest = 0;
+  return AddressLineAt(line, AfterMark(line), &rest);
 }
 
 KludgeSubfield ParseKludgeLine(const std::string& line) {

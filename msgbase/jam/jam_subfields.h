@@ -89,6 +89,8 @@ void ParseKludgeLine(const std::string& line, KludgeSubfield* k);
 // of a subfield 2000) is an INTL, TOPT or FMPT line; *data receives what
 // follows the keyword, cleaned as above.
 AddressLine AddressLineOf(std::string_view line, std::string* data);
+// Only which of them it is.
+AddressLine AddressLineKind(std::string_view line);
 
 // The data of a keyword's line from what follows the keyword: leading ':'
 // and blanks, then trailing blanks removed; at most `limit` characters.

@@ -53,6 +53,21 @@ void JamMsgBase::StartNewMessage() {
 }
 
 void JamMsgBase::PutKludgeLine(const std::string& line) {
+  // An address line that has nothing left to fill in is passed over
+  // before its data is taken apart.
+  switch (AddressLineKind(line)) {
+    case AddressLine::kIntl:
+      if (!LacksNode(header_.orig) && !LacksNode(header_.dest)) return;
+      break;
+    case AddressLine::kTopt:
+      if (header_.dest.Point != 0) return;
+      break;
+    case AddressLine::kFmpt:
+      if (header_.orig.Point != 0) return;
+      break;
+    case AddressLine::kNone:
+      break;
+  }
   KludgeSubfield& k = parsed_kludge_;
   ParseKludgeLine(line, &k);
   // An address line only fills in the addresses; the reader makes it
@@ -79,7 +94,7 @@ jam::MessageHeader JamMsgBase::ComposeHeader() {
   h.WrittenTime = header_.written_full
                       ? static_cast<uint32_t>(DateTimeToUnix(header_.written))
                       : written_seconds_.Of(header_.date_text, header_.time_text);
-  h.StoredTime = static_cast<uint32_t>(PackedToUnix(NowPacked()));
+  h.StoredTime = now_seconds_.Get();
   h.Attributes = BitsFromFlags(header_.flags, kFlagBits) | KindBit(mail_kind_);
   h.Cost = header_.cost;
   return h;
