@@ -163,8 +163,12 @@ bool ParseDateTimeField(const uint8_t* field, std::string* date,
   }
   BlanksToZeros(d, 8);
   BlanksToZeros(t, 5);
-  date->assign(d, 8);
-  time->assign(t, 5);
+  // Over the texts' own characters when they have as many already (the
+  // texts of the message read before).
+  if (date->size() != 8) date->resize(8);
+  std::memcpy(&(*date)[0], d, 8);
+  if (time->size() != 5) time->resize(5);
+  std::memcpy(&(*time)[0], t, 5);
   return true;
 }
 

@@ -220,7 +220,7 @@ void FidoMsgBase::SetDestAddr(const NetAddr& addr) {
     wrote_topt_ = true;
   }
   if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
-    PutAddressLine(IntlLine(dest_, orig_));
+    PutIntlLine();
     wrote_intl_ = true;
   }
 }
@@ -234,7 +234,7 @@ void FidoMsgBase::SetOrigAddr(const NetAddr& addr) {
     wrote_fmpt_ = true;
   }
   if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
-    PutAddressLine(IntlLine(dest_, orig_));
+    PutIntlLine();
     wrote_intl_ = true;
   }
 }
@@ -347,9 +347,25 @@ void FidoMsgBase::PutLine(const std::string& text) {
 }
 
 void FidoMsgBase::PutAddressLine(const std::string& line) {
+  PutAddressLine(line.data(), line.size());
+}
+
+void FidoMsgBase::PutAddressLine(const char* line, size_t n) {
   if (text_.position() > 0 && text_.Last() != kCr) PutChar(kCr);
-  PutText(line);
+  PutBytes(reinterpret_cast<const uint8_t*>(line), n);
   PutChar(kCr);
+}
+
+void FidoMsgBase::PutIntlLine() {
+  // What IntlLine makes, written in place: both nodes, never a point.
+  char line[6 + 2 * kNetAddrTextMax + 1];
+  char* p = line;
+  *p++ = static_cast<char>(kKludgeMark);
+  std::memcpy(p, "INTL ", 5);
+  p = PutNetAddr(NetAddr{dest_.Zone, dest_.Net, dest_.Node, 0}, p + 5);
+  *p++ = ' ';
+  p = PutNetAddr(NetAddr{orig_.Zone, orig_.Net, orig_.Node, 0}, p);
+  PutAddressLine(line, static_cast<size_t>(p - line));
 }
 
 Status FidoMsgBase::WriteMessage() {
@@ -518,6 +534,12 @@ MailKind FidoMsgBase::GetMailKind() {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// Sets *s to the n characters at p, over its own characters when it has
+// as many already (a date or time text replaced by the next one).
+void SetShortText(const char* p, size_t n, std::string* s) {
+  if (s->size() != n) s->resize(n);
+  std::memcpy(&(*s)[0], p, n);
+}
 uint16_t TwoDigitValue(const char* p) { return static_cast<uint16_t>((p[0] - '0') * 10 + p[1] - '0'); }
 void PutTwoDigits(uint16_t v, char* p) {
   p[0] = static_cast<char>('0' + v / 10);
@@ -566,8 +588,8 @@ void FidoMsgBase::SetDateTime(const DateTimeRec& when) {
     char time[5] = {0, 0, ':', 0, 0};
     PutTwoDigits(when.hour, time);
     PutTwoDigits(when.minute, time + 3);
-    date_text_.assign(date, sizeof date);
-    time_text_.assign(time, sizeof time);
+    SetShortText(date, sizeof date, &date_text_);
+    SetShortText(time, sizeof time, &time_text_);
     fido::WriteDateTimeParts(date, time, header_.date_time.data());
   } else {
     MsgBase::SetDateTime(when);
@@ -635,7 +657,15 @@ Status FidoMsgBase::ReadMessageFile(size_t* used) {
   *used = 0;
   const std::string* name = FileNameOf(current_);
   if (name == nullptr) return kStatusMessageMissing;
-  platform::File file;
+  // One File for every read, so that the room of its name is kept; closed
+  // on every way out.
+  platform::File& file = read_file_;
+  struct Closer {
+    platform::File& file;
+    ~Closer() {
+      if (file.is_open()) file.Close();
+    }
+  } closer{file};
   Status s = dir_.OpenFile(*name, platform::kReadDenyNone, &file);
   if (s == kFileNotFound && !ListingCurrent()) {
     // Renamed or deleted since the listing was taken: look again.

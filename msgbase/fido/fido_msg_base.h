@@ -56,6 +56,7 @@
 #include "msgbase/fido/fido_dir.h"
 #include "msgbase/fido/fido_header.h"
 #include "platform/directory.h"
+#include "platform/dos_file.h"
 
 namespace msgbase {
 
@@ -255,6 +256,10 @@ class FidoMsgBase : public MsgBase {
   bool Attribute(uint16_t bit) const { return (header_.attributes & bit) != 0; }
   // Puts a control line of an address setter, on a line of its own.
   void PutAddressLine(const std::string& line);
+  void PutAddressLine(const char* line, size_t n);
+  // The INTL line of the two addresses in hand, as an address setter puts
+  // it.
+  void PutIntlLine();
 
   std::string base_path_;         // the directory, ending in a separator
   fido::FidoHeader header_;       // the header in hand
@@ -278,6 +283,7 @@ class FidoMsgBase : public MsgBase {
   // Changes this driver made whose report from the watch is still due.
   std::deque<platform::DirChange> own_changes_;
   std::vector<uint8_t> read_buf_; // reused by every LoadHeader
+  platform::File read_file_;      // open only while LoadHeader reads
   int32_t loaded_number_ = 0;     // the number LoadHeader last read, or 0
   // Which address control lines the composed text holds, made by the
   // setters or put by the caller (PutLine).
