@@ -256,9 +256,8 @@ class FidoMsgBase : public MsgBase {
   bool Attribute(uint16_t bit) const { return (header_.attributes & bit) != 0; }
   // Puts a control line of an address setter, on a line of its own.
   void PutAddressLine(const std::string& line);
-  void PutAddressLine(const char* line, size_t n);
-  // The INTL line of the two addresses in hand, as an address setter puts
-  // it.
+  // The INTL line of the two addresses in hand, as PutAddressLine puts
+  // IntlLine's.
   void PutIntlLine();
 
   std::string base_path_;         // the directory, ending in a separator
@@ -282,6 +281,8 @@ class FidoMsgBase : public MsgBase {
   platform::Directory dir_;       // the area, once opened
   // Changes this driver made whose report from the watch is still due.
   std::deque<platform::DirChange> own_changes_;
+  // What the watch reported at the last look, kept for its room.
+  std::vector<platform::DirChange> changes_;
   std::vector<uint8_t> read_buf_; // reused by every LoadHeader
   platform::File read_file_;      // open only while LoadHeader reads
   int32_t loaded_number_ = 0;     // the number LoadHeader last read, or 0
