@@ -317,10 +317,10 @@ void Directory::TakeChanges(std::vector<DirChange>* changes, bool* lost) {
       }
       if ((ev.mask & kWatchLost) != 0) *lost = true;
       if ((ev.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) != 0) {
-        DirChange c;
+        // Made in place at the end of the list.
+        DirChange& c = changes->emplace_back();
         c.added = (ev.mask & (IN_CREATE | IN_MOVED_TO)) != 0;
         c.name.assign(buf + pos + sizeof ev, strnlen(buf + pos + sizeof ev, ev.len));
-        changes->push_back(std::move(c));
       }
       pos = next;
     }
