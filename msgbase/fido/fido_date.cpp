@@ -125,8 +125,8 @@ void WriteDateTimeParts(const char* date_text, const char* time_text, uint8_t* f
 
 bool ParseDateTimeField(const uint8_t* field, std::string* date,
                         std::string* time) {
-  size_t n = 0;
-  while (n < kFieldSize && field[n] != 0) ++n;
+  const void* nul = std::memchr(field, 0, kFieldSize);
+  const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : kFieldSize;
   // The field padded with blanks; characters are counted from 1.
   char f[kFieldSize];
   std::memcpy(f, field, n);
