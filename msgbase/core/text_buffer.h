@@ -84,7 +84,9 @@ class TextBuffer {
   uint8_t Last() const { return pos_ > 0 ? bytes_[pos_ - 1] : 0; }
 
   // --- the bytes ---
-  const uint8_t* data() const { return bytes_.get(); }
+  // Never null, also before any room was taken, so that it can be given
+  // to memchr and memcpy with a size of 0.
+  const uint8_t* data() const { return bytes_ ? bytes_.get() : &kNoBytes; }
   // Everything the buffer holds (a loaded text whole, or what was
   // composed, also past the cursor when it was moved back).
   size_t size() const { return size_; }
@@ -98,6 +100,7 @@ class TextBuffer {
   // The storage is kept from message to message and grows by doubling;
   // bytes are written once, where they arrive, never cleared first.
   std::unique_ptr<uint8_t[]> bytes_;
+  static constexpr uint8_t kNoBytes = 0;
   size_t size_ = 0;
   size_t capacity_ = 0;
   size_t pos_ = 0;

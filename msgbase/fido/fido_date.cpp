@@ -54,6 +54,7 @@ void BlanksToZeros(char* s, size_t count) {
 size_t ComposeDatePart(std::string_view date_text, char* out) {
   size_t n = 0;
   auto put = [&out, &n](std::string_view part) {
+    if (part.empty()) return;  // an empty view may have no address
     std::memcpy(out + n, part.data(), part.size());
     n += part.size();
   };
@@ -74,7 +75,7 @@ size_t ComposeDatePart(std::string_view date_text, char* out) {
 // The time part (without its NUL) into out; its length (at most 8).
 size_t ComposeTimePart(std::string_view time_text, char* out) {
   const size_t n = std::min<size_t>(time_text.size(), 8);
-  std::memcpy(out, time_text.data(), n);
+  if (n > 0) std::memcpy(out, time_text.data(), n);
   const std::string_view seconds = std::string_view(":00").substr(0, 8 - n);
   std::memcpy(out + n, seconds.data(), seconds.size());
   return n + seconds.size();

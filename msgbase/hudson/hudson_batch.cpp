@@ -85,7 +85,7 @@ Status HudsonMsgBase::Gather(const HudsonHeader& rec, int64_t pos) {
     at = b.hdr.Grow(hudson::kHeaderSize);
     const hudson::HeaderTexts texts{header_.time_text, header_.date_text, header_.to,
                                     header_.from, header_.subject};
-    hudson::EncodeHeader(rec, texts, b.hdr.data() + at);
+    hudson::EncodeHeaderOverZeros(rec, texts, b.hdr.data() + at);
     // A message stored as received is out of the recipient's index
     // already, as RewriteHeader takes it out when the flag is set later.
     at = b.to.Grow(hudson::kToEntrySize);

@@ -507,7 +507,8 @@ TEST_F(HudsonMsgBaseTest, DateAndTimeAsTheTextsGiveAndTakeThem) {
       {"12-31-93", "09:05"}, {"01-02-79", "23:59"}, {"01-02-80", "00:00"},
       {"1-2-93", "9:05"},    {"12 31 93", "09 05"}, {"ab-cd-ef", "gh:ij"},
       {" 1- 2-93", " 9: 5"}, {"12-31-93x", "09:05:30"}, {"", ""},
-      {"12-31-9", "09:0"},   {"-1-01-93", "+9:05"},
+      {"12-31-9", "09:0"},   {"-1-01-93", "+9:05"}, {"12-31-9/", "09:05"},
+      {"12-31-93", "09:0:"}, {"/2-31-93", "0:-05"},
   };
   auto area = Open(3);
   ASSERT_EQ(0, Post(*area, "All", "x\r"));
@@ -527,6 +528,10 @@ TEST_F(HudsonMsgBaseTest, DateAndTimeAsTheTextsGiveAndTakeThem) {
     ASSERT_EQ(0, reader->LoadStatus());
     EXPECT_TRUE(DateTimeOfTexts(reader->GetDateText(), reader->GetTimeText()) ==
                 reader->GetDateTime());
+    // Written over texts of any length.
+    reader->SetDateTime({1993, 12, 31, 9, 5, 0});
+    EXPECT_EQ("12-31-93", reader->GetDateText());
+    EXPECT_EQ("09:05", reader->GetTimeText());
   }
 }
 

@@ -192,10 +192,12 @@ void HudsonMsgBase::LoadHeader() {
 
 namespace {
 
-bool IsDigitAt(const std::string& s, size_t pos) { return s[pos] >= '0' && s[pos] <= '9'; }
-
-uint16_t TwoDigitsAt(const std::string& s, size_t pos) {
-  return static_cast<uint16_t>((s[pos] - '0') * 10 + (s[pos + 1] - '0'));
+// The value of the two digits at p, or a value above 99 when either is
+// no digit.
+unsigned TwoDigitsAt(const char* p) {
+  const unsigned hi = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+  const unsigned lo = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+  return hi > 9 || lo > 9 ? 100 : hi * 10 + lo;
 }
 
 }  // namespace
@@ -208,19 +210,20 @@ DateTimeRec HudsonMsgBase::GetDateTime() {
   if (header_.written_full || date.size() != 8 || time.size() != 5) {
     return HeaderMsgBase::GetDateTime();
   }
-  for (size_t pos : {0, 1, 3, 4, 6, 7}) {
-    if (!IsDigitAt(date, pos)) return HeaderMsgBase::GetDateTime();
-  }
-  for (size_t pos : {0, 1, 3, 4}) {
-    if (!IsDigitAt(time, pos)) return HeaderMsgBase::GetDateTime();
+  const unsigned month = TwoDigitsAt(&date[0]);
+  const unsigned day = TwoDigitsAt(&date[3]);
+  const unsigned yy = TwoDigitsAt(&date[6]);
+  const unsigned hour = TwoDigitsAt(&time[0]);
+  const unsigned minute = TwoDigitsAt(&time[3]);
+  if (std::max({month, day, yy, hour, minute}) > 99) {
+    return HeaderMsgBase::GetDateTime();
   }
   DateTimeRec dt;
-  const uint16_t yy = TwoDigitsAt(date, 6);
   dt.year = static_cast<uint16_t>(yy + (yy < 80 ? 2000 : 1900));
-  dt.month = TwoDigitsAt(date, 0);
-  dt.day = TwoDigitsAt(date, 3);
-  dt.hour = TwoDigitsAt(time, 0);
-  dt.minute = TwoDigitsAt(time, 3);
+  dt.month = static_cast<uint16_t>(month);
+  dt.day = static_cast<uint16_t>(day);
+  dt.hour = static_cast<uint16_t>(hour);
+  dt.minute = static_cast<uint16_t>(minute);
   return dt;
 }
 

@@ -64,6 +64,10 @@ void EncodeHeader(const HudsonHeader& h, uint8_t* p) {
 
 void EncodeHeader(const HudsonHeader& h, const HeaderTexts& texts, uint8_t* p) {
   std::memset(p, 0, kHeaderSize);
+  EncodeHeaderOverZeros(h, texts, p);
+}
+
+void EncodeHeaderOverZeros(const HudsonHeader& h, const HeaderTexts& texts, uint8_t* p) {
   EncodeU16(p + kHdrNumberOffset, h.number);
   EncodeU16(p + kHdrReplyToOffset, h.reply_to);
   EncodeU16(p + kHdrNextReplyOffset, h.next_reply);

@@ -196,6 +196,9 @@ struct HeaderTexts {
 void EncodeHeader(const HudsonHeader& h, uint8_t* p);
 // The same with the texts of `texts` instead of those of `h`.
 void EncodeHeader(const HudsonHeader& h, const HeaderTexts& texts, uint8_t* p);
+// The same into 187 bytes that are zero already (room just added to a
+// batch): only the fields and the texts are written.
+void EncodeHeaderOverZeros(const HudsonHeader& h, const HeaderTexts& texts, uint8_t* p);
 HudsonHeader DecodeHeader(const uint8_t* p);
 // The same into a record in hand, whose texts keep the room they have.
 void DecodeHeaderInto(const uint8_t* p, HudsonHeader* h);

@@ -1,5 +1,6 @@
 #include "msgbase/hudson/hudson_records.h"
 
+#include <cstring>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -102,6 +103,21 @@ TEST(HudsonRecordsTest, HeaderFieldsAtTheirOffsets) {
   EXPECT_EQ(h.to, back.to);
   EXPECT_EQ(h.from, back.from);
   EXPECT_EQ(h.subject, back.subject);
+
+  // Over old bytes every byte is written; over zeros only the fields and
+  // the texts need be, with the same result. Texts too long are cut.
+  h.to = std::string(40, 't');
+  h.subject = std::string(80, 's');
+  h.time = "";
+  uint8_t over_old[kHeaderSize];
+  std::memset(over_old, 0xAA, sizeof over_old);
+  EncodeHeader(h, over_old);
+  uint8_t over_zeros[kHeaderSize] = {};
+  EncodeHeaderOverZeros(h, HeaderTexts{h.time, h.date, h.to, h.from, h.subject}, over_zeros);
+  EXPECT_EQ(0, std::memcmp(over_old, over_zeros, kHeaderSize));
+  EXPECT_EQ(35, over_zeros[42]);
+  EXPECT_EQ(72, over_zeros[114]);
+  EXPECT_EQ(0, over_zeros[28]);
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ PointLine KindOf(const uint8_t* p, size_t n) {
   return PointLine::kNone;
 }
 
+// Whether the n bytes at p begin with the tag of an address line and its
+// blank (its end may come later).
+bool HasAddressTag(const uint8_t* p, size_t n) {
+  return n > kTagSize && p[kTagSize] == ' ' &&
+         (std::memcmp(p, kIntl, kTagSize) == 0 || std::memcmp(p, kTopt, kTagSize) == 0 ||
+          std::memcmp(p, kFmpt, kTagSize) == 0);
+}
+
 bool EndsWord(uint8_t c) { return c == ' ' || c == kLf || c == kSoftCr; }
 
 // A word of plain digits at line[*i], "zone:net/node" or
@@ -105,14 +113,20 @@ void TextToBlocks(const uint8_t* text, size_t n, std::vector<uint8_t>* out) {
 }
 
 void TextToBlocksAt(const uint8_t* text, size_t n, uint8_t* out) {
-  const size_t count = BlocksFor(n);
-  for (size_t b = 0; b < count; ++b) {
-    uint8_t* block = out + b * kBlockSize;
-    const size_t done = b * kBlockChars;
-    const size_t take = std::min(kBlockChars, n - done);
-    block[0] = static_cast<uint8_t>(take);
-    if (take > 0) std::memcpy(block + 1, text + done, take);
-    std::memset(block + 1 + take, 0, kBlockChars - take);
+  size_t left = n;
+  for (;;) {
+    const size_t take = std::min(kBlockChars, left);
+    out[0] = static_cast<uint8_t>(take);
+    if (take > 0) std::memcpy(out + 1, text, take);
+    if (take < kBlockChars) {
+      // The last block, not full (an empty text's only block too).
+      std::memset(out + 1 + take, 0, kBlockChars - take);
+      return;
+    }
+    left -= take;
+    if (left == 0) return;
+    text += take;
+    out += kBlockSize;
   }
 }
 
@@ -181,12 +195,16 @@ void ScanAddressLines(const uint8_t* text, size_t n, NetAddr* orig, NetAddr* des
     const void* mark = std::memchr(text + from, kKludgeMark, n - from);
     if (mark == nullptr) return;
     const size_t start = static_cast<size_t>(static_cast<const uint8_t*>(mark) - text);
-    const void* cr = std::memchr(text + start, kCr, n - start);
-    const size_t end = cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) : n;
-    from = end + 1;
+    from = start + 1;
+    // Other control lines are passed by without looking for their end: a
+    // byte 1 further on in one is inside a line, as below.
+    if (!HasAddressTag(text + start, n - start)) continue;
     size_t before = start;
     while (before > 0 && (text[before - 1] == kLf || text[before - 1] == kSoftCr)) --before;
     if (before > 0 && text[before - 1] != kCr) continue;  // inside a line
+    const void* cr = std::memchr(text + start, kCr, n - start);
+    const size_t end = cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - text) : n;
+    from = end + 1;
     const uint8_t* line = text + start;
     const size_t len = end - start;
     PointLine kind = KindOf(line, len);

@@ -73,6 +73,8 @@ TEST(HudsonTextTest, AddressLinesAddToTheHeadersAddresses) {
       {"\x01TOPT 70000\r", kOrig, kDest},  // out of range
       {"\x01TOPT 5x\r", kOrig, kDest},     // malformed
       {" \x01TOPT 5\r", kOrig, kDest},     // not at a line start
+      {"\x01MSGID: 2:250/1 1\x01TOPT 5\r", kOrig, kDest},  // inside another control line
+      {"\x01PID: x\r\n\x01TOPT 6\r", kOrig, {44, 251, 2, 6}},
       {"\x01TOPT 9", kOrig, {44, 251, 2, 9}},  // no closing return
       // INTL: the zone beyond 8 bits where net, node and low bits agree.
       {"\x01INTL 300:251/2 2:250/1\r", kOrig, {300, 251, 2, 0}},

@@ -21,6 +21,8 @@ using hudson::HudsonHeader;
 namespace {
 
 const char kBlank[] = "* Blank *";
+const char kNoDate[] = "00-00-00";
+const char kNoTime[] = "00:00";
 
 // The attributes with a setter, and their bits in the two attribute bytes.
 const FlagBit kMsgAttrBits[] = {
@@ -55,9 +57,12 @@ uint16_t HeaderZone(uint16_t zone) { return zone > 0xFF ? 0 : zone; }
 
 void HudsonMsgBase::StartNewMessage() {
   HeaderMsgBase::StartNewMessage();
-  header_.from = header_.to = header_.subject = kBlank;
-  header_.date_text = "00-00-00";
-  header_.time_text = "00:00";
+  // The texts are empty now; appending keeps their room.
+  header_.from.append(kBlank, sizeof kBlank - 1);
+  header_.to.append(kBlank, sizeof kBlank - 1);
+  header_.subject.append(kBlank, sizeof kBlank - 1);
+  header_.date_text.append(kNoDate, sizeof kNoDate - 1);
+  header_.time_text.append(kNoTime, sizeof kNoTime - 1);
   number_ = 0;
   area_number_ = 0;
   load_status_ = 0;
@@ -134,7 +139,9 @@ void HudsonMsgBase::PutKludgeLine(const std::string& line) {
       break;
     }
   }
-  PutLine(line);
+  // Into the text in hand, as PutLine would put it.
+  text_.Put(line);
+  text_.Put(static_cast<uint8_t>(kCr));
 }
 
 namespace {
@@ -166,6 +173,16 @@ void HudsonMsgBase::SetTimeText(const std::string& time) {
 
 namespace {
 
+// `text` of `n` characters into `out`, over the characters there when it
+// has as many (as a new message's texts do), without a call.
+void SetFixedText(const char* text, size_t n, std::string* out) {
+  if (out->size() == n) {
+    std::memcpy(&(*out)[0], text, n);
+  } else {
+    out->assign(text, n);
+  }
+}
+
 // Two digits of v (below 100) at p.
 void PutTwoDigits(uint16_t v, char* p) {
   p[0] = static_cast<char>('0' + v / 10);
@@ -182,15 +199,18 @@ void HudsonMsgBase::SetDateTime(const DateTimeRec& when) {
     HeaderMsgBase::SetDateTime(when);
     return;
   }
-  std::string& date = header_.date_text;
-  date.assign("00-00-00");
+  char date[sizeof kNoDate - 1];
   PutTwoDigits(when.month, &date[0]);
+  date[2] = '-';
   PutTwoDigits(when.day, &date[3]);
+  date[5] = '-';
   PutTwoDigits(static_cast<uint16_t>(when.year % 100), &date[6]);
-  std::string& time = header_.time_text;
-  time.assign("00:00");
+  char time[sizeof kNoTime - 1];
   PutTwoDigits(when.hour, &time[0]);
+  time[2] = ':';
   PutTwoDigits(when.minute, &time[3]);
+  SetFixedText(date, sizeof date, &header_.date_text);
+  SetFixedText(time, sizeof time, &header_.time_text);
 }
 
 // --- the header record ---

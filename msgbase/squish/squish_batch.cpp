@@ -169,7 +169,7 @@ Status SquishMsgBase::WriteBatch() {
 
 void SquishMsgBase::DropBatch() {
   const BatchStart& b = batch_start_;
-  window_.clear();
+  window_size_ = 0;
   if (b.link_read) {
     WriteAt(uint64_t{b.prev_frame} + squish::kNextFrameOffset, b.prev_link, 4);
   }

@@ -41,6 +41,11 @@ bool IsKey(const std::string& line, const Word& w, const char* key) {
   return true;
 }
 
+// A byte that cannot be inside a control line of the control information.
+inline bool EndsControlLine(uint8_t c) {
+  return c < 14 && (c == kKludgeMark || c == 0 || c == '\r' || c == '\n');
+}
+
 void FillPoint(const std::string& line, const Word& w, uint16_t* point) {
   int32_t n = 0;
   if (*point == 0 && ParseLong(line.substr(w.start, w.size), &n) && n > 0 && n <= 0xFFFF) {
@@ -79,12 +84,27 @@ std::string ControlAreaLines(const uint8_t* area, size_t size) {
 
 bool FitsControlArea(const std::string& line) {
   if (line.size() < 2 || static_cast<uint8_t>(line[0]) != kKludgeMark) return false;
-  for (size_t i = 1; i < line.size(); ++i) {
-    // Every byte that ends a line or a control line is below 14.
-    const uint8_t c = static_cast<uint8_t>(line[i]);
-    if (c < 14 && (c == kKludgeMark || c == 0 || c == '\r' || c == '\n')) return false;
+  // Every byte that ends a line or a control line is below 14: eight
+  // bytes at a time, a word is looked at byte by byte only when one of
+  // its bytes may be below 14 (the test can flag a byte above 13 next to
+  // one below, never miss one).
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  const char* const data = line.data();
+  const size_t size = line.size();
+  size_t i = 1;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data + i, 8);
+    if (((word - 14 * kOnes) & ~word & kHighs) == 0) continue;
+    for (size_t k = i; k < i + 8; ++k) {
+      if (EndsControlLine(static_cast<uint8_t>(data[k]))) return false;
+    }
   }
-  return line.size() < 6 || std::memcmp(line.data(), "\x01PATH:", 6) != 0;
+  for (; i < size; ++i) {
+    if (EndsControlLine(static_cast<uint8_t>(data[i]))) return false;
+  }
+  return size < 6 || std::memcmp(data, "\x01PATH:", 6) != 0;
 }
 
 // Most control lines are none of the three: the first word is looked at
@@ -96,7 +116,16 @@ void FillAddressesFromLine(const std::string& line, NetAddr* orig, NetAddr* dest
   while (key_at < line.size() && line[key_at] == ' ') ++key_at;
   if (key_at + 4 >= line.size() || line[key_at + 4] != ' ') return;
   const Word key{key_at, 4};
-  if (!IsKey(line, key, "INTL") && !IsKey(line, key, "TOPT") && !IsKey(line, key, "FMPT")) return;
+  // A line is taken apart only when the part it could give is missing.
+  if (IsKey(line, key, "INTL")) {
+    if (!LacksNode(*dest) && !LacksNode(*orig)) return;
+  } else if (IsKey(line, key, "TOPT")) {
+    if (dest->Point != 0) return;
+  } else if (IsKey(line, key, "FMPT")) {
+    if (orig->Point != 0) return;
+  } else {
+    return;
+  }
   Word words[3];
   const size_t n = SplitWords(line, 1, words, 3);
   if (n < 2) return;

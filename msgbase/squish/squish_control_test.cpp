@@ -57,6 +57,33 @@ TEST(FitsControlAreaTest, OnlyLinesThatReadBackTheSame) {
   }
 }
 
+// Lines are looked at several bytes at a time: a byte that ends a line is
+// found at every place in and around those pieces, and bytes that merely
+// resemble one (others below 14, bytes of the upper half) are let through.
+TEST(FitsControlAreaTest, EveryBytePlaceIsLookedAt) {
+  struct Byte {
+    char c;
+    bool ends;
+  };
+  const Byte bytes[] = {{'\0', true},    {'\x01', true},  {'\r', true},    {'\n', true},
+                        {'\x0C', false}, {'\x0E', false}, {'\x02', false}, {'\x80', false},
+                        {'\x81', false}, {'\x8D', false}, {'\xFF', false}};
+  for (size_t size = 2; size <= 40; ++size) {
+    for (size_t at = 1; at < size; ++at) {
+      for (const Byte& b : bytes) {
+        std::string line = "\x01" + std::string(size - 1, 'M');
+        line[at] = b.c;
+        EXPECT_EQ(!b.ends, FitsControlArea(line))
+            << "size " << size << ", byte " << static_cast<int>(static_cast<uint8_t>(b.c))
+            << " at " << at;
+      }
+    }
+  }
+  // Bytes of the upper half beside one that ends a line.
+  EXPECT_FALSE(FitsControlArea("\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF\r\xFF"));
+  EXPECT_TRUE(FitsControlArea("\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x0E\xFF"));
+}
+
 TEST(FillAddressesFromLineTest, OnlyMissingPartsAreFilled) {
   struct Case {
     const char* line;

@@ -196,7 +196,7 @@ void SquishMsgBase::CloseFiles() {
 // declares are this base's, checked before use.
 Status SquishMsgBase::ReadBaseHeader() {
   if (!data_open_) return kInvalidHandle;
-  window_.clear();
+  window_size_ = 0;
   uint8_t raw[squish::kMaxBaseHeaderLength] = {};
   uint32_t got = 0;
   if (!ReadBlockAtRetry(data_, 0, raw, sizeof raw, &got)) return last_status_ = data_.status;
@@ -253,19 +253,20 @@ const uint8_t* SquishMsgBase::ViewAt(uint64_t offset, size_t n, Status* status) 
     return nullptr;
   }
   auto in_window = [&] {
-    return offset >= window_start_ && offset + n <= window_start_ + window_.size();
+    return offset >= window_start_ && offset + n <= window_start_ + window_size_;
   };
   if (n <= kWindowSize && !in_window()) {
-    window_.resize(kWindowSize);
+    if (window_ == nullptr) window_.reset(new (std::nothrow) uint8_t[kWindowSize]);
     uint32_t got = 0;
-    if (!ReadBlockAtRetry(data_, static_cast<int64_t>(offset), window_.data(),
+    if (window_ != nullptr &&
+        !ReadBlockAtRetry(data_, static_cast<int64_t>(offset), window_.get(),
                           static_cast<uint32_t>(kWindowSize), &got)) {
       got = 0;
     }
-    window_.resize(got);
+    window_size_ = got;
     window_start_ = offset;
   }
-  if (in_window()) return window_.data() + (offset - window_start_);
+  if (in_window()) return window_.get() + (offset - window_start_);
   try {
     frame_buffer_.resize(n);
   } catch (const std::bad_alloc&) {
@@ -282,7 +283,7 @@ const uint8_t* SquishMsgBase::ViewAt(uint64_t offset, size_t n, Status* status) 
 
 Status SquishMsgBase::WriteAt(uint64_t offset, const void* buf, size_t n) {
   if (!data_open_) return kInvalidHandle;
-  window_.clear();
+  window_size_ = 0;
   if (!WriteBlockAtRetry(data_, static_cast<int64_t>(offset), buf, static_cast<uint32_t>(n))) {
     return last_status_ = data_.status;
   }

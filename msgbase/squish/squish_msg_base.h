@@ -52,6 +52,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -248,8 +249,10 @@ class SquishMsgBase : public HeaderMsgBase {
   int64_t data_size_ = 0;
   // Bytes of the data file read ahead from window_start_, so that a walk
   // reads the file in large pieces; emptied by every write of this object
-  // and whenever the base header is read afresh.
-  std::vector<uint8_t> window_;
+  // and whenever the base header is read afresh (window_size_ 0). The
+  // storage is kept: it is not cleared before it is read into.
+  std::unique_ptr<uint8_t[]> window_;
+  size_t window_size_ = 0;
   uint64_t window_start_ = 0;
   // A frame larger than the window, read whole.
   std::vector<uint8_t> frame_buffer_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "msgbase/core/date_text.h"
 #include "msgbase/core/header_fields.h"
 #include "msgbase/squish/squish_hash.h"
 #include "msgbase/squish/squish_test_util.h"
@@ -185,6 +186,47 @@ TEST_F(SquishMsgBaseTest, FirstAndSecondFrames) {
   EXPECT_EQ("03-05-93", area->GetDateText());
   EXPECT_EQ("13:05:00", area->GetTimeText());
   EXPECT_EQ(1, area->ShownNumber());
+}
+
+// The date and time texts of a stored stamp are those the packed-date
+// helpers give, for stamps whose parts are out of range as well.
+TEST_F(SquishMsgBaseTest, DateAndTimeTextsOfEveryStamp) {
+  const uint32_t stamps[] = {
+      0,           0xFFFFFFFFu,
+      0x1A65A2A0u,  // 03-05-93 20:21:00, every part in range
+      (45u << 25 | 13u << 21 | 0u << 16) | (31u << 11 | 63u << 5 | 31u),  // month 13, day 0
+      (99u << 25 | 15u << 21 | 31u << 16) | (24u << 11 | 60u << 5 | 30u),
+      (20u << 25 | 1u << 21 | 9u << 16) | (9u << 11 | 5u << 5 | 4u),
+  };
+  auto area = OpenSquish(base());
+  ASSERT_TRUE(area);
+  std::vector<uint32_t> frames;
+  for (size_t i = 0; i < sizeof stamps / sizeof stamps[0]; ++i) {
+    ASSERT_EQ(0, WritePlain(*area, "All", "text"));
+    frames.push_back(U32At(Sqd(), 108));  // LastFrame
+  }
+  area.reset();
+  std::string sqd = Sqd();
+  for (size_t i = 0; i < frames.size(); ++i) {
+    EncodeDateTimeWords(reinterpret_cast<uint8_t*>(&sqd[frames[i] + 28 + 164]), stamps[i]);
+  }
+  WriteWholeFile(base() + ".sqd", sqd);
+
+  area = OpenSquish(base());
+  ASSERT_TRUE(area);
+  area->SeekFirst(1);
+  for (uint32_t stamp : stamps) {
+    SCOPED_TRACE(stamp);
+    ASSERT_TRUE(area->SeekFound());
+    area->LoadHeader();
+    ASSERT_EQ(0, area->LoadStatus());
+    EXPECT_EQ(PackedToDateText(stamp), area->GetDateText());
+    EXPECT_EQ(PackedToTimeText(stamp), area->GetTimeText());
+    const DateTimeRec want = UnpackDateTime(stamp), got = area->GetDateTime();
+    EXPECT_TRUE(want.year == got.year && want.month == got.month && want.day == got.day &&
+                want.hour == got.hour && want.minute == got.minute && want.second == got.second);
+    area->SeekNext();
+  }
 }
 
 struct AttributeCase {

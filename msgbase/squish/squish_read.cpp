@@ -23,6 +23,18 @@ namespace {
 constexpr size_t kNameReadLimit = 35;
 constexpr size_t kSubjectReadLimit = 72;
 
+// "AA<sep>BB<sep>CC" of three parts below 100, at out.
+void PutThreeParts(uint32_t a, uint32_t b, uint32_t c, char sep, char* out) {
+  out[0] = static_cast<char>('0' + a / 10);
+  out[1] = static_cast<char>('0' + a % 10);
+  out[2] = sep;
+  out[3] = static_cast<char>('0' + b / 10);
+  out[4] = static_cast<char>('0' + b % 10);
+  out[5] = sep;
+  out[6] = static_cast<char>('0' + c / 10);
+  out[7] = static_cast<char>('0' + c % 10);
+}
+
 }  // namespace
 
 void SquishMsgBase::Refresh() {
@@ -130,9 +142,16 @@ void SquishMsgBase::LoadHeader() {
   take(squish::kSubjectOffset, squish::kSubjectFieldSize, kSubjectReadLimit, &header_.subject);
   header_.orig = h.OrigAddress;
   header_.dest = h.DestAddress;
-  header_.date_text = PackedToDateText(h.WrittenStamp);
-  header_.time_text = PackedToTimeText(h.WrittenStamp);
-  header_.written = UnpackDateTime(h.WrittenStamp);
+  // The texts PackedToDateText and PackedToTimeText give, made from the
+  // one unpacked record (its parts are all below 100) and moved in as
+  // short strings.
+  const DateTimeRec written = UnpackDateTime(h.WrittenStamp);
+  char texts[8];
+  PutThreeParts(written.month, written.day, written.year % 100u, '-', texts);
+  header_.date_text = std::string(texts, 8);
+  PutThreeParts(written.hour, written.minute, written.second, ':', texts);
+  header_.time_text = std::string(texts, 8);
+  header_.written = written;
   header_.written_full = true;
   header_.reply_to = static_cast<int32_t>(h.ReplyToId);
   header_.next_reply = static_cast<int32_t>(h.FirstReplyId);

@@ -134,11 +134,18 @@ void DecodeMsgHeaderNumbers(const uint8_t* p, SquishMsgHeader* out) {
 }
 
 const std::array<uint8_t, kMsgHeaderSize>& EncodeMsgHeader(SquishMsgHeader& h) {
+  return EncodeMsgHeader(h, h.MsgFrom, h.MsgTo, h.MsgSubject);
+}
+
+const std::array<uint8_t, kMsgHeaderSize>& EncodeMsgHeader(SquishMsgHeader& h,
+                                                           const std::string& from,
+                                                           const std::string& to,
+                                                           const std::string& subject) {
   uint8_t* p = h.raw.data();
   EncodeU32(p + kAttributesOffset, h.MsgAttributes);
-  PutField(h.MsgFrom, kNameWriteLimit, kNameFieldSize, p + kFromOffset);
-  PutField(h.MsgTo, kNameWriteLimit, kNameFieldSize, p + kToOffset);
-  PutField(h.MsgSubject, kSubjectWriteLimit, kSubjectFieldSize, p + kSubjectOffset);
+  PutField(from, kNameWriteLimit, kNameFieldSize, p + kFromOffset);
+  PutField(to, kNameWriteLimit, kNameFieldSize, p + kToOffset);
+  PutField(subject, kSubjectWriteLimit, kSubjectFieldSize, p + kSubjectOffset);
   EncodeNetAddr(h.OrigAddress, p + kOrigAddressOffset);
   EncodeNetAddr(h.DestAddress, p + kDestAddressOffset);
   EncodeDateTimeWords(p + kWrittenStampOffset, h.WrittenStamp);

@@ -245,6 +245,12 @@ std::string_view FieldView(const uint8_t* field, size_t size);
 // Encodes the fields into header.raw (names cut to 34 characters, the
 // subject to 71, the rest of each field zeroed) and returns it.
 const std::array<uint8_t, kMsgHeaderSize>& EncodeMsgHeader(SquishMsgHeader& header);
+// The same with the three texts given instead of the header's strings,
+// which are left as they are.
+const std::array<uint8_t, kMsgHeaderSize>& EncodeMsgHeader(SquishMsgHeader& header,
+                                                           const std::string& from,
+                                                           const std::string& to,
+                                                           const std::string& subject);
 
 struct IndexEntry {
   uint32_t FrameOffset = 0;

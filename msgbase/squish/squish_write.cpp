@@ -62,16 +62,13 @@ void SquishMsgBase::PutKludgeLine(const std::string& line) {
   }
 }
 
-// Into composed_, whose strings keep their storage from one message to
-// the next; every byte of the header is set afresh.
+// Into composed_.raw, every byte of it set afresh; the texts go from the
+// header in hand straight into their fields.
 void SquishMsgBase::ComposeHeader() {
   squish::SquishMsgHeader& h = composed_;
   h.raw.fill(0);
   h.MsgAttributes = BitsFromFlags(header_.flags, squish::kFlagBits) |
                     (header_.echo_pending ? 0 : squish::kAttrScanned);
-  h.MsgFrom.assign(header_.from);
-  h.MsgTo.assign(header_.to);
-  h.MsgSubject.assign(header_.subject);
   h.OrigAddress = header_.orig;
   h.DestAddress = header_.dest;
   DateTimeRec dt = header_.written_full
@@ -84,7 +81,7 @@ void SquishMsgBase::ComposeHeader() {
   squish::PutFtsDate(dt, header_.time_text,
                      reinterpret_cast<char*>(h.raw.data() + squish::kFtsDateOffset),
                      squish::kFtsDateFieldSize - 1);
-  squish::EncodeMsgHeader(h);
+  squish::EncodeMsgHeader(h, header_.from, header_.to, header_.subject);
 }
 
 // Walks the free chain from its head into the cache: up to its capacity,
