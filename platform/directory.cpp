@@ -5,7 +5,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,6 +64,23 @@ constexpr uint32_t kWatchLost =
     IN_Q_OVERFLOW | IN_IGNORED | IN_UNMOUNT | IN_DELETE_SELF | IN_MOVE_SELF;
 
 std::atomic<bool> watches_available{true};
+
+// "/proc/self/fd/<fd>", the name through which a descriptor's file can be
+// reached, written into `out` (room for 32 bytes) with its NUL.
+void DescriptorName(int fd, char* out) {
+  static const char kPrefix[] = "/proc/self/fd/";
+  std::memcpy(out, kPrefix, sizeof kPrefix - 1);
+  char digits[12];
+  size_t n = 0;
+  unsigned v = static_cast<unsigned>(fd);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  char* p = out + sizeof kPrefix - 1;
+  while (n > 0) *p++ = digits[--n];
+  *p = '\0';
+}
 
 }  // namespace
 
@@ -159,9 +175,10 @@ Status Directory::OpenFile(const std::string& name, uint8_t mode,
     close(fd);
     return kAccessDenied;
   }
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  return file->AdoptNew(fd, path_ + name, mode);
+  // Opened with no other flag that F_SETFL changes: clearing them all
+  // clears O_NONBLOCK alone, without asking for the flags first.
+  fcntl(fd, F_SETFL, 0);
+  return file->AdoptNew(fd, path_, name, mode);
 }
 
 Status Directory::Remove(const std::string& name) {
@@ -200,8 +217,8 @@ Status Directory::PublishUnnamed(const std::string& name, const void* data,
     close(fd);
     return StatusFromErrno(err);
   }
-  char proc_name[40];
-  snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd);
+  char proc_name[32];
+  DescriptorName(fd, proc_name);
   int rc = linkat(AT_FDCWD, proc_name, fd_, name.c_str(), AT_SYMLINK_FOLLOW);
   if (rc != 0 && errno == ENOENT) {
     // No /proc: linking the descriptor itself needs a privilege, which
@@ -263,8 +280,8 @@ Status Directory::Watch() {
   if (w < 0) return StatusFromErrno(errno);
   // The open directory itself, through its descriptor's name in /proc;
   // else the name it was opened by.
-  char proc_name[40];
-  snprintf(proc_name, sizeof proc_name, "/proc/self/fd/%d", fd_);
+  char proc_name[32];
+  DescriptorName(fd_, proc_name);
   if (inotify_add_watch(w, proc_name, kWatchMask) < 0 &&
       inotify_add_watch(w, path_.empty() ? "." : path_.c_str(), kWatchMask) < 0) {
     int err = errno;
@@ -300,10 +317,10 @@ void Directory::TakeChanges(std::vector<DirChange>* changes, bool* lost) {
       }
       if ((ev.mask & kWatchLost) != 0) *lost = true;
       if ((ev.mask & (IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM)) != 0) {
-        DirChange c;
+        // Made in place at the end of the list.
+        DirChange& c = changes->emplace_back();
         c.added = (ev.mask & (IN_CREATE | IN_MOVED_TO)) != 0;
         c.name.assign(buf + pos + sizeof ev, strnlen(buf + pos + sizeof ev, ev.len));
-        changes->push_back(std::move(c));
       }
       pos = next;
     }

@@ -92,6 +92,10 @@ File& File::operator=(File&& other) noexcept {
 }
 
 Status File::AdoptNew(int fd, const std::string& path, uint8_t mode) {
+  return AdoptNew(fd, path, std::string(), mode);
+}
+
+Status File::AdoptNew(int fd, const std::string& dir, const std::string& name, uint8_t mode) {
   if (DeniesWrite(mode)) {
     short type = (mode & 0x07) == 0 ? F_RDLCK : F_WRLCK;
     int err = SetLock(fd, type, kShareLockOffset, 1);
@@ -104,7 +108,9 @@ Status File::AdoptNew(int fd, const std::string& path, uint8_t mode) {
     }
   }
   fd_ = fd;
-  path_ = path;
+  // Emptied and appended to: the room of a File used again is kept.
+  path_.clear();
+  path_.append(dir).append(name);
   return kOk;
 }
 

@@ -87,6 +87,9 @@ class File {
  private:
   friend class Directory;  // opens files relative to an open directory
   Status AdoptNew(int fd, const std::string& path, uint8_t mode);
+  // The same for the file `name` in the directory `dir` (ending in '/'),
+  // the path made in the File's own string.
+  Status AdoptNew(int fd, const std::string& dir, const std::string& name, uint8_t mode);
 
   int fd_ = -1;
   std::string path_;

@@ -126,8 +126,8 @@ void WriteDateTimeParts(const char* date_text, const char* time_text, uint8_t* f
 
 bool ParseDateTimeField(const uint8_t* field, std::string* date,
                         std::string* time) {
-  size_t n = 0;
-  while (n < kFieldSize && field[n] != 0) ++n;
+  const void* nul = std::memchr(field, 0, kFieldSize);
+  const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : kFieldSize;
   // The field padded with blanks; characters are counted from 1.
   char f[kFieldSize];
   std::memcpy(f, field, n);
@@ -164,8 +164,12 @@ bool ParseDateTimeField(const uint8_t* field, std::string* date,
   }
   BlanksToZeros(d, 8);
   BlanksToZeros(t, 5);
-  date->assign(d, 8);
-  time->assign(t, 5);
+  // Over the texts' own characters when they have as many already (the
+  // texts of the message read before).
+  if (date->size() != 8) date->resize(8);
+  std::memcpy(&(*date)[0], d, 8);
+  if (time->size() != 5) time->resize(5);
+  std::memcpy(&(*time)[0], t, 5);
   return true;
 }
 

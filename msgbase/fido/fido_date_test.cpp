@@ -45,6 +45,12 @@ TEST(FidoDateFieldTest, ReadsEveryFormAndRejectsGarbage) {
     if (c.recognised) {
       EXPECT_EQ(date, c.date);
       EXPECT_EQ(time, c.time);
+      // Texts of the right sizes already (those of a message read before)
+      // are written over whole.
+      std::string kept_date(8, '#'), kept_time(5, '#');
+      ASSERT_TRUE(ParseDateTimeField(field, &kept_date, &kept_time));
+      EXPECT_EQ(kept_date, c.date);
+      EXPECT_EQ(kept_time, c.time);
     } else {
       EXPECT_EQ(date, "unchanged");
       EXPECT_EQ(time, "unchanged");

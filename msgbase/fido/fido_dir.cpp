@@ -141,9 +141,21 @@ bool MessageListing::HasSeveralNames(int32_t number) const {
 
 std::vector<MessageListing::Entry>::const_iterator MessageListing::Find(
     int64_t number) const {
-  return std::lower_bound(
+  // A walk asks for the entry it found last or the one after it: those
+  // two are tried before a search. Either is the answer only when it is
+  // the first entry not below `number`, whatever changed since.
+  const size_t size = entries_.size();
+  for (size_t i = hint_; i < size && i <= hint_ + 1; ++i) {
+    if (entries_[i].number >= number && (i == 0 || entries_[i - 1].number < number)) {
+      hint_ = i;
+      return entries_.begin() + static_cast<ptrdiff_t>(i);
+    }
+  }
+  auto it = std::lower_bound(
       entries_.begin(), entries_.end(), number,
       [](const Entry& e, int64_t n) { return e.number < n; });
+  hint_ = static_cast<size_t>(it - entries_.begin());
+  return it;
 }
 
 int32_t MessageListing::FirstAtOrAbove(int64_t target) const {

@@ -89,6 +89,7 @@ class MessageListing {
   std::vector<Entry> entries_;  // ascending numbers, each once
   std::vector<int32_t> several_;  // ascending numbers with several names
   mutable int32_t highest16_ = 0;  // Highest16, 0 until computed
+  mutable size_t hint_ = 0;  // the place Find found last
   bool valid_ = false;
   platform::DirStamp stamp_;  // the directory as the listing knows it
 };

@@ -1,7 +1,11 @@
 #include "msgbase/fido/fido_dir.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <random>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -73,6 +77,59 @@ TEST(FidoDirTest, ListsNumberedEntriesInNumberOrder) {
   listing.Remove(99);
   EXPECT_EQ(listing.Highest16(), 10);
   EXPECT_EQ(listing.Count(), 6);
+}
+
+// Walks step from the entry found last; whatever was looked up, added or
+// removed before, each answer must be the one a plain search of the
+// numbers gives.
+TEST(FidoDirTest, LookupsAgreeWithTheNumbersWhateverCameBefore) {
+  MessageListing listing;
+  listing.SetEmpty();
+  std::set<int32_t> numbers;
+  std::mt19937 rng(24);
+  auto check = [&](int64_t target) {
+    auto above = numbers.lower_bound(static_cast<int32_t>(std::min<int64_t>(target, INT32_MAX)));
+    const int32_t first = target > INT32_MAX || above == numbers.end() ? 0 : *above;
+    EXPECT_EQ(listing.FirstAtOrAbove(target), first) << target;
+    auto upto = numbers.upper_bound(static_cast<int32_t>(std::min<int64_t>(target, INT32_MAX)));
+    const int32_t last = upto == numbers.begin() ? 0 : *std::prev(upto);
+    EXPECT_EQ(listing.LastAtOrBelow(target), target < 1 ? 0 : last) << target;
+    const std::string* name = listing.NameOf(static_cast<int32_t>(target));
+    EXPECT_EQ(name != nullptr, numbers.count(static_cast<int32_t>(target)) == 1) << target;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const int32_t n = static_cast<int32_t>(rng() % 60) + 1;
+    switch (rng() % 6) {
+      case 0:
+        listing.Add(n, std::to_string(n) + ".msg");
+        numbers.insert(n);
+        break;
+      case 1:
+        listing.Remove(n);
+        numbers.erase(n);
+        break;
+      case 2: {
+        // A walk forward from the lowest, then back from the highest.
+        int32_t at = listing.FirstAtOrAbove(1);
+        for (int32_t want : numbers) {
+          ASSERT_EQ(at, want);
+          check(at);
+          at = listing.FirstAtOrAbove(static_cast<int64_t>(at) + 1);
+        }
+        EXPECT_EQ(at, 0);
+        at = listing.LastAtOrBelow(INT64_MAX);
+        for (auto it = numbers.rbegin(); it != numbers.rend(); ++it) {
+          ASSERT_EQ(at, *it);
+          at = listing.LastAtOrBelow(static_cast<int64_t>(at) - 1);
+        }
+        EXPECT_EQ(at, 0);
+        break;
+      }
+      default:
+        check(static_cast<int64_t>(rng() % 64));
+        break;
+    }
+  }
 }
 
 TEST(FidoDirTest, NumbersOutsideTheFormatAreNoMessages) {

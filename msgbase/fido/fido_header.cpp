@@ -9,8 +9,14 @@ namespace msgbase {
 namespace fido {
 
 FidoHeader DecodeHeader(const uint8_t* bytes, size_t size) {
-  uint8_t raw[kHeaderSize] = {};
-  if (bytes != nullptr) std::memcpy(raw, bytes, std::min(size, kHeaderSize));
+  // A whole header is decoded where it lies; a short one from a copy whose
+  // missing bytes are zero.
+  uint8_t short_copy[kHeaderSize] = {};
+  const uint8_t* raw = bytes;
+  if (bytes == nullptr || size < kHeaderSize) {
+    if (bytes != nullptr) std::memcpy(short_copy, bytes, size);
+    raw = short_copy;
+  }
 
   FidoHeader h;
   std::memcpy(h.from_name.data(), raw + kFromNameOffset, kNameFieldSize);

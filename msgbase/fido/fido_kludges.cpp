@@ -55,9 +55,25 @@ std::string_view WordOf(std::string_view s, int n) {
   return {};
 }
 
-// The zone of an INTL address word: the number before its ':'.
-uint16_t ZoneOfWord(std::string_view word) {
-  const std::string_view w = TrimView(word, ' ');
+// The first `count` words of s as WordOf(s, 1..count) gives them (empty
+// where s has fewer), in one pass.
+void FirstWords(std::string_view s, std::string_view* words, int count) {
+  for (int k = 0; k < count; ++k) words[k] = std::string_view();
+  size_t i = 0;
+  int found = 0;
+  while (i < s.size() && found < count) {
+    while (i < s.size() && IsSeparator(s[i])) ++i;
+    if (i == s.size()) break;
+    size_t start = i;
+    while (i < s.size() && !IsSeparator(s[i])) ++i;
+    if (start > 0 && s[start - 1] == ';') --start;
+    words[found++] = s.substr(start, i - start);
+  }
+}
+
+// The zone of an INTL address word: the number before its ':'. A word
+// holds no blank (a blank separates words), so it is read as it stands.
+uint16_t ZoneOfWord(std::string_view w) {
   const size_t colon = w.find(':');
   if (colon == std::string_view::npos) return 0;
   if (colon >= 1 && colon <= 5) {
@@ -94,10 +110,13 @@ void ApplyAddressLine(std::string_view line, NetAddr* dest, NetAddr* orig) {
   const std::string_view text = Unmarked(line);
   const AddressLine kind = KindOfKeyword(text);
   switch (kind) {
-    case AddressLine::kIntl:
-      dest->Zone = ZoneOfWord(WordOf(text, 2));
-      orig->Zone = ZoneOfWord(WordOf(text, 3));
+    case AddressLine::kIntl: {
+      std::string_view words[3];
+      FirstWords(text, words, 3);
+      dest->Zone = ZoneOfWord(words[1]);
+      orig->Zone = ZoneOfWord(words[2]);
       break;
+    }
     case AddressLine::kTopt:
     case AddressLine::kFmpt: {
       int32_t point = 0;

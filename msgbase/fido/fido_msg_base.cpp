@@ -99,9 +99,8 @@ Status FidoMsgBase::RefreshListing() {
     return s;
   }
   // Whatever the watch reported up to now is in the new listing.
-  std::vector<platform::DirChange> changes;
   bool lost = false;
-  dir_.TakeChanges(&changes, &lost);
+  dir_.TakeChanges(&changes_, &lost);
   own_changes_.clear();
   return listing_.Refresh(dir_);
 }
@@ -109,11 +108,10 @@ Status FidoMsgBase::RefreshListing() {
 bool FidoMsgBase::ListingCurrent() {
   if (!listing_.valid() || !dir_.is_open()) return false;
   if (!dir_.watching()) return listing_.Current(dir_);
-  std::vector<platform::DirChange> changes;
   bool lost = false;
-  dir_.TakeChanges(&changes, &lost);
+  dir_.TakeChanges(&changes_, &lost);
   bool current = !lost;
-  for (const platform::DirChange& change : changes) {
+  for (const platform::DirChange& change : changes_) {
     if (!own_changes_.empty() && own_changes_.front() == change) {
       own_changes_.pop_front();
     } else if (fido::IsMessageName(change.name)) {
@@ -220,7 +218,7 @@ void FidoMsgBase::SetDestAddr(const NetAddr& addr) {
     wrote_topt_ = true;
   }
   if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
-    PutAddressLine(IntlLine(dest_, orig_));
+    PutIntlLine();
     wrote_intl_ = true;
   }
 }
@@ -234,7 +232,7 @@ void FidoMsgBase::SetOrigAddr(const NetAddr& addr) {
     wrote_fmpt_ = true;
   }
   if (mail_kind_ == NetMail && dest_.Zone != 0 && orig_.Zone != 0 && !wrote_intl_) {
-    PutAddressLine(IntlLine(dest_, orig_));
+    PutIntlLine();
     wrote_intl_ = true;
   }
 }
@@ -329,7 +327,7 @@ void FidoMsgBase::PutLine(const std::string& text) {
       written = &wrote_fmpt_;
       break;
     case AddressLine::kNone:
-      if (composed_msgid_zone_ == 0 && text.compare(0, 8, "\x01MSGID: ") == 0) {
+      if (composed_msgid_zone_ == 0 && text.size() >= 8 && std::memcmp(text.data(), "\x01MSGID: ", 8) == 0) {
         // Its zone is read when it is asked for (ComposedZone), or when a
         // later MSGID line might be the one that counts.
         if (msgid_pending_) composed_msgid_zone_ = MsgidZone(pending_msgid_);
@@ -350,6 +348,21 @@ void FidoMsgBase::PutAddressLine(const std::string& line) {
   if (text_.position() > 0 && text_.Last() != kCr) PutChar(kCr);
   PutText(line);
   PutChar(kCr);
+}
+
+void FidoMsgBase::PutIntlLine() {
+  // What IntlLine makes, written in place: both nodes, never a point;
+  // then the line ends, all of it put at once.
+  char line[1 + 6 + 2 * kNetAddrTextMax + 1 + 1];
+  char* p = line;
+  if (text_.position() > 0 && text_.Last() != kCr) *p++ = static_cast<char>(kCr);
+  *p++ = static_cast<char>(kKludgeMark);
+  std::memcpy(p, "INTL ", 5);
+  p = PutNetAddr(NetAddr{dest_.Zone, dest_.Net, dest_.Node, 0}, p + 5);
+  *p++ = ' ';
+  p = PutNetAddr(NetAddr{orig_.Zone, orig_.Net, orig_.Node, 0}, p);
+  *p++ = static_cast<char>(kCr);
+  PutBytes(reinterpret_cast<const uint8_t*>(line), static_cast<size_t>(p - line));
 }
 
 Status FidoMsgBase::WriteMessage() {
@@ -480,17 +493,23 @@ void FidoMsgBase::ReadWholeText(std::string& text) {
 
 // --- getters ---
 
-std::string FidoMsgBase::GetFromName() {
-  return FieldToText(header_.from_name.data(), fido::kNameLimit);
+namespace {
+
+// FieldToText of the first `limit` bytes of a text field, made in the
+// string returned.
+std::string FieldText(const uint8_t* field, size_t limit) {
+  const void* nul = std::memchr(field, 0, limit);
+  const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : limit;
+  return std::string(reinterpret_cast<const char*>(field), n);
 }
 
-std::string FidoMsgBase::GetToName() {
-  return FieldToText(header_.to_name.data(), fido::kNameLimit);
-}
+}  // namespace
 
-std::string FidoMsgBase::GetSubject() {
-  return FieldToText(header_.subject.data(), fido::kSubjectLimit);
-}
+std::string FidoMsgBase::GetFromName() { return FieldText(header_.from_name.data(), fido::kNameLimit); }
+
+std::string FidoMsgBase::GetToName() { return FieldText(header_.to_name.data(), fido::kNameLimit); }
+
+std::string FidoMsgBase::GetSubject() { return FieldText(header_.subject.data(), fido::kSubjectLimit); }
 
 uint16_t FidoMsgBase::GetCost() { return header_.cost; }
 std::string FidoMsgBase::GetDateText() { return date_text_; }
@@ -518,6 +537,12 @@ MailKind FidoMsgBase::GetMailKind() {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// Sets *s to the n characters at p, over its own characters when it has
+// as many already (a date or time text replaced by the next one).
+void SetShortText(const char* p, size_t n, std::string* s) {
+  if (s->size() != n) s->resize(n);
+  std::memcpy(&(*s)[0], p, n);
+}
 uint16_t TwoDigitValue(const char* p) { return static_cast<uint16_t>((p[0] - '0') * 10 + p[1] - '0'); }
 void PutTwoDigits(uint16_t v, char* p) {
   p[0] = static_cast<char>('0' + v / 10);
@@ -566,8 +591,8 @@ void FidoMsgBase::SetDateTime(const DateTimeRec& when) {
     char time[5] = {0, 0, ':', 0, 0};
     PutTwoDigits(when.hour, time);
     PutTwoDigits(when.minute, time + 3);
-    date_text_.assign(date, sizeof date);
-    time_text_.assign(time, sizeof time);
+    SetShortText(date, sizeof date, &date_text_);
+    SetShortText(time, sizeof time, &time_text_);
     fido::WriteDateTimeParts(date, time, header_.date_time.data());
   } else {
     MsgBase::SetDateTime(when);
@@ -635,7 +660,15 @@ Status FidoMsgBase::ReadMessageFile(size_t* used) {
   *used = 0;
   const std::string* name = FileNameOf(current_);
   if (name == nullptr) return kStatusMessageMissing;
-  platform::File file;
+  // One File for every read, so that the room of its name is kept; closed
+  // on every way out.
+  platform::File& file = read_file_;
+  struct Closer {
+    platform::File& file;
+    ~Closer() {
+      if (file.is_open()) file.Close();
+    }
+  } closer{file};
   Status s = dir_.OpenFile(*name, platform::kReadDenyNone, &file);
   if (s == kFileNotFound && !ListingCurrent()) {
     // Renamed or deleted since the listing was taken: look again.

@@ -56,6 +56,7 @@
 #include "msgbase/fido/fido_dir.h"
 #include "msgbase/fido/fido_header.h"
 #include "platform/directory.h"
+#include "platform/dos_file.h"
 
 namespace msgbase {
 
@@ -255,6 +256,9 @@ class FidoMsgBase : public MsgBase {
   bool Attribute(uint16_t bit) const { return (header_.attributes & bit) != 0; }
   // Puts a control line of an address setter, on a line of its own.
   void PutAddressLine(const std::string& line);
+  // The INTL line of the two addresses in hand, as PutAddressLine puts
+  // IntlLine's.
+  void PutIntlLine();
 
   std::string base_path_;         // the directory, ending in a separator
   fido::FidoHeader header_;       // the header in hand
@@ -277,7 +281,10 @@ class FidoMsgBase : public MsgBase {
   platform::Directory dir_;       // the area, once opened
   // Changes this driver made whose report from the watch is still due.
   std::deque<platform::DirChange> own_changes_;
+  // What the watch reported at the last look, kept for its room.
+  std::vector<platform::DirChange> changes_;
   std::vector<uint8_t> read_buf_; // reused by every LoadHeader
+  platform::File read_file_;      // open only while LoadHeader reads
   int32_t loaded_number_ = 0;     // the number LoadHeader last read, or 0
   // Which address control lines the composed text holds, made by the
   // setters or put by the caller (PutLine).

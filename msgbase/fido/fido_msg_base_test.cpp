@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "msgbase/core/address_lines.h"
 #include "msgbase/core/coding.h"
 #include "msgbase/core/time_conv.h"
 #include "msgbase/core/write_batch.h"
@@ -493,6 +494,33 @@ TEST_F(FidoMsgBaseTest, AnIntlLineIsMadeForNetmailOnly) {
     ASSERT_EQ(base_->WriteMessage(), 0);
     EXPECT_EQ(ReadWholeFile(dir_ / (std::to_string(number++) + ".msg")).substr(190),
               c.text + '\0');
+  }
+}
+
+// The INTL line the setters write is IntlLine's, on a line of its own,
+// whatever the numbers and whatever text came before it.
+TEST_F(FidoMsgBaseTest, TheSettersWriteIntlLinesAsIntlLineMakesThem) {
+  struct Case {
+    NetAddr dest, orig;
+    std::string before;  // put first, as it stands
+  } const cases[] = {
+      {{2, 250, 12, 0}, {2, 5020, 1, 0}, ""},
+      {{65535, 65535, 65535, 0}, {65535, 65535, 65535, 0}, "Body\r"},
+      {{1, 0, 0, 0}, {10, 100, 1000, 0}, "Body without its line end"},
+      {{7, 1, 2, 0}, {9, 3, 4, 0}, "\r"},
+  };
+  int32_t number = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(IntlLine(c.dest, c.orig));
+    base_->SetMailKind(NetMail);
+    base_->StartNewMessage();
+    base_->PutText(c.before);
+    base_->SetDestAddr(c.dest);
+    base_->SetOrigAddr(c.orig);
+    ASSERT_EQ(base_->WriteMessage(), 0);
+    const bool line_end = c.before.empty() || c.before.back() == '\r';
+    EXPECT_EQ(ReadWholeFile(dir_ / (std::to_string(number++) + ".msg")).substr(190),
+              c.before + (line_end ? "" : "\r") + IntlLine(c.dest, c.orig) + "\r" + '\0');
   }
 }
 
