@@ -18,6 +18,7 @@
 
 #include "msgbase/area.h"
 #include "msgbase/core/coding.h"
+#include "msgbase/core/write_batch.h"
 #include "msgbase/fido/fido_msg_base.h"
 #include "testsupport/temp_dir.h"
 #include "tests/msg_files.h"
@@ -434,11 +435,13 @@ TEST_F(SquishE2eTest, AConversionKilledPartWayLeavesAWholeBase) {
     ASSERT_EQ("n " + std::to_string(loaded), out->GetSubject());
     ++loaded;
   }
-  // The count is written after the index entry: a kill between the two
-  // leaves one whole message more than it counts, which is still read.
-  EXPECT_TRUE(loaded == counted || loaded == counted + 1) << counted << " " << loaded;
+  // The count is written after the index entries of a batch: a kill
+  // between the two leaves whole messages it does not count yet, which are
+  // still read, at most one batch of them (each text alone is 601 bytes).
+  EXPECT_GE(loaded, counted);
+  EXPECT_LE(loaded - counted, msgbase::kBatchBytes / 601 + 1) << counted << " " << loaded;
   // It takes the rest: a second run appends after what was kept, and its
-  // count takes in the message the kill left uncounted.
+  // count takes in the messages the kill left uncounted.
   msgbase::CloseArea(out);
   ProgramResult r = Run(FERRIT_BIN, {"Sbig", "Scopy"});
   ASSERT_EQ(r.exit_code, 0) << r.output;
