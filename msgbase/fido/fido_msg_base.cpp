@@ -495,21 +495,31 @@ void FidoMsgBase::ReadWholeText(std::string& text) {
 
 namespace {
 
-// FieldToText of the first `limit` bytes of a text field, made in the
-// string returned.
-std::string FieldText(const uint8_t* field, size_t limit) {
+// FieldToText of the first `limit` bytes of a text field, as a view of
+// the field itself.
+std::string_view FieldView(const uint8_t* field, size_t limit) {
   const void* nul = std::memchr(field, 0, limit);
   const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - field) : limit;
-  return std::string(reinterpret_cast<const char*>(field), n);
+  return std::string_view(reinterpret_cast<const char*>(field), n);
 }
 
 }  // namespace
 
-std::string FidoMsgBase::GetFromName() { return FieldText(header_.from_name.data(), fido::kNameLimit); }
+std::string FidoMsgBase::GetFromName() { return std::string(FromNameView()); }
 
-std::string FidoMsgBase::GetToName() { return FieldText(header_.to_name.data(), fido::kNameLimit); }
+std::string FidoMsgBase::GetToName() { return std::string(ToNameView()); }
 
-std::string FidoMsgBase::GetSubject() { return FieldText(header_.subject.data(), fido::kSubjectLimit); }
+std::string FidoMsgBase::GetSubject() { return std::string(SubjectView()); }
+
+std::string_view FidoMsgBase::FromNameView() { return FieldView(header_.from_name.data(), fido::kNameLimit); }
+
+std::string_view FidoMsgBase::ToNameView() { return FieldView(header_.to_name.data(), fido::kNameLimit); }
+
+std::string_view FidoMsgBase::SubjectView() { return FieldView(header_.subject.data(), fido::kSubjectLimit); }
+
+std::string_view FidoMsgBase::DateTextView() { return date_text_; }
+
+std::string_view FidoMsgBase::TimeTextView() { return time_text_; }
 
 uint16_t FidoMsgBase::GetCost() { return header_.cost; }
 std::string FidoMsgBase::GetDateText() { return date_text_; }

@@ -139,6 +139,12 @@ class FidoMsgBase : public MsgBase {
   std::string GetFromName() override;
   std::string GetToName() override;
   std::string GetSubject() override;
+  // Views of the header's own fields and texts: no string is made.
+  std::string_view FromNameView() override;
+  std::string_view ToNameView() override;
+  std::string_view SubjectView() override;
+  std::string_view DateTextView() override;
+  std::string_view TimeTextView() override;
   uint16_t GetCost() override;
   std::string GetDateText() override;
   std::string GetTimeText() override;
