@@ -52,28 +52,28 @@ int Make(const std::vector<std::string>& args) {
   if (args.size() < 3 || !ParseCount(args[2], &count)) return Usage();
   const std::string id = bench::AreaId(args[0].empty() ? '?' : args[0][0], args[1]);
   if (id.empty()) return Usage();
-  bench::AreaSpec spec;
+  bench::AreaPlan plan;
   for (size_t i = 3; i < args.size(); ++i) {
-    if (args[i] == "--lines" && i + 1 < args.size() && ParseCount(args[i + 1], &spec.lines)) {
+    if (args[i] == "--lines" && i + 1 < args.size() && ParseCount(args[i + 1], &plan.lines)) {
       ++i;
     } else if (args[i] == "--shape" && i + 1 < args.size()) {
       const std::string& shape = args[++i];
       if (shape == "plain") {
-        spec.shape = bench::Shape::kPlain;
+        plan.shape = bench::Shape::kPlain;
       } else if (shape == "echo") {
-        spec.shape = bench::Shape::kEcho;
+        plan.shape = bench::Shape::kEcho;
       } else if (shape == "net") {
-        spec.shape = bench::Shape::kNet;
+        plan.shape = bench::Shape::kNet;
       } else {
         return Usage();
       }
     } else if (args[i] == "--unlocked") {
-      spec.locked = false;
+      plan.locked = false;
     } else {
       return Usage();
     }
   }
-  if (!bench::MakeArea(id, count, spec)) return 1;
+  if (!bench::MakeArea(id, count, plan)) return 1;
   std::cout << id << "\n";
   return 0;
 }

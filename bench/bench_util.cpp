@@ -24,10 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void Compose(msgbase::MsgBase& base, int i, const AreaSpec& spec) {
+void Compose(msgbase::MsgBase& base, int i, const AreaPlan& plan) {
   base.StartNewMessage();
-  if (spec.shape == Shape::kEcho) base.SetMailKind(msgbase::EchoMail);
-  if (spec.shape == Shape::kNet) base.SetMailKind(msgbase::NetMail);
+  if (plan.shape == Shape::kEcho) base.SetMailKind(msgbase::EchoMail);
+  if (plan.shape == Shape::kNet) base.SetMailKind(msgbase::NetMail);
   const uint16_t node = static_cast<uint16_t>(i % 1000);
   base.SetDestAddr({2, 250, node, 0});
   base.SetOrigAddr({2, 250, 1, 0});
@@ -37,7 +37,7 @@ void Compose(msgbase::MsgBase& base, int i, const AreaSpec& spec) {
   base.SetDateText("03-05-93");
   base.SetTimeText("14:20");
   const std::string msgid = "\x01MSGID: 2:250/1 " + std::to_string(100000000 + i);
-  switch (spec.shape) {
+  switch (plan.shape) {
     case Shape::kPlain:
       break;
     case Shape::kEcho:
@@ -49,7 +49,7 @@ void Compose(msgbase::MsgBase& base, int i, const AreaSpec& spec) {
       base.PutKludgeLine(msgid);
       break;
   }
-  for (int line = 0; line < spec.lines; ++line) {
+  for (int line = 0; line < plan.lines; ++line) {
     base.PutLine("Line " + std::to_string(line) + " of a message that is about "
                  "one kilobyte long, written for the benchmark.     ");
   }
@@ -108,7 +108,7 @@ std::string AreaId(char format, const std::string& dir) {
   }
 }
 
-bool MakeArea(const std::string& id, int count, const AreaSpec& spec) {
+bool MakeArea(const std::string& id, int count, const AreaPlan& plan) {
   std::error_code ec;
   fs::create_directories(DirectoryOf(id), ec);
   if (ec) return Fail(id, ec.message());
@@ -120,9 +120,9 @@ bool MakeArea(const std::string& id, int count, const AreaSpec& spec) {
   const int32_t before = area->ActiveCount();
   // A format without a lock of its own (*.MSG) reports false; its messages
   // are then stored one by one.
-  const bool locked = spec.locked && area->LockBase();
+  const bool locked = plan.locked && area->LockBase();
   for (int i = 0; i < count; ++i) {
-    Compose(*area, i, spec);
+    Compose(*area, i, plan);
     if (const msgbase::Status status = area->WriteMessage(); status != 0) {
       return Fail(id, "message " + std::to_string(i) + " not stored, status " +
                           std::to_string(status));
@@ -133,7 +133,7 @@ bool MakeArea(const std::string& id, int count, const AreaSpec& spec) {
   }
   if (locked) area->UnlockBase();
   if (!msgbase::CloseArea(area)) return Fail(id, "closing failed");
-  if (!spec.verify) return true;
+  if (!plan.verify) return true;
   // Read back: an area that is short of messages would make every figure
   // taken on it wrong.
   if (!msgbase::OpenArea(area, id)) return Fail(id, "cannot open it again");

@@ -19,7 +19,7 @@ enum class Shape {
   kNet,    // a netmail message with INTL and MSGID control lines
 };
 
-struct AreaSpec {
+struct AreaPlan {
   int lines = 12;  // text lines per message
   Shape shape = Shape::kPlain;
   bool locked = true;  // written under one lock, as the converter writes
@@ -37,7 +37,7 @@ std::string AreaId(char format, const std::string& dir);
 // timed) opens it again and checks that it holds `count` more messages
 // than before. False, with the reason on standard error, when something
 // failed.
-bool MakeArea(const std::string& id, int count, const AreaSpec& spec = {});
+bool MakeArea(const std::string& id, int count, const AreaPlan& plan = {});
 
 // Every regular file under `dir`, relative to it, sorted.
 std::vector<std::string> FilesUnder(const std::string& dir);

@@ -38,13 +38,13 @@ TEST(MakeAreaTest, EveryFormatHoldsWhatWasWritten) {
     SCOPED_TRACE(std::string(1, c.format));
     TempDir dir;
     const std::string id = AreaId(c.format, dir.path() + "/new/dir");
-    AreaSpec spec;
-    spec.shape = c.shape;
-    spec.locked = c.locked;
-    ASSERT_TRUE(MakeArea(id, 30, spec));
+    AreaPlan plan;
+    plan.shape = c.shape;
+    plan.locked = c.locked;
+    ASSERT_TRUE(MakeArea(id, 30, plan));
     EXPECT_EQ(CountMessages(id), 30);
-    spec.lines = 2;
-    ASSERT_TRUE(MakeArea(id, 5, spec));
+    plan.lines = 2;
+    ASSERT_TRUE(MakeArea(id, 5, plan));
     EXPECT_EQ(CountMessages(id), 35);
   }
 }
@@ -52,10 +52,10 @@ TEST(MakeAreaTest, EveryFormatHoldsWhatWasWritten) {
 TEST(MakeAreaTest, MessagesCarryTheirShape) {
   TempDir dir;
   const std::string id = AreaId('J', dir.path());
-  AreaSpec spec;
-  spec.shape = Shape::kNet;
-  spec.lines = 3;
-  ASSERT_TRUE(MakeArea(id, 2, spec));
+  AreaPlan plan;
+  plan.shape = Shape::kNet;
+  plan.lines = 3;
+  ASSERT_TRUE(MakeArea(id, 2, plan));
   msgbase::Area area;
   ASSERT_TRUE(msgbase::OpenArea(area, id));
   area->SetKludgesInText(true);  // JAM keeps them outside the text

@@ -30,10 +30,10 @@ std::unique_ptr<testsupport::TempDir> NewBase() {
 // Messages of about 1 KB (a dozen lines of 80 characters); with `locked`,
 // under LockBase, as the converter writes.
 void FillArea(const std::string& dir, int count, bool locked = false, bool verify = true) {
-  bench::AreaSpec spec;
-  spec.locked = locked;
-  spec.verify = verify;
-  if (!bench::MakeArea("E0001" + dir, count, spec)) std::abort();
+  bench::AreaPlan plan;
+  plan.locked = locked;
+  plan.verify = verify;
+  if (!bench::MakeArea("E0001" + dir, count, plan)) std::abort();
 }
 
 // Runs `bin` in `cwd`; its exit status.

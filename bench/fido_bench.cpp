@@ -18,10 +18,10 @@ using msgbase::FidoMsgBase;
 // About 1 KB: a dozen lines of 80 characters, each message stored as it
 // is written (no lock held).
 void FillArea(const std::string& dir, int count, bool verify = true) {
-  bench::AreaSpec spec;
-  spec.locked = false;
-  spec.verify = verify;
-  if (!bench::MakeArea("F" + dir, count, spec)) std::abort();
+  bench::AreaPlan plan;
+  plan.locked = false;
+  plan.verify = verify;
+  if (!bench::MakeArea("F" + dir, count, plan)) std::abort();
 }
 
 // Areas to walk, made once per size and kept for the whole run.

@@ -30,10 +30,10 @@ using msgbase::HudsonMsgBase;
 // Stores `count` messages of `lines` lines of about 80 characters into
 // board 1, under one lock as a converter holds it.
 bool FillBoard(const std::string& dir, int count, int lines, bool verify = true) {
-  bench::AreaSpec spec;
-  spec.lines = lines;
-  spec.verify = verify;
-  return bench::MakeArea("H001" + dir, count, spec);
+  bench::AreaPlan plan;
+  plan.lines = lines;
+  plan.verify = verify;
+  return bench::MakeArea("H001" + dir, count, plan);
 }
 
 const std::string& BoardOf(int count, int lines) {

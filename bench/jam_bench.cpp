@@ -19,11 +19,11 @@ using msgbase::JamMsgBase;
 
 // Echomail of about 1 KB: a dozen lines of 80 characters, and two
 // control lines; written under one outer lock, as the converter does.
-bench::AreaSpec Messages(bool verify = true) {
-  bench::AreaSpec spec;
-  spec.shape = bench::Shape::kEcho;
-  spec.verify = verify;
-  return spec;
+bench::AreaPlan Messages(bool verify = true) {
+  bench::AreaPlan plan;
+  plan.shape = bench::Shape::kEcho;
+  plan.verify = verify;
+  return plan;
 }
 
 void FillArea(const std::string& base_path, int count, bool verify = true) {

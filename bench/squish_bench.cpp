@@ -20,9 +20,9 @@ using msgbase::SquishMsgBase;
 
 // About 1 KB: a dozen lines of 80 characters, written under one lock.
 void FillBase(const std::string& path, int count, bool verify = true) {
-  bench::AreaSpec spec;
-  spec.verify = verify;
-  if (!bench::MakeArea("S" + path, count, spec)) std::abort();
+  bench::AreaPlan plan;
+  plan.verify = verify;
+  if (!bench::MakeArea("S" + path, count, plan)) std::abort();
 }
 
 // Bases to read, made once per size and kept for the whole run.
